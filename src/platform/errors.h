@@ -1,0 +1,45 @@
+#pragma once
+// The ways a run ends early. They are exceptions because each of them ends the
+// program: main catches them, closes the display and reports.
+
+#include <stdexcept>
+#include <string>
+
+namespace platform {
+
+// A failed checked file operation: the run-time error report, exit code = `code`
+// (a DOS error number, or the run-time's own 100/101).
+class RunTimeError : public std::runtime_error {
+ public:
+  RunTimeError(int code, std::string file_name);
+  int code() const { return code_; }
+  const std::string& file_name() const { return file_name_; }
+
+ private:
+  int code_;
+  std::string file_name_;
+};
+
+// The window was closed or the process was asked to end. Screens that hold typed
+// text catch it, keep the text, and rethrow.
+class QuitRequest : public std::runtime_error {
+ public:
+  QuitRequest() : std::runtime_error("quit requested") {}
+};
+
+// Any other end of the run with a fixed exit code and an optional line for stderr
+// (the headless key script ending, a bad setting).
+class ProgramExit : public std::runtime_error {
+ public:
+  ProgramExit(int exit_code, std::string message)
+      : std::runtime_error(message), exit_code_(exit_code) {}
+  int exit_code() const { return exit_code_; }
+
+ private:
+  int exit_code_;
+};
+
+// Meaning of a DOS or run-time error number, for the report ("file not found").
+const char* DosErrorMeaning(int code);
+
+}  // namespace platform

@@ -1,0 +1,17 @@
+#pragma once
+// The keyboard as the run-time library and the BIOS offer it.
+
+#include "platform/backend.h"
+
+namespace platform {
+
+// True when a key is waiting (a pending second byte of an extended key counts).
+bool KeyPressed();
+// One character; an extended key arrives as 0 and then, on the next call, its scan code.
+char ReadKey();
+// BIOS keyboard read (interrupt 16h service 0): waits and returns character and scan code.
+KeyEvent ReadBiosKeyEvent();
+// The run-time's Ctrl-Break check; when off, Ctrl-Break arrives as the key 3.
+void SetBreakCheck(bool on);
+
+}  // namespace platform

@@ -1,0 +1,52 @@
+#pragma once
+// The machine the program runs on: the backend, the display memory and the settings.
+// main builds one and installs it for the run; tests install their own. Only the
+// platform layer's services reach it.
+
+#include <memory>
+
+#include "platform/backend.h"
+#include "platform/config.h"
+#include "platform/video.h"
+
+namespace platform {
+
+class Machine {
+ public:
+  Machine(std::unique_ptr<Backend> backend, Config config);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  Backend& backend() { return *backend_; }
+  VideoMemory& video() { return video_; }
+  const Config& config() const { return config_; }
+
+  // Shows the visible page if it changed since it was last shown.
+  void PresentIfChanged();
+  // Throws QuitRequest once the backend reports a request to end.
+  void CheckQuit();
+
+ private:
+  std::unique_ptr<Backend> backend_;
+  Config config_;
+  VideoMemory video_;
+};
+
+// The installed machine; using a service with none installed is a programming error.
+Machine& CurrentMachine();
+bool HasMachine();
+
+// Installs a machine for the lifetime of the scope and puts the previous one back.
+class MachineScope {
+ public:
+  explicit MachineScope(Machine& machine);
+  ~MachineScope();
+  MachineScope(const MachineScope&) = delete;
+  MachineScope& operator=(const MachineScope&) = delete;
+
+ private:
+  Machine* previous_;
+};
+
+}  // namespace platform
