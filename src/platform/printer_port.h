@@ -18,3 +18,12 @@ inline constexpr std::uint8_t kPrinterNotBusy = 0x80;
 std::uint8_t BiosPrinter(std::uint8_t service, std::uint16_t port, std::uint8_t data = 0);
 
 }  // namespace platform
+
+namespace platform {
+
+// The DOS device "LPT1" (opened once at start-up, raw mode): the bytes written to it
+// follow the port's bytes on the same printer, and such a write ends a printout.
+// Returns 0, or an errno when the printer cannot take the bytes.
+int PrinterDeviceWrite(std::span<const std::uint8_t> bytes);
+
+}  // namespace platform
