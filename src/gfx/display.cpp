@@ -1,0 +1,41 @@
+#include "gfx/display.h"
+
+#include "gfx/graph/graph.h"
+
+namespace gfx {
+
+void InitDisplay() {
+  MonoDisplay = false;
+  int driver = graph::kDetect, mode = 0;
+  graph::DetectGraph(driver, mode);
+  if (driver == graph::kHercMono) {
+    MonoDisplay = true;
+  } else {
+    driver = graph::kVga;
+    mode = graph::kVgaMed;
+  }
+  graph::InitGraph(driver, mode);
+  graph::SetFillStyle(graph::kSolidFill, graph::GetColor());
+}
+
+void TogglePage(std::uint16_t& page) {
+  ++page;
+  if (page > 1) page = 0;
+}
+
+void SetDrawColor(std::uint8_t colour) {
+  if (MonoDisplay && colour != 0) colour = 15;
+  graph::SetColor(colour);
+}
+
+void SetColorBlack() { SetDrawColor(0); }
+void SetColorWhite() { SetDrawColor(15); }
+void ClearView() { graph::ClearViewPort(); }
+void SetBackground(int colour) { graph::SetBkColor(colour); }
+
+void SetScreenViewPort() {
+  graph::SetViewPort(0, 0, graph::GetMaxX(), graph::GetMaxY(), true);
+  if (MonoDisplay) graph::SetViewPort(40, 0, graph::GetMaxX(), graph::GetMaxY(), true);
+}
+
+}  // namespace gfx

@@ -1,0 +1,35 @@
+#pragma once
+// Display set-up, the colour rule and the page discipline every screen shares.
+
+#include <cstdint>
+
+namespace gfx {
+
+// The last key read through the BIOS: character code (0 for an extended key), scan code.
+struct KeyRecord {
+  std::uint8_t ascii = 0;
+  std::uint8_t scan = 0;
+};
+
+inline bool MonoDisplay = false;
+inline std::uint16_t CurrentPage = 0;
+inline KeyRecord LastKey{};
+
+// Enters graphics mode: VGA 640 x 350 with two pages unless the adapter is Hercules.
+void InitDisplay();
+// 0 -> 1, 1 -> 0, and anything larger -> 0.
+void TogglePage(std::uint16_t& page);
+// On Hercules every colour but 0 becomes 15.
+void SetDrawColor(std::uint8_t colour);
+void SetColorBlack();
+void SetColorWhite();
+void ClearView();
+// The background colour that colour 0 shows; not subject to the colour rule.
+void SetBackground(int colour);
+// Waits for a key and keeps it in LastKey.
+void ReadBiosKey();
+// The viewport every full screen starts from: the whole screen, 40 pixels in on
+// Hercules so the 640-pixel layout sits in the middle of the 720-pixel screen.
+void SetScreenViewPort();
+
+}  // namespace gfx
