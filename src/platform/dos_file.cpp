@@ -104,7 +104,9 @@ void FailDevice(Io io, Op op, int error, const std::string& name) {
 std::optional<int> TakeFault(FileOp op, std::string_view name) {
   if (!HasMachine()) return std::nullopt;
   for (FaultRule& rule : CurrentMachine().pending_faults()) {
-    if (rule.op == op && rule.count > 0 && dos_names::EqualNoCase(rule.name, name)) {
+    const bool sameFile = dos_names::EqualNoCase(rule.name, name) ||
+                          (dos_names::IsPrinterDevice(rule.name) && dos_names::IsPrinterDevice(name));
+    if (rule.op == op && rule.count > 0 && sameFile) {
       --rule.count;
       return rule.error_number;
     }

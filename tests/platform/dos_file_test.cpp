@@ -308,6 +308,14 @@ TEST_F(DosFileTest, ThePrinterDeviceTakesTextAndReportsDeviceErrors) {
   lpt.WriteText(Bytes("x"), Io::Unchecked);
   EXPECT_EQ(IoResult(), 29);
   EXPECT_EQ(seen.code, 2);
+
+  answer = 0;
+  platform::SetPrinterDeviceWriter([&](std::span<const std::uint8_t>) { return answer; });
+  dos_test::MachineWith machine({{FileOp::Write, "LPT1", EIO, 1}});
+  lpt.WriteText(Bytes("x"), Io::Unchecked);
+  EXPECT_EQ(IoResult(), 29);
+  EXPECT_EQ(seen.code, 12);
+  EXPECT_EQ(seen.calls, 3);
   platform::SetPrinterDeviceWriter(previous);
 }
 
