@@ -96,4 +96,11 @@ void GetSlotLabels(std::int16_t slot, gfx::ByteString<130>& fromText, gfx::ByteS
   toText.Assign(gfx::AsciiBytes(label.to));
 }
 
+bool MonthFileExists(platform::DosFile& file) {
+  file.Reset(kDayRecordBytes, platform::FileAccess::ReadWrite, platform::Io::Unchecked);
+  if (platform::IoResult() != 0) return false;
+  file.Close(platform::Io::Checked);
+  return true;
+}
+
 }  // namespace monthlog

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "gfx/byte_string.h"
+#include "platform/dos_file.h"
 
 namespace monthlog {
 
@@ -72,5 +73,10 @@ template <std::size_t N>
 constexpr void UpcaseAscii(gfx::ByteString<N>& text) {
   UpcaseAscii(std::span<std::uint8_t>(text.bytes.data(), text.size()));
 }
+
+// True when the file, already bound to its name, opens for reading and writing; a file
+// that is missing, read-only or otherwise refused counts as missing, and the refusal
+// does not stay behind as a pending I/O status.
+bool MonthFileExists(platform::DosFile& file);
 
 }  // namespace monthlog

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
+
+#include "platform/dos_test_support.h"
 
 namespace monthlog {
 namespace {
@@ -120,6 +123,32 @@ TEST(DayRecordFormat, DamagedLengthBytesAreReadAsTheCapacity) {
   EXPECT_EQ(record.slots[3].length, 0);
   EXPECT_EQ(record.slots[0].view().size(), 130u);
   EXPECT_EQ(DayRecordBytes(record)[0], 130);
+}
+
+}  // namespace
+}  // namespace monthlog
+
+namespace monthlog {
+namespace {
+
+using MonthFileExistsTest = dos_test::InTempDirectory;
+
+TEST_F(MonthFileExistsTest, OnlyAFileThatOpensForWritingCounts) {
+  // A refused open stands for a read-only file.
+  dos_test::MachineWith machine({{platform::FileOp::Open, "FEB1995.DTA", EACCES, 1}});
+  MakeFile("JAN1995.DTA", std::string(31 * kDayRecordBytes, '\0'));
+  MakeFile("FEB1995.DTA", std::string(28 * kDayRecordBytes, '\0'));
+  struct Case {
+    const char* name;
+    bool exists;
+  } cases[] = {{"JAN1995.DTA", true}, {"jan1995.dta", true}, {"FEB1995.DTA", false}, {"MAR1995.DTA", false}};
+  for (const Case& c : cases) {
+    platform::DosFile file;
+    file.Assign(c.name);
+    EXPECT_EQ(MonthFileExists(file), c.exists) << c.name;
+    EXPECT_FALSE(file.IsOpen()) << c.name;
+    EXPECT_EQ(platform::IoResult(), 0) << c.name;
+  }
 }
 
 }  // namespace
