@@ -8,10 +8,11 @@
 namespace platform {
 namespace {
 Machine* installed = nullptr;
+std::uint64_t machinesMade = 0;
 }
 
 Machine::Machine(std::unique_ptr<Backend> backend, Config config)
-    : backend_(std::move(backend)), config_(std::move(config)) {
+    : backend_(std::move(backend)), config_(std::move(config)), serial_(++machinesMade) {
   video_.SetMode(config_.adapter);
 }
 

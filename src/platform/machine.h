@@ -3,6 +3,7 @@
 // main builds one and installs it for the run; tests install their own. Only the
 // platform layer's services reach it.
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/backend.h"
@@ -21,6 +22,9 @@ class Machine {
   Backend& backend() { return *backend_; }
   VideoMemory& video() { return video_; }
   const Config& config() const { return config_; }
+  // Unique for the process, so services can tell a new machine from an old one that
+  // happened to live at the same address.
+  std::uint64_t serial() const { return serial_; }
 
   // Shows the visible page if it changed since it was last shown.
   void PresentIfChanged();
@@ -31,6 +35,7 @@ class Machine {
   std::unique_ptr<Backend> backend_;
   Config config_;
   VideoMemory video_;
+  std::uint64_t serial_ = 0;
 };
 
 // The installed machine; using a service with none installed is a programming error.
