@@ -2,7 +2,7 @@
 # The ways a run starts and ends, on the real binary in headless mode.
 # Usage: startup.test.sh LOGBOOK_BINARY BUILD_DIR
 set -u
-bin=$1
+bin=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
