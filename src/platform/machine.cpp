@@ -12,7 +12,10 @@ std::uint64_t machinesMade = 0;
 }
 
 Machine::Machine(std::unique_ptr<Backend> backend, Config config)
-    : backend_(std::move(backend)), config_(std::move(config)), serial_(++machinesMade) {
+    : backend_(std::move(backend)),
+      config_(std::move(config)),
+      pending_faults_(config_.faults),
+      serial_(++machinesMade) {
   video_.SetMode(config_.adapter);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/config.h"
@@ -25,6 +26,8 @@ class Machine {
   // Unique for the process, so services can tell a new machine from an old one that
   // happened to live at the same address.
   std::uint64_t serial() const { return serial_; }
+  // The injected file faults still to come (config().faults as the run uses them up).
+  std::vector<FaultRule>& pending_faults() { return pending_faults_; }
 
   // Shows the visible page if it changed since it was last shown.
   void PresentIfChanged();
@@ -34,6 +37,7 @@ class Machine {
  private:
   std::unique_ptr<Backend> backend_;
   Config config_;
+  std::vector<FaultRule> pending_faults_;
   VideoMemory video_;
   std::uint64_t serial_ = 0;
 };
