@@ -14,8 +14,6 @@ inline constexpr std::int32_t kUnitsPerInch = 2160;
 
 inline constexpr double kPaperWidthMm = 210.0;
 inline constexpr double kPaperHeightMm = 297.0;
-inline constexpr std::int32_t kPaperWidthUnits = 17858;   // 210 mm
-inline constexpr std::int32_t kPaperHeightUnits = 25257;  // 297 mm
 
 // Sharp enough to show single dots as dots, and cheap enough to write as PNG at once.
 inline constexpr int kRenderDpi = 180;
