@@ -53,4 +53,15 @@ convert "$tmp/text.png" +antialias \
   -stroke "$CYAN" -draw 'line 12,91 203,91' \
   -fill "$YELLOW" -stroke "$YELLOW" -draw 'polygon 22,105 25,102 28,105 25,108' -draw 'polygon 188,105 191,102 194,105 191,108' \
   -fill "$WHITE" -stroke none -font "$latin" -pointsize 18 -kerning 4 -gravity north -annotate +2+96 'LOG BOOK' \
+  "$tmp/picture.png"
+
+# The picture is drawn at (208, 120) over the sunken inner panel (195, 118)-(451, 237)
+# of the cyan title panel, and its last rows reach below that panel. Its edge rows
+# repeat what the panel has there, so the bevels run on unbroken: the black edge of the
+# top bevel, then at the bottom the black, white and black lines of the lower bevel and
+# the cyan face of the outer panel.
+convert "$tmp/picture.png" +antialias -gravity northwest \
+  -stroke "$BLACK" -draw 'line 0,0 215,0' -draw 'line 0,115 215,115' -draw 'line 0,117 215,117' \
+  -stroke "$WHITE" -draw 'line 0,116 215,116' \
+  -stroke none -fill "$CYAN" -draw 'rectangle 0,118 215,121' \
   +dither -remap "$tmp/palette.png" -type Palette "png8:$out"

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
+#include "platform/dos_file.h"
 #include "platform/machine.h"
 #include "support/test_machine.h"
 
@@ -72,6 +74,30 @@ TEST_F(DataFilesTest, WithoutADataDirectoryTheInstalledOrBuiltCopyIsFound) {
   fs::path expected = fs::exists(installed) ? installed : fs::path(LOGBOOK_BUILD_DATA_DIR) / "TITLE6.FIG";
   EXPECT_EQ(fs::path(platform::FindDataFile("TITLE6.FIG")), expected);
   EXPECT_EQ(platform::FindDataFile("NOSUCH.FIL"), "NOSUCH.FIL");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DataFilesTest, ADataFileOpensFromTheDataDirectoryUnderItsOwnName) {
+  std::ofstream(root_ / "data" / "HELP.VGA") << "page";
+  auto machine = MachineWithDataDir(root_ / "data");
+  platform::MachineScope scope(*machine);
+  platform::DosFile file;
+  file.AssignDataFile("help.vga");
+  file.Reset(1, platform::FileAccess::ReadOnly);
+  std::array<std::uint8_t, 4> bytes{};
+  EXPECT_EQ(file.Read(bytes, 4), 4u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "page");
+  EXPECT_EQ(file.name(), "help.vga");
+  file.Close();
+
+  // A plain file variable still sees the current directory only.
+  platform::DosFile plain;
+  plain.Assign("help.vga");
+  plain.Reset(1, platform::FileAccess::ReadOnly, platform::Io::Unchecked);
+  EXPECT_EQ(platform::IoResult(), 2);
 }
 
 }  // namespace
