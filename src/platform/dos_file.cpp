@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/config.h"
+#include "platform/data_files.h"
 #include "platform/dos_names.h"
 #include "platform/errors.h"
 #include "platform/machine.h"
@@ -138,6 +139,7 @@ DosFile::~DosFile() { ReleaseHandle(); }
 
 DosFile::DosFile(DosFile&& other) noexcept
     : name_(std::move(other.name_)),
+      data_path_(std::move(other.data_path_)),
       kind_(std::exchange(other.kind_, Kind::Closed)),
       fd_(std::exchange(other.fd_, std::nullopt)),
       record_size_(other.record_size_),
@@ -147,6 +149,7 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
     ReleaseHandle();
     name_ = std::move(other.name_);
+    data_path_ = std::move(other.data_path_);
     kind_ = std::exchange(other.kind_, Kind::Closed);
     fd_ = std::exchange(other.fd_, std::nullopt);
     record_size_ = other.record_size_;
@@ -164,6 +167,13 @@ void DosFile::ReleaseHandle() {
 void DosFile::Assign(std::string_view name) {
   ReleaseHandle();
   name_ = std::string(name);
+  data_path_.reset();
+}
+
+void DosFile::AssignDataFile(std::string_view name) {
+  Assign(name);
+  std::string path = FindDataFile(name);
+  if (path.find('/') != std::string::npos) data_path_ = std::move(path);
 }
 
 void DosFile::Reset(std::uint16_t record_size, FileAccess access, Io io) {
@@ -192,11 +202,13 @@ void DosFile::Open(int flags, std::uint16_t record_size, FileAccess access, bool
     kind_ = Kind::Device;
     return;
   }
-  if (auto refusal = dos_names::RefusalOf(name_)) return Fail(io, *refusal, name_);
+  if (!data_path_) {
+    if (auto refusal = dos_names::RefusalOf(name_)) return Fail(io, *refusal, name_);
+  }
   if (auto error = TakeFault(faultOp, name_)) return FailDisk(io, op, *error, name_);
 
   // An existing file keeps its own spelling; a new one gets the name as given.
-  std::string path = dos_names::FindEntry(name_).value_or(name_);
+  std::string path = data_path_ ? *data_path_ : dos_names::FindEntry(name_).value_or(name_);
   // Non-blocking so that a FIFO of that name cannot hang the open; it is refused below.
   int fd = OpenNoInterrupt(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return FailDisk(io, op, errno, name_);

@@ -74,6 +74,9 @@ class DosFile {
   DosFile& operator=(const DosFile&) = delete;
 
   void Assign(std::string_view name);
+  // Binds a data file of the program (the title picture, the help text): the name as
+  // given, opened where FindDataFile finds it. Only opening differs from Assign.
+  void AssignDataFile(std::string_view name);
   const std::string& name() const { return name_; }
   bool IsOpen() const { return kind_ != Kind::Closed; }
 
@@ -110,6 +113,7 @@ class DosFile {
   void WriteBytes(std::span<const std::uint8_t> bytes, Io io);
 
   std::string name_;
+  std::optional<std::string> data_path_;  // set by AssignDataFile when found elsewhere
   Kind kind_ = Kind::Closed;
   std::optional<int> fd_;
   std::uint16_t record_size_ = 128;

@@ -6,7 +6,9 @@
 #include <fstream>
 #include <string_view>
 
+#include "platform/console.h"
 #include "platform/machine.h"
+#include "platform/printer/printout.h"
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -38,7 +40,13 @@ int NextPrintoutNumber(const std::string& directory) {
 
 int FinishPrintout(std::span<const std::uint8_t> bytes, int number) {
   const PrinterSetting& printer = CurrentMachine().config().printer;
-  // The rendering to PNG and PDF and the spool for lp hook in here.
+  if (printer.kind == PrinterKind::Lp) {
+    if (auto failure = printer::SpoolPrintout(bytes, printer.target)) {
+      WriteStderr("logbook: the printout did not reach the print queue: " + *failure + "\n");
+      return ENXIO;
+    }
+    return 0;
+  }
   if (printer.kind != PrinterKind::Directory) return 0;
   std::error_code error;
   fs::create_directories(printer.target, error);
@@ -49,6 +57,8 @@ int FinishPrintout(std::span<const std::uint8_t> bytes, int number) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) return errno != 0 ? errno : EIO;
+  // The raw bytes are kept whatever happens; the pictures of the paper come beside them.
+  printer::RenderPrintout(bytes, (fs::path(printer.target) / PrintoutBaseName(number)).string());
   return 0;
 }
 

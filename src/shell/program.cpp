@@ -38,7 +38,7 @@ void RunMainLoop(platform::DosFile& monthFile) {
 
 std::uint16_t CheckTitleFile() {
   platform::DosFile title;
-  title.Assign(kTitleFileName);
+  title.AssignDataFile(kTitleFileName);
   title.Reset(1, platform::FileAccess::ReadOnly);
   const std::int64_t size_bytes = title.FileSize();
   title.Close();

@@ -55,15 +55,16 @@ int DeviceWrite(std::string_view bytes) {
 TEST(PrinterPort, StatusFollowsTheSetting) {
   struct Case {
     PrinterKind kind;
+    std::string target;
     std::uint8_t status;
     int device_error;
   } cases[] = {
-      {PrinterKind::Lp, kPrinterSelected | kPrinterNotBusy, 0},
-      {PrinterKind::Offline, 0, ENXIO},
-      {PrinterKind::NoPaper, kPrinterSelected | kPrinterOutOfPaper, ENOSPC},
+      {PrinterKind::File, (FreshDir("status-sink") += ".prn").string(), kPrinterSelected | kPrinterNotBusy, 0},
+      {PrinterKind::Offline, "", 0, ENXIO},
+      {PrinterKind::NoPaper, "", kPrinterSelected | kPrinterOutOfPaper, ENOSPC},
   };
   for (const auto& c : cases) {
-    PrinterMachine m({c.kind, ""});
+    PrinterMachine m({c.kind, c.target});
     for (std::uint8_t service : {0, 1, 2}) EXPECT_EQ(BiosPrinter(service, 0, 'x'), c.status);
     EXPECT_EQ(DeviceWrite("\f"), c.device_error);
   }
@@ -77,6 +78,9 @@ TEST(PrinterPort, DirectorySinkSavesEachPrintoutNumberedAfterTheHighest) {
     EXPECT_FALSE(fs::exists(dir));  // made only when a printout is finished
     EXPECT_EQ(DeviceWrite("\r\n"), 0);
     EXPECT_EQ(ReadAll(dir / "printout-0001.prn"), "\x1bL\r\n");
+    // The paper's pictures come beside the raw bytes.
+    EXPECT_TRUE(fs::exists(dir / "printout-0001.png"));
+    EXPECT_EQ(ReadAll(dir / "printout-0001.pdf").substr(0, 4), "%PDF");
   }
   std::ofstream(dir / "printout-0041.pdf") << "%PDF";
   std::ofstream(dir / "printout-0099.txt") << "not one of ours";
