@@ -38,6 +38,9 @@ std::array<std::uint8_t, kDayRecordBytes> DayRecordBytes(const DayRecord& record
 struct MonthCode {
   std::string_view code;  // three upper-case ASCII letters
   std::uint8_t days = 0;  // 0 for February, whose days depend on the year
+  // The month's name in the program's character code; empty until the Thai texts are
+  // compiled in.
+  std::span<const std::uint8_t> name{};
 };
 
 // January first.

@@ -24,7 +24,8 @@ struct Tone {
 class Speaker {
  public:
   explicit Speaker(std::string_view keys = "")
-      : path_(std::filesystem::path(::testing::TempDir()) / "music-sound.log"),
+      : path_(std::filesystem::path(::testing::TempDir()) /
+              (std::string("sound-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log")),
         machine_(keys, Config(path_)) {}
 
   std::vector<Tone> Tones() const {
