@@ -11,7 +11,7 @@ Machine* installed = nullptr;
 }
 
 Machine::Machine(std::unique_ptr<Backend> backend, Config config)
-    : backend_(std::move(backend)), config_(std::move(config)) {
+    : backend_(std::move(backend)), config_(std::move(config)), pending_faults_(config_.faults) {
   video_.SetMode(config_.adapter);
 }
 

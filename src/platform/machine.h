@@ -4,6 +4,7 @@
 // platform layer's services reach it.
 
 #include <memory>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/config.h"
@@ -21,6 +22,8 @@ class Machine {
   Backend& backend() { return *backend_; }
   VideoMemory& video() { return video_; }
   const Config& config() const { return config_; }
+  // The injected file faults still to come (config().faults as the run uses them up).
+  std::vector<FaultRule>& pending_faults() { return pending_faults_; }
 
   // Shows the visible page if it changed since it was last shown.
   void PresentIfChanged();
@@ -30,6 +33,7 @@ class Machine {
  private:
   std::unique_ptr<Backend> backend_;
   Config config_;
+  std::vector<FaultRule> pending_faults_;
   VideoMemory video_;
 };
 
