@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
-#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,12 +12,13 @@
 #include "gfx/graph/graph.h"
 #include "gfx/text.h"
 #include "platform/errors.h"
-#include "support/test_machine.h"
+#include "support/key_feed.h"
 
 namespace gfx {
 namespace {
 
 using platform::KeyEvent;
+using testing_support::KeyFeedBackend;
 
 KeyEvent Ch(char c) { return {static_cast<std::uint8_t>(c), 0}; }
 const KeyEvent kEnter{13, 28}, kBackspace{8, 14}, kEsc{27, 1}, kTab{9, 15}, kCtrlC{3, 46};
@@ -34,32 +33,6 @@ std::vector<KeyEvent> operator+(std::vector<KeyEvent> a, const std::vector<KeyEv
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
-
-// Keys in order, the speaker's tones, and a look at the screen each time a key is taken.
-class KeyFeedBackend : public testing_support::QuietBackend {
- public:
-  KeyEvent TakeKey() override {
-    if (probe) probe();
-    if (keys.empty()) {
-      if (quit_when_out) {
-        quit = true;
-        throw platform::QuitRequest();
-      }
-      throw platform::ProgramExit(3, "key script ended");
-    }
-    KeyEvent key = keys.front();
-    keys.pop_front();
-    return key;
-  }
-  void ToneOn(std::uint32_t hz) override { tones.push_back(hz); }
-  bool QuitRequested() override { return quit; }
-
-  std::deque<KeyEvent> keys;
-  std::vector<std::uint32_t> tones;
-  std::function<void()> probe;
-  bool quit_when_out = false;
-  bool quit = false;
-};
 
 constexpr std::uint32_t kAlert = 440, kRefuse = 1500;
 

@@ -1,0 +1,174 @@
+#include "critical/critical_error.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "critical/texts.h"
+#include "gfx/display.h"
+#include "gfx/graph/graph.h"
+#include "gfx/text.h"
+#include "platform/dos_file.h"
+#include "platform/dos_test_support.h"
+#include "support/key_feed.h"
+
+namespace critical {
+namespace {
+
+using platform::KeyEvent;
+
+class RetryAbortTest : public dos_test::InTempDirectory {
+ protected:
+  void StartMachine(std::vector<platform::FaultRule> faults = {}) {
+    platform::Config config;
+    config.faults = std::move(faults);
+    backend_ = new testing_support::KeyFeedBackend;
+    machine_.emplace(std::unique_ptr<platform::Backend>(backend_), config);
+    scope_.emplace(*machine_);
+    gfx::InitDisplay();
+    InstallCriticalErrorHandler();
+  }
+  void TearDown() override {
+    scope_.reset();
+    machine_.reset();
+    dos_test::InTempDirectory::TearDown();
+  }
+
+  // The write test of the month screens.
+  bool WriteTestFails() {
+    platform::DosFile dummy;
+    dummy.Assign("DUMMY.FIL");
+    dummy.Rewrite(1, platform::Io::Unchecked);
+    bool failed = platform::IoResult() != 0;
+    if (!failed) dummy.Close();
+    return failed;
+  }
+
+  char Prompt(std::vector<KeyEvent> keys) {
+    backend_->keys.assign(keys.begin(), keys.end());
+    char answer = RetryAbortPrompt();
+    EXPECT_TRUE(backend_->keys.empty()) << "keys left over";
+    return answer;
+  }
+
+  // True when every pixel the text draws at (x, y) in `colour` shows that colour.
+  template <typename Text>
+  static bool Shows(std::int16_t x, std::int16_t y, const Text& text, int colour) {
+    graph::SetActivePage(1);
+    graph::ClearViewPort();
+    gfx::SetDrawColor(static_cast<std::uint8_t>(colour));
+    gfx::DrawText(x, y, gfx::ByteString<160>(text));
+    std::vector<std::pair<int, int>> pixels;
+    for (int py = y - 9; py <= y + 17; ++py)
+      for (int px = 0; px < 640; ++px)
+        if (graph::GetPixel(px, py) == colour) pixels.emplace_back(px, py);
+    graph::SetActivePage(0);
+    for (auto [px, py] : pixels)
+      if (graph::GetPixel(px, py) != colour) return false;
+    return !pixels.empty();
+  }
+  static int CountColour(int y1, int y2, int colour) {
+    int n = 0;
+    for (int y = y1; y <= y2; ++y)
+      for (int x = 0; x < 640; ++x) n += graph::GetPixel(x, y) == colour;
+    return n;
+  }
+  static std::vector<std::uint8_t> DriveLine(char letter) {
+    std::vector<std::uint8_t> line(texts::kDriveLine.view().begin(), texts::kDriveLine.view().end());
+    line.push_back(static_cast<std::uint8_t>(letter));
+    return line;
+  }
+
+  testing_support::KeyFeedBackend* backend_ = nullptr;
+  std::optional<platform::Machine> machine_;
+  std::optional<platform::MachineScope> scope_;
+};
+
+TEST_F(RetryAbortTest, PlainRefusalGivesBlankAndDrawsNothing) {
+  StartMachine({{platform::FileOp::Create, "dummy.fil", EACCES, 1}});
+  ASSERT_TRUE(WriteTestFails());
+  EXPECT_EQ(Prompt({}), ' ');
+  EXPECT_EQ(CountColour(0, 349, 0), 640 * 350);
+  EXPECT_TRUE(backend_->tones.empty());
+}
+
+TEST_F(RetryAbortTest, WriteProtectedDiskShowsDriveAndMessage) {
+  StartMachine({{platform::FileOp::Create, "DUMMY.FIL", EROFS, 1}});
+  ASSERT_TRUE(WriteTestFails());
+  EXPECT_EQ(Prompt({{'r', 19}}), 'R');
+  EXPECT_EQ(backend_->tones, std::vector<std::uint32_t>{440});
+  EXPECT_TRUE(Shows(240, 100, DriveLine('C'), 15));
+  EXPECT_FALSE(Shows(240, 100, DriveLine('A'), 15));
+  EXPECT_EQ(MessageForCode(0).cells, 21);
+  EXPECT_TRUE(Shows(236, 125, MessageForCode(0).text, 11));
+  EXPECT_TRUE(Shows(204, 150, texts::kQuestion.view(), 14));
+  EXPECT_FALSE(WriteTestFails());  // the retry
+}
+
+TEST_F(RetryAbortTest, AnswersInEitherCaseAndOtherKeysDoNothing) {
+  struct Case {
+    std::vector<KeyEvent> keys;
+    char answer;
+  } cases[] = {
+      {{{'r', 19}}, 'R'},
+      {{{'R', 19}}, 'R'},
+      {{{'a', 30}}, 'A'},
+      {{{'A', 30}}, 'A'},
+      // Enter, Esc, a letter, Ins (scan code 82 = 'R') and F7 (65 = 'A') are ignored.
+      {{{13, 28}, {27, 1}, {'x', 45}, {0, 82}, {0, 65}, {'a', 30}}, 'A'},
+  };
+  StartMachine();
+  for (const Case& c : cases) {
+    CriticalErrorHandler(0x01, 0, 0);
+    backend_->tones.clear();
+    EXPECT_EQ(Prompt(c.keys), c.answer);
+    EXPECT_EQ(backend_->tones, std::vector<std::uint32_t>{440}) << "ignored keys are silent";
+  }
+}
+
+TEST_F(RetryAbortTest, DeviceErrorShowsTheDeviceLineOnly) {
+  StartMachine();
+  CriticalErrorHandler(0x80, 0, 2);
+  EXPECT_EQ(Prompt({{'a', 30}}), 'A');
+  EXPECT_TRUE(Shows(212, 120, texts::kDeviceLine.view(), 15));
+  EXPECT_EQ(CountColour(116, 142, 11), 0);
+}
+
+TEST_F(RetryAbortTest, MessagesByCode) {
+  struct Case {
+    std::uint8_t drive, code;
+    char letter;
+    std::int16_t x;
+  } cases[] = {{1, 2, 'B', 248}, {0, 9, 'A', 196}, {0, 14, 'A', 196}, {0, 255, 'A', 196}, {2, 13, 'C', 220}};
+  StartMachine();
+  for (const Case& c : cases) {
+    graph::ClearViewPort();
+    CriticalErrorHandler(0, c.drive, c.code);
+    Prompt({{'a', 30}});
+    EXPECT_TRUE(Shows(240, 100, DriveLine(c.letter), 15)) << int(c.code);
+    EXPECT_EQ(gfx::CentreXForCount(MessageForCode(c.code).cells), c.x) << int(c.code);
+    EXPECT_TRUE(Shows(c.x, 125, MessageForCode(c.code).text, 11)) << int(c.code);
+  }
+}
+
+TEST_F(RetryAbortTest, LaterFailureWithoutCriticalErrorShowsTheOldBox) {
+  StartMachine({{platform::FileOp::Create, "DUMMY.FIL", EROFS, 1}, {platform::FileOp::Create, "DUMMY.FIL", EACCES, 1}});
+  ASSERT_TRUE(WriteTestFails());
+  EXPECT_EQ(Prompt({{'R', 19}}), 'R');
+  graph::ClearViewPort();
+  ASSERT_TRUE(WriteTestFails());
+  EXPECT_EQ(Prompt({{'a', 30}}), 'A');
+  EXPECT_TRUE(Shows(236, 125, MessageForCode(0).text, 11));
+}
+
+TEST_F(RetryAbortTest, InstallationForgetsAnEarlierError) {
+  StartMachine();
+  CriticalErrorHandler(0, 0, 0);
+  InstallCriticalErrorHandler();
+  EXPECT_FALSE(LastCriticalError.ErrorSeen);
+  EXPECT_EQ(LastCriticalError.ErrorKind, CriticalErrorKind::None);
+  EXPECT_EQ(Prompt({}), ' ');
+}
+
+}  // namespace
+}  // namespace critical
