@@ -32,11 +32,6 @@ char ReadUpperLetter() {
   return (key >= 'a' && key <= 'z') ? static_cast<char>(key - 'a' + 'A') : key;
 }
 
-template <typename Text>
-void DrawAt(std::int16_t x, std::int16_t y, const Text& text) {
-  gfx::DrawText(x, y, gfx::ByteString<160>(text.view()));
-}
-
 void DrawButton(std::int16_t y, std::span<const std::uint8_t> label, std::span<const std::uint8_t> caption) {
   const gfx::ByteString<160> labelText(label);
   if (gfx::MonoDisplay) {
@@ -47,7 +42,7 @@ void DrawButton(std::int16_t y, std::span<const std::uint8_t> label, std::span<c
     gfx::DrawText(235, static_cast<std::int16_t>(y + 4), labelText);
   }
   gfx::SetDrawColor(1);
-  gfx::DrawText(283, static_cast<std::int16_t>(y + 4), gfx::ByteString<160>(caption));
+  gfx::DrawText(283, static_cast<std::int16_t>(y + 4), caption);
 }
 
 }  // namespace
@@ -99,13 +94,13 @@ char RetryAbortPrompt() {
     gfx::DrawText(gfx::CentreXForCount(20), 100, driveLine);
     const ErrorMessage& message = MessageForCode(LastCriticalError.ErrorCode);
     gfx::SetDrawColor(11);
-    gfx::DrawText(gfx::CentreXForCount(message.cells), 125, gfx::ByteString<160>(message.text));
+    gfx::DrawText(gfx::CentreXForCount(message.cells), 125, message.text);
   } else {
     gfx::SetDrawColor(15);
-    DrawAt(gfx::CentreXForCount(27), 120, texts::kDeviceLine);
+    gfx::DrawText(gfx::CentreXForCount(27), 120, texts::kDeviceLine.view());
   }
   gfx::SetDrawColor(14);
-  DrawAt(gfx::CentreXForCount(29), 150, texts::kQuestion);
+  gfx::DrawText(gfx::CentreXForCount(29), 150, texts::kQuestion.view());
   DrawButton(176, texts::kRetryLabel.view(), texts::kRetryCaption.view());
   DrawButton(206, texts::kAbortLabel.view(), texts::kAbortCaption.view());
   for (;;) {

@@ -57,7 +57,7 @@ class RetryAbortTest : public dos_test::InTempDirectory {
     graph::SetActivePage(1);
     graph::ClearViewPort();
     gfx::SetDrawColor(static_cast<std::uint8_t>(colour));
-    gfx::DrawText(x, y, gfx::ByteString<160>(text));
+    gfx::DrawText(x, y, std::span<const std::uint8_t>(text));
     std::vector<std::pair<int, int>> pixels;
     for (int py = y - 9; py <= y + 17; ++py)
       for (int px = 0; px < 640; ++px)
