@@ -3,6 +3,7 @@
 // main builds one and installs it for the run; tests install their own. Only the
 // platform layer's services reach it.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,9 @@ class Machine {
   Backend& backend() { return *backend_; }
   VideoMemory& video() { return video_; }
   const Config& config() const { return config_; }
+  // Unique for the process, so services can tell a new machine from an old one that
+  // happened to live at the same address.
+  std::uint64_t serial() const { return serial_; }
   // The injected file faults still to come (config().faults as the run uses them up).
   std::vector<FaultRule>& pending_faults() { return pending_faults_; }
 
@@ -35,6 +39,7 @@ class Machine {
   Config config_;
   std::vector<FaultRule> pending_faults_;
   VideoMemory video_;
+  std::uint64_t serial_ = 0;
 };
 
 // The installed machine; using a service with none installed is a programming error.
