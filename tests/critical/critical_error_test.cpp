@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "critical/texts.h"
@@ -10,27 +12,25 @@
 #include "gfx/text.h"
 #include "platform/dos_file.h"
 #include "platform/dos_test_support.h"
-#include "support/key_feed.h"
+#include "support/scripted_machine.h"
 
 namespace critical {
 namespace {
 
-using platform::KeyEvent;
-
 class RetryAbortTest : public dos_test::InTempDirectory {
  protected:
-  void StartMachine(std::vector<platform::FaultRule> faults = {}) {
-    platform::Config config;
+  // A headless machine whose key script is `keys`.
+  void StartMachine(std::string_view keys, std::vector<platform::FaultRule> faults = {}) {
+    scripted_.reset();
+    platform::Config config = testing_support::ScriptedMachine::DefaultConfig();
     config.faults = std::move(faults);
-    backend_ = new testing_support::KeyFeedBackend;
-    machine_.emplace(std::unique_ptr<platform::Backend>(backend_), config);
-    scope_.emplace(*machine_);
+    config.sound_log_path = (dir_ / "sound.log").string();
+    scripted_.emplace(keys, config);
     gfx::InitDisplay();
     InstallCriticalErrorHandler();
   }
   void TearDown() override {
-    scope_.reset();
-    machine_.reset();
+    scripted_.reset();
     dos_test::InTempDirectory::TearDown();
   }
 
@@ -44,11 +44,18 @@ class RetryAbortTest : public dos_test::InTempDirectory {
     return failed;
   }
 
-  char Prompt(std::vector<KeyEvent> keys) {
-    backend_->keys.assign(keys.begin(), keys.end());
+  char Prompt() {
+    std::size_t before = scripted_->backend().items_left();
     char answer = RetryAbortPrompt();
-    EXPECT_TRUE(backend_->keys.empty()) << "keys left over";
+    last_keys_taken_ = before - scripted_->backend().items_left();
     return answer;
+  }
+  // Frequencies of the tones sounded so far.
+  std::vector<int> Tones() const {
+    std::ifstream log(dir_ / "sound.log");
+    std::vector<int> tones;
+    for (long start = 0, hz = 0, duration = 0; log >> start >> hz >> duration;) tones.push_back(static_cast<int>(hz));
+    return tones;
   }
 
   // True when every pixel the text draws at (x, y) in `colour` shows that colour.
@@ -79,24 +86,24 @@ class RetryAbortTest : public dos_test::InTempDirectory {
     return line;
   }
 
-  testing_support::KeyFeedBackend* backend_ = nullptr;
-  std::optional<platform::Machine> machine_;
-  std::optional<platform::MachineScope> scope_;
+  std::optional<testing_support::ScriptedMachine> scripted_;
+  std::size_t last_keys_taken_ = 0;
 };
 
 TEST_F(RetryAbortTest, PlainRefusalGivesBlankAndDrawsNothing) {
-  StartMachine({{platform::FileOp::Create, "dummy.fil", EACCES, 1}});
+  StartMachine("r", {{platform::FileOp::Create, "dummy.fil", EACCES, 1}});
   ASSERT_TRUE(WriteTestFails());
-  EXPECT_EQ(Prompt({}), ' ');
+  EXPECT_EQ(Prompt(), ' ');
+  EXPECT_EQ(last_keys_taken_, 0u);
   EXPECT_EQ(CountColour(0, 349, 0), 640 * 350);
-  EXPECT_TRUE(backend_->tones.empty());
+  EXPECT_TRUE(Tones().empty());
 }
 
 TEST_F(RetryAbortTest, WriteProtectedDiskShowsDriveAndMessage) {
-  StartMachine({{platform::FileOp::Create, "DUMMY.FIL", EROFS, 1}});
+  StartMachine("r", {{platform::FileOp::Create, "DUMMY.FIL", EROFS, 1}});
   ASSERT_TRUE(WriteTestFails());
-  EXPECT_EQ(Prompt({{'r', 19}}), 'R');
-  EXPECT_EQ(backend_->tones, std::vector<std::uint32_t>{440});
+  EXPECT_EQ(Prompt(), 'R');
+  EXPECT_EQ(Tones(), std::vector<int>{440});
   EXPECT_TRUE(Shows(240, 100, DriveLine('C'), 15));
   EXPECT_FALSE(Shows(240, 100, DriveLine('A'), 15));
   EXPECT_EQ(MessageForCode(0).cells, 21);
@@ -107,29 +114,30 @@ TEST_F(RetryAbortTest, WriteProtectedDiskShowsDriveAndMessage) {
 
 TEST_F(RetryAbortTest, AnswersInEitherCaseAndOtherKeysDoNothing) {
   struct Case {
-    std::vector<KeyEvent> keys;
+    std::string_view keys;
     char answer;
+    std::size_t taken;
   } cases[] = {
-      {{{'r', 19}}, 'R'},
-      {{{'R', 19}}, 'R'},
-      {{{'a', 30}}, 'A'},
-      {{{'A', 30}}, 'A'},
-      // Enter, Esc, a letter, Ins (scan code 82 = 'R') and F7 (65 = 'A') are ignored.
-      {{{13, 28}, {27, 1}, {'x', 45}, {0, 82}, {0, 65}, {'a', 30}}, 'A'},
+      {"r", 'R', 1},
+      {"R", 'R', 1},
+      {"a", 'A', 1},
+      {"A", 'A', 1},
+      // Ins has the scan code of 'R' and F7 that of 'A'.
+      {"<Enter><Esc>x<Ins><F7>ar", 'A', 6},
   };
-  StartMachine();
   for (const Case& c : cases) {
+    StartMachine(std::string(c.keys) + "<Enter>");
     CriticalErrorHandler(0x01, 0, 0);
-    backend_->tones.clear();
-    EXPECT_EQ(Prompt(c.keys), c.answer);
-    EXPECT_EQ(backend_->tones, std::vector<std::uint32_t>{440}) << "ignored keys are silent";
+    EXPECT_EQ(Prompt(), c.answer) << c.keys;
+    EXPECT_EQ(last_keys_taken_, c.taken) << c.keys;
+    EXPECT_EQ(Tones(), std::vector<int>{440}) << "ignored keys are silent";
   }
 }
 
 TEST_F(RetryAbortTest, DeviceErrorShowsTheDeviceLineOnly) {
-  StartMachine();
+  StartMachine("a");
   CriticalErrorHandler(0x80, 0, 2);
-  EXPECT_EQ(Prompt({{'a', 30}}), 'A');
+  EXPECT_EQ(Prompt(), 'A');
   EXPECT_TRUE(Shows(212, 120, texts::kDeviceLine.view(), 15));
   EXPECT_EQ(CountColour(116, 142, 11), 0);
 }
@@ -140,11 +148,11 @@ TEST_F(RetryAbortTest, MessagesByCode) {
     char letter;
     std::int16_t x;
   } cases[] = {{1, 2, 'B', 248}, {0, 9, 'A', 196}, {0, 14, 'A', 196}, {0, 255, 'A', 196}, {2, 13, 'C', 220}};
-  StartMachine();
+  StartMachine("aaaaa");
   for (const Case& c : cases) {
     graph::ClearViewPort();
     CriticalErrorHandler(0, c.drive, c.code);
-    Prompt({{'a', 30}});
+    Prompt();
     EXPECT_TRUE(Shows(240, 100, DriveLine(c.letter), 15)) << int(c.code);
     EXPECT_EQ(gfx::CentreXForCount(MessageForCode(c.code).cells), c.x) << int(c.code);
     EXPECT_TRUE(Shows(c.x, 125, MessageForCode(c.code).text, 11)) << int(c.code);
@@ -152,22 +160,22 @@ TEST_F(RetryAbortTest, MessagesByCode) {
 }
 
 TEST_F(RetryAbortTest, LaterFailureWithoutCriticalErrorShowsTheOldBox) {
-  StartMachine({{platform::FileOp::Create, "DUMMY.FIL", EROFS, 1}, {platform::FileOp::Create, "DUMMY.FIL", EACCES, 1}});
+  StartMachine("Ra", {{platform::FileOp::Create, "DUMMY.FIL", EROFS, 1}, {platform::FileOp::Create, "DUMMY.FIL", EACCES, 1}});
   ASSERT_TRUE(WriteTestFails());
-  EXPECT_EQ(Prompt({{'R', 19}}), 'R');
+  EXPECT_EQ(Prompt(), 'R');
   graph::ClearViewPort();
   ASSERT_TRUE(WriteTestFails());
-  EXPECT_EQ(Prompt({{'a', 30}}), 'A');
+  EXPECT_EQ(Prompt(), 'A');
   EXPECT_TRUE(Shows(236, 125, MessageForCode(0).text, 11));
 }
 
 TEST_F(RetryAbortTest, InstallationForgetsAnEarlierError) {
-  StartMachine();
+  StartMachine("a");
   CriticalErrorHandler(0, 0, 0);
   InstallCriticalErrorHandler();
   EXPECT_FALSE(LastCriticalError.ErrorSeen);
   EXPECT_EQ(LastCriticalError.ErrorKind, CriticalErrorKind::None);
-  EXPECT_EQ(Prompt({}), ' ');
+  EXPECT_EQ(Prompt(), ' ');
 }
 
 }  // namespace
