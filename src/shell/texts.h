@@ -19,6 +19,6 @@ inline constexpr auto kClosing2 = LB_TEXT("LOG BOOK");
 inline constexpr auto kClosing3 = LB_TEXT("บันทึกทุกวัน ชีวิตมีระเบียบ");
 inline constexpr auto kClosing4 = LB_TEXT("ติดต่อทีมผู้พัฒนา");
 inline constexpr auto kClosing5 = LB_TEXT("สมุดบันทึกรายเดือน");
-inline constexpr auto kClosing6 = LB_TEXT("แฟ้มข้อมูลอยู่ใน ~/LogBook");
+inline constexpr auto kClosing6 = LB_TEXT("แฟ้มข้อมูลอยู่ในโฟลเดอร์ LogBook");
 
 }  // namespace shell::texts
