@@ -35,7 +35,3 @@ namespace printer {
 // Opens the DOS device "LPT1" for output in raw mode, for the whole run.
 void OpenPrinterDevice();
 }
-
-namespace critical {
-void InstallCriticalErrorHandler();
-}

@@ -11,14 +11,6 @@ void RunMainMenu(std::uint8_t& choice) {
   platform::ReadKey();
   choice = '4';
 }
-// Not built yet.
-void ShowTitleMissingNotice() {}
-// Not built yet.
-void BuildTitlePanel() {}
-// Not built yet: always confirms.
-bool ConfirmExit() { return true; }
-// Not built yet.
-void ShowClosingScreen() {}
 
 }  // namespace shell
 
@@ -37,8 +29,3 @@ namespace printer {
 // Not built yet.
 void OpenPrinterDevice() {}
 }  // namespace printer
-
-namespace critical {
-// Not built yet.
-void InstallCriticalErrorHandler() {}
-}  // namespace critical

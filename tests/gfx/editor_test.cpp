@@ -70,8 +70,10 @@ class EditorTest : public ::testing::Test {
     bool operator==(const CursorSeen&) const = default;
   };
   std::vector<CursorSeen>& WatchCursor() {
+    // The cursor stands right of everything typed, so the rightmost match is it and
+    // not a glyph that happens to cover the probed pixels.
     backend_->probe = [this] {
-      for (int x = kX; x < 620; x += 8) {
+      for (int x = kX + 8 * 64; x >= kX; x -= 8) {
         if (Cursor c = CursorAt(x); c != Cursor::None) {
           cursors_.push_back({x, c});
           return;
