@@ -120,6 +120,17 @@ TEST_F(HelpCommandTest, RefusesWhatThePagesCannotHoldNamingTheLine) {
   }
 }
 
+TEST_F(HelpCommandTest, HelpAndWrongArguments) {
+  std::string tool = std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool help";
+  int status = std::system((tool + " --help >" + (dir_ / "out").string()).c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_GT(fs::file_size(dir_ / "out"), 0u);
+  status = std::system((tool + " only-one 2>/dev/null").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
 // The help text the build makes: whole pages, and every line inside the page frame.
 TEST(BuiltHelpFile, EveryLineFitsTheScreen) {
   auto bytes = ReadBytes(fs::path(LOGBOOK_BINARY_DIR) / "data" / "HELP.VGA");
