@@ -5,7 +5,10 @@
 #include <cstdint>
 
 #include "gfx/byte_string.h"
+#include "monthlog/month_screens.h"
+#include "monthlog/open_month.h"
 #include "platform/dos_file.h"
+#include "printer/hard_copy.h"
 
 namespace shell {
 
@@ -19,19 +22,8 @@ void ShowClosingScreen();
 
 }  // namespace shell
 
-namespace monthlog {
-
-void DayEntryScreen(platform::DosFile& monthFile, gfx::ByteString<130>& monthFileName);
-void MonthBrowser(platform::DosFile& monthFile, gfx::ByteString<130>& monthFileName);
-void OpenOrCreateMonth(platform::DosFile& monthFile, gfx::ByteString<130>& monthFileName);
-
-}  // namespace monthlog
 
 namespace help {
 void ShowHelp();
 }
 
-namespace printer {
-// Opens the DOS device "LPT1" for output in raw mode, for the whole run.
-void OpenPrinterDevice();
-}
