@@ -14,11 +14,6 @@ void OpenOrCreateMonth(platform::DosFile&, gfx::ByteString<130>&) {}
 
 }  // namespace monthlog
 
-namespace help {
-// Not built yet.
-void ShowHelp() {}
-}  // namespace help
-
 namespace printer {
 // Not built yet.
 void OpenPrinterDevice() {}
