@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,9 +21,36 @@
 #include "gfx/graph/graph.h"
 #include "gfx/text.h"
 #include "platform/dos_test_support.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/machine.h"
+#include "platform/printer_port.h"
+#include "printer/hard_copy.h"
 #include "support/scripted_machine.h"
 
 namespace monthlog_test {
+
+// The headless backend of scripted runs, with a look at the screen before each key is
+// taken.
+class ProbedBackend : public platform::headless::HeadlessBackend {
+ public:
+  using HeadlessBackend::HeadlessBackend;
+  platform::KeyEvent TakeKey() override {
+    if (probe) probe();
+    return HeadlessBackend::TakeKey();
+  }
+  std::function<void()> probe;
+};
+
+struct ProbedMachine {
+  ProbedMachine(std::string_view keys, platform::Config config)
+      : backend(new ProbedBackend(platform::headless::ParseKeyScript(keys, "test script"),
+                                  *platform::ParseClockSetting(*config.clock_start), config.shots_dir)),
+        machine(std::unique_ptr<platform::Backend>(backend), std::move(config)),
+        scope(machine) {}
+  ProbedBackend* backend;
+  platform::Machine machine;
+  platform::MachineScope scope;
+};
 
 class ScreenTest : public dos_test::InTempDirectory {
  protected:
@@ -35,11 +64,16 @@ class ScreenTest : public dos_test::InTempDirectory {
     if (printer == "offline") config.printer.kind = platform::PrinterKind::Offline;
     if (printer == "dir") config.printer = {platform::PrinterKind::Directory, (dir_ / "out").string()};
     scripted_.emplace(keys, config);
+    if (!printer.empty()) {
+      platform::SetPrinterDeviceWriter(platform::PrinterDeviceWrite);
+      printer::OpenPrinterDevice();
+    }
     gfx::InitDisplay();
-    gfx::CurrentPage = 1;
+    gfx::CurrentPage = 0;  // the page on view and the active page, as the menu leaves them
     critical::InstallCriticalErrorHandler();
   }
   void TearDown() override {
+    platform::SetPrinterDeviceWriter(nullptr);
     scripted_.reset();
     std::filesystem::remove(SoundLogPath());
     dos_test::InTempDirectory::TearDown();
@@ -48,8 +82,8 @@ class ScreenTest : public dos_test::InTempDirectory {
   void ClearDirectory() {
     for (const auto& entry : std::filesystem::directory_iterator(dir_)) std::filesystem::remove_all(entry.path());
   }
-  std::size_t KeysLeft() { return scripted_->backend().items_left(); }
-  std::uint64_t NowMs() { return scripted_->backend().NowUs() / 1000; }
+  std::size_t KeysLeft() { return scripted_->backend->items_left(); }
+  std::uint64_t NowMs() { return scripted_->backend->NowUs() / 1000; }
 
   // Frequencies of the tones sounded so far.
   std::vector<int> Tones() const {
@@ -62,7 +96,7 @@ class ScreenTest : public dos_test::InTempDirectory {
   // True when every pixel that the text draws at (x, y) in `colour` shows that colour
   // on the page on view.
   bool Shows(std::int16_t x, std::int16_t y, std::span<const std::uint8_t> text, int colour) {
-    auto& video = scripted_->machine().video();
+    auto& video = scripted_->machine.video();
     const int size = video.width() * video.height();
     const int shown = video.visual_page();
     std::vector<std::uint8_t> kept(video.Page(shown ^ 1), video.Page(shown ^ 1) + size);
@@ -88,7 +122,7 @@ class ScreenTest : public dos_test::InTempDirectory {
   }
   // Pixels of `colour` on the page on view within rows y1..y2 (and columns x1..x2).
   int CountShown(int y1, int y2, int colour, int x1 = 0, int x2 = 719) {
-    auto& video = scripted_->machine().video();
+    auto& video = scripted_->machine.video();
     const std::uint8_t* page = video.Page(video.visual_page());
     int n = 0;
     for (int y = y1; y <= y2; ++y)
@@ -99,7 +133,7 @@ class ScreenTest : public dos_test::InTempDirectory {
   // Beside the scratch directory, so that the screens' directory holds only their files.
   std::string SoundLogPath() const { return dir_.string() + ".sound.log"; }
 
-  std::optional<testing_support::ScriptedMachine> scripted_;
+  std::optional<ProbedMachine> scripted_;
 };
 
 }  // namespace monthlog_test
