@@ -9,8 +9,6 @@ namespace monthlog {
 void DayEntryScreen(platform::DosFile&, gfx::ByteString<130>&) {}
 // Not built yet.
 void MonthBrowser(platform::DosFile&, gfx::ByteString<130>&) {}
-// Not built yet.
-void OpenOrCreateMonth(platform::DosFile&, gfx::ByteString<130>&) {}
 
 }  // namespace monthlog
 
