@@ -29,8 +29,3 @@ namespace help {
 // Not built yet.
 void ShowHelp() {}
 }  // namespace help
-
-namespace printer {
-// Not built yet.
-void OpenPrinterDevice() {}
-}  // namespace printer
