@@ -17,8 +17,6 @@ void RunMainMenu(std::uint8_t& choice) {
 namespace monthlog {
 
 // Not built yet.
-void DayEntryScreen(platform::DosFile&, gfx::ByteString<130>&) {}
-// Not built yet.
 void MonthBrowser(platform::DosFile&, gfx::ByteString<130>&) {}
 // Not built yet.
 void OpenOrCreateMonth(platform::DosFile&, gfx::ByteString<130>&) {}
