@@ -66,7 +66,6 @@ constexpr std::array<std::uint8_t, 128> kKeyLookup = BuildKeyLookup();
 
 constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kBackslash = 92;
 constexpr std::uint8_t kLayoutSwitch = 96;
 
 // A key as the editor reads it: an extended key's byte is its scan code.

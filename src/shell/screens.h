@@ -9,11 +9,10 @@
 #include "monthlog/open_month.h"
 #include "platform/dos_file.h"
 #include "printer/hard_copy.h"
+#include "shell/main_menu.h"
 
 namespace shell {
 
-// Sets `choice` to '1', '2', '3', '4', or ';' for F1.
-void RunMainMenu(std::uint8_t& choice);
 void ShowTitleMissingNotice();
 void BuildTitlePanel();
 // True when the user confirms the end.

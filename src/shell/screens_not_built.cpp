@@ -1,18 +1,7 @@
 // Stand-ins for the screens and services of other subsystems, so the shell runs end to
 // end before they exist. Each one goes when its subsystem lands.
 
-#include "platform/keyboard.h"
 #include "shell/screens.h"
-
-namespace shell {
-
-// Not built yet: reads one key and chooses the end.
-void RunMainMenu(std::uint8_t& choice) {
-  platform::ReadKey();
-  choice = '4';
-}
-
-}  // namespace shell
 
 namespace monthlog {
 
@@ -22,8 +11,3 @@ void MonthBrowser(platform::DosFile&, gfx::ByteString<130>&) {}
 void OpenOrCreateMonth(platform::DosFile&, gfx::ByteString<130>&) {}
 
 }  // namespace monthlog
-
-namespace help {
-// Not built yet.
-void ShowHelp() {}
-}  // namespace help

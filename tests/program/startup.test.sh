@@ -54,6 +54,7 @@ dir menu_end; title menu_end 13950; run menu_end 3 LOGBOOK_SHOTS=shots
 expect_in menu_end err "key script ended"
 [ -s "$work/menu_end/shots/final.png" ] || { echo "FAIL menu_end: no final.png"; failures=$((failures + 1)); }
 
-dir menu_key; title menu_key 13950; keys menu_key "x<Esc>"; run menu_key 0 LOGBOOK_KEYS=keys.txt -- 3
+# x stops the tune and is dropped; Esc in the menu asks, Esc at the question ends.
+dir menu_key; title menu_key 13950; keys menu_key "x<Esc><Esc>"; run menu_key 0 LOGBOOK_KEYS=keys.txt -- 3
 
 [ "$failures" -eq 0 ] && echo "all start-up paths behave" || exit 1
