@@ -71,10 +71,14 @@ std::string Slot(std::string_view text) {
 class DayEntryTest : public dos_test::InTempDirectory {
  protected:
   void TearDown() override {
+    Stop();
+    dos_test::InTempDirectory::TearDown();
+  }
+  void Stop() {
+    if (!machine_) return;
     scope_.reset();
     machine_.reset();
     platform::SetPrinterDeviceWriter(previous_writer_);
-    dos_test::InTempDirectory::TearDown();
   }
 
   // A month file of `days` empty records, with `record` as day `day` when given.
@@ -89,6 +93,7 @@ class DayEntryTest : public dos_test::InTempDirectory {
   }
 
   void Start(std::string_view keys, std::vector<platform::FaultRule> faults = {}) {
+    Stop();
     backend_ = new DayEntryBackend;
     const auto events = Keys(keys);
     backend_->keys.assign(events.begin(), events.end());
