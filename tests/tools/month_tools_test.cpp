@@ -296,7 +296,7 @@ TEST_F(MonthToolsTest, CheckNamesWhatIsWrong) {
 }
 
 TEST_F(MonthToolsTest, EverySubcommandExplainsItself) {
-  for (const char* command : {"export", "import", "search", "check", "title"}) {
+  for (const char* command : {"export", "import", "search", "check", "print", "title"}) {
     SCOPED_TRACE(command);
     EXPECT_EQ(Run(std::string(command) + " --help"), 0);
     EXPECT_EQ(Out().rfind(std::string("usage: logbook-tool ") + command, 0), 0u) << Out();
