@@ -2,10 +2,3 @@
 // end before they exist. Each one goes when its subsystem lands.
 
 #include "shell/screens.h"
-
-namespace monthlog {
-
-// Not built yet.
-void MonthBrowser(platform::DosFile&, gfx::ByteString<130>&) {}
-
-}  // namespace monthlog
