@@ -7,25 +7,13 @@
 
 #include "gfx/graph/graph.h"
 #include "platform/machine.h"
+#include "platform/null_backend.h"
 
 namespace {
 
-class NoBackend : public platform::Backend {
- public:
-  std::optional<platform::KeyEvent> PeekKey() override { return std::nullopt; }
-  platform::KeyEvent TakeKey() override { return {}; }
-  void Present(const platform::VideoFrame&) override {}
-  void CloseDisplay() override {}
-  void SleepMs(std::uint32_t) override {}
-  std::uint64_t NowUs() override { return 0; }
-  platform::LocalDateTime LocalNow() override { return {}; }
-  void ToneOn(std::uint32_t) override {}
-  void ToneOff() override {}
-  bool QuitRequested() override { return false; }
-};
 
 struct Screen {
-  platform::Machine machine{std::make_unique<NoBackend>(), platform::Config{}};
+  platform::Machine machine{std::make_unique<platform::NullBackend>(), platform::Config{}};
   platform::MachineScope scope{machine};
   Screen() { graph::InitGraph(graph::kVga, graph::kVgaMed); }
 };

@@ -1,5 +1,7 @@
 #include "monthlog/month_file.h"
 
+#include <string>
+
 #include <algorithm>
 #include <cstring>
 
@@ -32,14 +34,7 @@ int WholeNumberOrZero(std::span<const std::uint8_t> text) {
 }
 
 gfx::ByteString<130> DecimalText(unsigned value) {
-  std::array<std::uint8_t, 10> digits{};
-  std::size_t n = 0;
-  do {
-    digits[n++] = static_cast<std::uint8_t>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  std::reverse(digits.begin(), digits.begin() + n);
-  return gfx::ByteString<130>(std::span<const std::uint8_t>(digits.data(), n));
+  return gfx::ByteString<130>(gfx::AsciiBytes(std::to_string(value)));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "shell/main_menu.h"
 
+#include <string>
+
 #include <span>
 
 #include "clock/clock.h"
@@ -74,13 +76,7 @@ void MoveHighlight(std::uint16_t& item, std::uint16_t next) {
 
 // Appends the decimal digits of value, without leading zeros.
 void AppendNumber(gfx::ByteString<160>& text, unsigned value) {
-  std::array<std::uint8_t, 10> digits{};
-  std::size_t n = 0;
-  do {
-    digits[n++] = static_cast<std::uint8_t>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (n > 0) text.PushBack(digits[--n]);
+  text.Append(gfx::AsciiBytes(std::to_string(value)));
 }
 
 }  // namespace

@@ -7,26 +7,11 @@
 
 #include "platform/backend.h"
 #include "platform/machine.h"
+#include "platform/null_backend.h"
 
 namespace testing_support {
 
-class QuietBackend : public platform::Backend {
- public:
-  std::optional<platform::KeyEvent> PeekKey() override { return std::nullopt; }
-  platform::KeyEvent TakeKey() override { return {}; }
-  void Present(const platform::VideoFrame&) override { ++presents; }
-  void CloseDisplay() override { closed = true; }
-  void SleepMs(std::uint32_t ms) override { now_us += ms * 1000ull; }
-  std::uint64_t NowUs() override { return now_us; }
-  platform::LocalDateTime LocalNow() override { return {}; }
-  void ToneOn(std::uint32_t) override {}
-  void ToneOff() override {}
-  bool QuitRequested() override { return false; }
-
-  int presents = 0;
-  bool closed = false;
-  std::uint64_t now_us = 0;
-};
+using QuietBackend = platform::NullBackend;
 
 // Installs a machine with a QuietBackend for the lifetime of the object.
 class TestMachine {

@@ -15,22 +15,10 @@
 #include "gfx/text.h"
 #include "gfx/text_literal.h"
 #include "platform/machine.h"
+#include "platform/null_backend.h"
 
 namespace {
 
-class SheetBackend : public platform::Backend {
- public:
-  std::optional<platform::KeyEvent> PeekKey() override { return std::nullopt; }
-  platform::KeyEvent TakeKey() override { return {}; }
-  void Present(const platform::VideoFrame&) override {}
-  void CloseDisplay() override {}
-  void SleepMs(std::uint32_t) override {}
-  std::uint64_t NowUs() override { return 0; }
-  platform::LocalDateTime LocalNow() override { return {}; }
-  void ToneOn(std::uint32_t) override {}
-  void ToneOff() override {}
-  bool QuitRequested() override { return false; }
-};
 
 // Sheet colours: paper, the cell's own rows 0-13, labels and base letters, ink.
 constexpr int kCellTint = 7, kLabel = 8, kInk = 15;  // paper is colour 0
@@ -114,7 +102,7 @@ int main(int argc, char** argv) {
   int scale = argc > 2 ? std::atoi(argv[2]) : 3;
   if (scale < 1 || scale > 8) scale = 3;
 
-  platform::Machine machine(std::make_unique<SheetBackend>(), platform::Config{});
+  platform::Machine machine(std::make_unique<platform::NullBackend>(), platform::Config{});
   platform::MachineScope scope(machine);
   graph::InitGraph(graph::kVga, graph::kVgaMed);
 
