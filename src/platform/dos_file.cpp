@@ -101,18 +101,24 @@ void FailDevice(Io io, Op op, int error, const std::string& name) {
   Fail(io, IsWriteOp(op) ? 29 : 30, name);
 }
 
-// An injected fault for this operation on this file, used up as it is taken.
+// An injected fault for this operation on this file, used up as it is taken. Every
+// rule counts every operation it matches, so that its FIRST counts in the run's own
+// order whatever other rules do.
 std::optional<int> TakeFault(FileOp op, std::string_view name) {
   if (!HasMachine()) return std::nullopt;
+  std::optional<int> error;
   for (FaultRule& rule : CurrentMachine().pending_faults()) {
     const bool sameFile = dos_names::EqualNoCase(rule.name, name) ||
                           (dos_names::IsPrinterDevice(rule.name) && dos_names::IsPrinterDevice(name));
-    if (rule.op == op && rule.count > 0 && sameFile) {
-      --rule.count;
-      return rule.error_number;
+    if (rule.op != op || rule.count == 0 || !sameFile) continue;
+    if (rule.first > 1) {
+      --rule.first;
+      continue;
     }
+    --rule.count;
+    if (!error) error = rule.error_number;
   }
-  return std::nullopt;
+  return error;
 }
 
 int OpenNoInterrupt(const char* path, int flags) {
