@@ -101,12 +101,12 @@ void FailDevice(Io io, Op op, int error, const std::string& name) {
   Fail(io, IsWriteOp(op) ? 29 : 30, name);
 }
 
-// An injected fault for this operation on this file, used up as it is taken. Every
-// rule counts every operation it matches, so that its FIRST counts in the run's own
-// order whatever other rules do.
+// An injected fault for this operation on this file, used up as it is taken. The rules
+// are looked at in order and the first that fails the operation takes it, so rules for
+// one file follow each other; a rule still waiting for its first counts every matching
+// operation it is asked about.
 std::optional<int> TakeFault(FileOp op, std::string_view name) {
   if (!HasMachine()) return std::nullopt;
-  std::optional<int> error;
   for (FaultRule& rule : CurrentMachine().pending_faults()) {
     const bool sameFile = dos_names::EqualNoCase(rule.name, name) ||
                           (dos_names::IsPrinterDevice(rule.name) && dos_names::IsPrinterDevice(name));
@@ -116,9 +116,9 @@ std::optional<int> TakeFault(FileOp op, std::string_view name) {
       continue;
     }
     --rule.count;
-    if (!error) error = rule.error_number;
+    return rule.error_number;
   }
-  return error;
+  return std::nullopt;
 }
 
 int OpenNoInterrupt(const char* path, int flags) {

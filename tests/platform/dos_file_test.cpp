@@ -282,8 +282,8 @@ TEST_F(DosFileTest, AFaultLastsForItsCountAndOnlyForItsFile) {
 }
 
 TEST_F(DosFileTest, AFaultFromItsFirstOperationOnCountsEveryMatchingOperation) {
-  // The 3rd and 4th reads fail. The second rule sees the same reads: its 2nd is the
-  // 2nd read of the file, although the first rule also looks at every read.
+  // The 3rd and 4th reads fail, and the 2nd: the second rule counts the reads that the
+  // first one lets through.
   dos_test::MachineWith machine({{FileOp::Read, "DUMMY.FIL", EIO, 2, 3}, {FileOp::Read, "dummy.fil", EACCES, 1, 2}});
   MakeFile("DUMMY.FIL", "123456");
   MakeFile("OTHER.FIL", "123456");
