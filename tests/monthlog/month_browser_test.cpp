@@ -20,9 +20,8 @@ using gfx::AsciiBytes;
 
 // Slot 1 of day d holds "DAY dd".
 std::string DayText(int day) {
-  char text[8];
-  std::snprintf(text, sizeof text, "DAY %02d", day);
-  return text;
+  std::string digits = std::to_string(day);
+  return "DAY " + std::string(2 - std::min<std::size_t>(2, digits.size()), '0') + digits;
 }
 
 class MonthBrowserTest : public monthlog_test::ScreenTest {
