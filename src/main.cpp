@@ -39,7 +39,7 @@ constexpr std::string_view kUsage =
     "Headless only:\n"
     "  LOGBOOK_KEYS       the key script to type\n"
     "  LOGBOOK_CLOCK      start of the virtual clock, YYYY-MM-DD HH:MM:SS (default: now)\n"
-    "  LOGBOOK_FAULTS     injected file faults, OP:NAME=ERRNO*COUNT,...\n"
+    "  LOGBOOK_FAULTS     injected file faults, OP:NAME=ERRNO*COUNT@FIRST,...\n"
     "  LOGBOOK_DISK_FREE  free space of the drive, in bytes\n";
 
 int Run(int argc, char** argv) {

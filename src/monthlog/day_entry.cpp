@@ -17,6 +17,7 @@
 #include "monthlog/month_file.h"
 #include "monthlog/month_screens.h"
 #include "monthlog/open_month.h"
+#include "platform/dos_file.h"
 #include "platform/errors.h"
 #include "platform/keyboard.h"
 #include "platform/timing.h"
@@ -229,8 +230,10 @@ void DayForm(std::int16_t day, DayRecord& record, platform::DosFile& monthFile,
       next = ReadOneOf({kCtrlC, kEnter});
     }
   } else if (key == kCtrlP) {
-    if (printer::WaitPrinterReady(1) && !PrintDayPage(record, 7))
-      throw platform::RunTimeError(kWriteFault, printer::PrinterDevice().name());
+    if (printer::WaitPrinterReady(1)) {
+      PrintDayPage(record, 7);
+      if (platform::IoResult() != 0) throw platform::RunTimeError(kWriteFault, printer::PrinterDevice().name());
+    }
   }
   monthFile.Close();
 }

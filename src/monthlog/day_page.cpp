@@ -61,7 +61,7 @@ void DrawDaySlots(const DayRecord& record) {
     gfx::DrawText(kEntryX, RowY(slot, 17), record.slots[slot - 1]);
 }
 
-bool PrintDayPage(const DayRecord& record, std::uint8_t gridColour) {
+void PrintDayPage(const DayRecord& record, std::uint8_t gridColour) {
   gfx::LayeredPanel(190, 120, 450, 205, 5, 13, 0, 3);
   gfx::SetDrawColor(14);
   gfx::DrawText(gfx::CentreX(texts::kPrintingNotice), 145, texts::kPrintingNotice);
@@ -83,7 +83,6 @@ bool PrintDayPage(const DayRecord& record, std::uint8_t gridColour) {
   printer::HardCopy(0, 30);
   static constexpr std::uint8_t kFeed[] = {27, 'J', 70};  // forward 70/216 inch
   printer::PrinterDevice().WriteText(kFeed, platform::Io::Unchecked);
-  return platform::IoResult() == 0;
 }
 
 }  // namespace monthlog

@@ -178,8 +178,10 @@ bool DiskWriteTest() {
   for (;;) {
     writeTest.RewriteText(platform::Io::Unchecked);
     if (platform::IoResult() == 0) {
+      // A close that fails is a disk that failed the test; left pending, its status
+      // would make the month opened next look missing, or end day entry with a report.
       writeTest.Close(platform::Io::Unchecked);
-      return true;
+      if (platform::IoResult() == 0) return true;
     }
     if (critical::RetryAbortPrompt() != 'R') return false;
   }

@@ -45,9 +45,10 @@ constexpr OpName kOpNames[] = {{"open", FileOp::Open},
                                {"close", FileOp::Close}};
 
 constexpr std::string_view kFaultSyntax =
-    "comma-separated OP:NAME=ERRNO*COUNT items, OP one of open create read write close, "
+    "comma-separated OP:NAME=ERRNO*COUNT@FIRST items, OP one of open create read write close, "
     "ERRNO one of EROFS EIO ENOSPC ENXIO EACCES ENOENT ENODEV ENOMEDIUM EPERM EBUSY EMFILE "
-    "EBADF, COUNT a whole number from 1 (\"*COUNT\" may be left out for 1)";
+    "EBADF, COUNT a whole number from 1 (\"*COUNT\" may be left out for 1), FIRST the "
+    "number from 1 of the first such operation that fails (\"@FIRST\" may be left out for 1)";
 
 FaultRule ParseFault(std::string_view whole, std::string_view item) {
   auto reject = [&]() { Reject("LOGBOOK_FAULTS", whole, kFaultSyntax); };
@@ -58,6 +59,12 @@ FaultRule ParseFault(std::string_view whole, std::string_view item) {
   std::string_view op = item.substr(0, colon);
   std::string_view name = item.substr(colon + 1, equals - colon - 1);
   std::string_view rest = item.substr(equals + 1);
+  if (std::size_t at = rest.find('@'); at != std::string_view::npos) {
+    auto first = ParseWhole<int>(rest.substr(at + 1));
+    if (!first || *first < 1) reject();
+    rule.first = *first;
+    rest = rest.substr(0, at);
+  }
   std::string_view errnoName = rest;
   std::size_t star = rest.find('*');
   if (star != std::string_view::npos) {

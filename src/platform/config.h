@@ -15,12 +15,14 @@ namespace platform {
 
 enum class FileOp { Open, Create, Read, Write, Close };
 
-// LOGBOOK_FAULTS: the next `count` operations `op` on file `name` fail with `error_number`.
+// LOGBOOK_FAULTS: `count` operations `op` on file `name` fail with `error_number`,
+// starting at the `first`-th such operation (the ones before it go through).
 struct FaultRule {
   FileOp op = FileOp::Open;
   std::string name;  // as written; matched without regard to case
   int error_number = 0;
   int count = 1;
+  int first = 1;
 };
 
 enum class PrinterKind { Directory, File, Lp, Offline, NoPaper };

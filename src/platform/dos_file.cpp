@@ -101,16 +101,22 @@ void FailDevice(Io io, Op op, int error, const std::string& name) {
   Fail(io, IsWriteOp(op) ? 29 : 30, name);
 }
 
-// An injected fault for this operation on this file, used up as it is taken.
+// An injected fault for this operation on this file, used up as it is taken. The rules
+// are looked at in order and the first that fails the operation takes it, so rules for
+// one file follow each other; a rule still waiting for its first counts every matching
+// operation it is asked about.
 std::optional<int> TakeFault(FileOp op, std::string_view name) {
   if (!HasMachine()) return std::nullopt;
   for (FaultRule& rule : CurrentMachine().pending_faults()) {
     const bool sameFile = dos_names::EqualNoCase(rule.name, name) ||
                           (dos_names::IsPrinterDevice(rule.name) && dos_names::IsPrinterDevice(name));
-    if (rule.op == op && rule.count > 0 && sameFile) {
-      --rule.count;
-      return rule.error_number;
+    if (rule.op != op || rule.count == 0 || !sameFile) continue;
+    if (rule.first > 1) {
+      --rule.first;
+      continue;
     }
+    --rule.count;
+    return rule.error_number;
   }
   return std::nullopt;
 }

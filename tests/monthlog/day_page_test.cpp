@@ -99,7 +99,8 @@ TEST(PrintDayPage, SendsPageZeroAsBitImageBandsThenTheFeedThroughTheDevice) {
   DrawDayHeader(kTitle.view(), kJanuary1995, 4);
   DrawDaySlots(SampleRecord());
 
-  ASSERT_TRUE(PrintDayPage(SampleRecord(), 7));
+  PrintDayPage(SampleRecord(), 7);
+  ASSERT_EQ(platform::IoResult(), 0);
   EXPECT_EQ(graph::GetActivePage(), 0);
   const auto& video = bench.scripted().machine().video();
   EXPECT_EQ(video.visual_page(), 1);
@@ -131,12 +132,12 @@ TEST(PrintDayPage, SendsPageZeroAsBitImageBandsThenTheFeedThroughTheDevice) {
   for (const auto& p : Drawn(gfx::CentreX(title), 14, title.view())) EXPECT_TRUE(page.At(p.x, p.y));
 }
 
-TEST(PrintDayPage, ReportsAFeedThePrinterDidNotTake) {
+TEST(PrintDayPage, LeavesAFeedThePrinterDidNotTakeAsThePendingStatus) {
   PrinterBench bench;
   platform::SetPrinterDeviceWriter([](std::span<const std::uint8_t>) { return EIO; });
   graph::SetActivePage(1);
-  EXPECT_FALSE(PrintDayPage(DayRecord{}, 3));
-  EXPECT_EQ(platform::IoResult(), 0);  // the failure was taken with the answer
+  PrintDayPage(DayRecord{}, 3);
+  EXPECT_EQ(platform::IoResult(), 29);
 }
 
 }  // namespace

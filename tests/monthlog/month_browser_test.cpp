@@ -198,6 +198,27 @@ TEST_F(MonthBrowserTest, FailedReadEndsTheBrowserAtTheNextEndTest) {
             "? C C");
 }
 
+TEST_F(MonthBrowserTest, AFailedPrintoutIsLeftForTheNextWriteTest) {
+  MakeMonth("JAN1995.DTA", 31);
+  struct Case {
+    const char* label;
+    platform::FaultRule fault;
+    std::string seen;
+  } cases[] = {
+      {"the paper feed", {platform::FileOp::Write, "LPT1", EIO, 1}, Run(1, 5) + " C C"},
+      // The day's read failed, so the page shows the day before; the feed is not sent.
+      {"the day's read", {platform::FileOp::Read, "JAN1995.DTA", EIO, 1, 5}, Run(1, 4) + " 4 C C"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    // The "a" answers the Retry/Abort box of the write test after the browser.
+    EXPECT_EQ(Browse("JAN1995.DTA", 31, Repeat("<PgDn>", 4) + "<Ctrl+P><Esc><Enter>a", "dir", {c.fault}), c.seen);
+    EXPECT_FALSE(DiskWriteTest()) << "the failure is still pending";
+    EXPECT_EQ(KeysLeft(), 0u);
+    EXPECT_TRUE(DiskWriteTest());
+  }
+}
+
 TEST_F(MonthBrowserTest, WriteTestAbandonedReturnsWithoutAPage) {
   MakeMonth("JAN1995.DTA", 31);
   EXPECT_EQ(Browse("JAN1995.DTA", 31, "a", "", {{platform::FileOp::Create, "DUMMY.FIL", EROFS, 1}}), "?");

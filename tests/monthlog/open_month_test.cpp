@@ -240,6 +240,33 @@ TEST_F(OpenMonthTest, WriteTestRetriesOrGivesUp) {
   }
 }
 
+TEST_F(OpenMonthTest, WriteTestWhoseCloseFailsHasFailedAndLeavesNoStatus) {
+  struct Case {
+    const char* what;
+    const char* keys;
+    int error;
+  } cases[] = {
+      {"write fault, abort", "a", EIO},
+      {"disk full, no critical error", "", ENOSPC},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearDirectory();
+    StartMachine(c.keys, {{platform::FileOp::Close, "DUMMY.FIL", c.error, 1}});
+    EXPECT_FALSE(DiskWriteTest());
+    EXPECT_EQ(KeysLeft(), 0u);
+    EXPECT_EQ(platform::IoResult(), 0);
+  }
+  // Retried, the test passes, and an existing month is taken as it is.
+  ClearDirectory();
+  MakeFile("JAN1995.DTA", "kept");
+  StartMachine("rJAN1995<Enter>", {{platform::FileOp::Close, "DUMMY.FIL", EIO, 1}}, 1'000'000);
+  Run();
+  EXPECT_EQ(OpenName(), "JAN1995.DTA");
+  EXPECT_EQ(Contents("JAN1995.DTA"), "kept");
+  EXPECT_EQ(KeysLeft(), 0u);
+}
+
 TEST_F(OpenMonthTest, NoMonthNoticeWaitsForEnter) {
   StartMachine("<shot no-month-notice><Esc>x<Enter>");
   NoMonthFileNotice();

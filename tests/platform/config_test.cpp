@@ -70,17 +70,24 @@ TEST(Config, PrinterSettings) {
 }
 
 TEST(Config, FaultRules) {
-  Config c = Parse({{"LOGBOOK_FAULTS", "write:JAN2024.DTA=EROFS*2,open:dummy.fil=ENOMEDIUM,close:X=ENOSPC*1"}});
-  ASSERT_EQ(c.faults.size(), 3u);
+  Config c = Parse({{"LOGBOOK_FAULTS",
+                     "write:JAN2024.DTA=EROFS*2,open:dummy.fil=ENOMEDIUM,close:X=ENOSPC*1@7,read:Y=EIO@3"}});
+  ASSERT_EQ(c.faults.size(), 4u);
   EXPECT_EQ(c.faults[0].op, FileOp::Write);
   EXPECT_EQ(c.faults[0].name, "JAN2024.DTA");
   EXPECT_EQ(c.faults[0].error_number, EROFS);
   EXPECT_EQ(c.faults[0].count, 2);
+  EXPECT_EQ(c.faults[0].first, 1);
   EXPECT_EQ(c.faults[1].op, FileOp::Open);
   EXPECT_EQ(c.faults[1].error_number, ENOMEDIUM);
   EXPECT_EQ(c.faults[1].count, 1);
   EXPECT_EQ(c.faults[2].op, FileOp::Close);
   EXPECT_EQ(c.faults[2].error_number, ENOSPC);
+  EXPECT_EQ(c.faults[2].count, 1);
+  EXPECT_EQ(c.faults[2].first, 7);
+  EXPECT_EQ(c.faults[3].error_number, EIO);
+  EXPECT_EQ(c.faults[3].count, 1);
+  EXPECT_EQ(c.faults[3].first, 3);
 }
 
 TEST(Config, BadValuesNameTheVariableAndWhatItTakes) {
@@ -106,6 +113,9 @@ TEST(Config, BadValuesNameTheVariableAndWhatItTakes) {
       {"LOGBOOK_FAULTS", "read:A=EIO*0", "OP:NAME=ERRNO*COUNT"},
       {"LOGBOOK_FAULTS", "read:A=EIO,", "OP:NAME=ERRNO*COUNT"},
       {"LOGBOOK_FAULTS", "readA", "OP:NAME=ERRNO*COUNT"},
+      {"LOGBOOK_FAULTS", "read:A=EIO@0", "@FIRST"},
+      {"LOGBOOK_FAULTS", "read:A=EIO*2@", "@FIRST"},
+      {"LOGBOOK_FAULTS", "read:A=EIO@3*2", "@FIRST"},
   };
   for (const auto& c : cases) {
     try {

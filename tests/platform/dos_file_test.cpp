@@ -281,6 +281,29 @@ TEST_F(DosFileTest, AFaultLastsForItsCountAndOnlyForItsFile) {
   EXPECT_TRUE(test.IsOpen());
 }
 
+TEST_F(DosFileTest, AFaultFromItsFirstOperationOnCountsEveryMatchingOperation) {
+  // The 3rd and 4th reads fail, and the 2nd: the second rule counts the reads that the
+  // first one lets through.
+  dos_test::MachineWith machine({{FileOp::Read, "DUMMY.FIL", EIO, 2, 3}, {FileOp::Read, "dummy.fil", EACCES, 1, 2}});
+  MakeFile("DUMMY.FIL", "123456");
+  MakeFile("OTHER.FIL", "123456");
+  DosFile other;
+  other.Assign("OTHER.FIL");
+  other.Reset(1);
+  DosFile file;
+  file.Assign("DUMMY.FIL");
+  file.Reset(1);
+  std::array<std::uint8_t, 1> byte{};
+  std::vector<int> statuses;
+  for (int i = 0; i < 6; ++i) {
+    other.Read(byte, 1, Io::Unchecked);  // another file's reads count for neither rule
+    EXPECT_EQ(IoResult(), 0);
+    file.Read(byte, 1, Io::Unchecked);
+    statuses.push_back(IoResult());
+  }
+  EXPECT_EQ(statuses, (std::vector<int>{0, 5, 30, 30, 0, 0}));
+}
+
 TEST_F(DosFileTest, ThePrinterDeviceTakesTextAndReportsDeviceErrors) {
   std::vector<std::uint8_t> printed;
   int answer = 0;

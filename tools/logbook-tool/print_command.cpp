@@ -78,7 +78,8 @@ Printout PrintDay(const std::string& monthName, const monthlog::DayRecord& recor
     monthlog::DrawDayHeader(monthlog::texts::kDayEntryTitle.view(), name, dayIndex);
     gfx::SetDrawColor(7);
     monthlog::DrawDaySlots(record);
-    if (!monthlog::PrintDayPage(record, 7)) result.error = "the printer did not take the printout";
+    monthlog::PrintDayPage(record, 7);
+    if (platform::IoResult() != 0) result.error = "the printer did not take the printout";
   } catch (const platform::RunTimeError& error) {
     result.error = platform::FormatRunTimeReport(error);
   } catch (const platform::ProgramExit& exit) {

@@ -1,0 +1,468 @@
+#!/usr/bin/env python3
+"""The program under injected file faults and under SIGTERM, on the real binary.
+
+Part 1 runs one scripted session (create a month, two passes over day 5 and one over
+day 12, open the month again, page the browser and print a day, a last write test,
+exit) clean, then once for every file operation of the session and each of EROFS, EIO,
+ENOSPC and ENXIO with that one operation failing (LOGBOOK_FAULTS ...*1@K). After every
+run: the month file is absent or one of the states the clean session passes through at
+its write-backs, and the whole clean result when the run ended normally; it has 31
+records; no stray file is left; the run ended as the failed operation says (the
+run-time report with the DOS number as exit code, the Retry/Abort box for a critical
+error at a write test, a silent return for a refused one).
+
+The script survives every such ending: each screen is entered with Enter, then "R" and
+Enter. On the screen the R is refused or erased and the Enter is an empty entry; in a
+Retry/Abort box the R retries (the fault is used up); after a silent return to the menu
+the R is ignored and the Enter enters the screen again.
+
+Part 2 ends day entry with SIGTERM at 20 points drawn with a fixed seed. Headless runs
+in virtual time, far ahead of any real clock, and day entry only ever blocks on keys, so
+a signal sent after a real pause would land anywhere or after the end. Instead the
+screenshot taken just before the chosen key is made a named pipe: writing it blocks the
+program exactly there until the driver has sent the signal and drains the pipe. The
+program then takes that key and must notice the request at its next look at the
+keyboard: it must end with exit code 0 within a second, the month file holding every
+completed pass plus what was typed in the pass under way.
+
+Usage: faults.py LOGBOOK_BINARY BUILD_DIR
+"""
+
+import concurrent.futures
+import hashlib
+import os
+import random
+import re
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+BIN = os.path.realpath(sys.argv[1])
+BUILD = os.path.realpath(sys.argv[2])
+WORK = tempfile.mkdtemp(prefix="faults-")
+CLOCK = "2026-01-05 09:00:00"
+MONTH = "JAN2026.DTA"
+RECORD = 1310
+DAYS = 31
+failures = []
+
+
+def fail(message):
+    failures.append(message)
+    print("FAIL " + message, flush=True)
+
+
+def enter(name):
+    """Enters a screen from the menu so that a box or a silent return is ridden out."""
+    return "<Enter><shot %s>R<Enter>" % name
+
+
+def pass_keys(entries):
+    """One pass over the ten slots: a text typed into the slots named, Enter elsewhere."""
+    return "".join("<Space>%s<Enter>" % entries[s] if s in entries else "<Enter>" for s in range(1, 11))
+
+
+# Each cut marks the end of a step whose result is a state of the month file.
+SESSION = [
+    ("x<Right><Right>" + enter("e3") + "jan2026<Enter>", "created"),
+    ("<wait 3000><Left><Left>" + enter("e1") + "5<Enter>1" + pass_keys({1: "l;ylfu", 2: "`Meeting at 10"}), "pass1"),
+    ("<Enter>" + pass_keys({3: "`Lunch", 10: "`Night"}), "pass2"),
+    ("<Ctrl+C>12<Enter>1" + pass_keys({4: "`Day twelve"}), "pass3"),
+    ("<Ctrl+C>0<Enter><Right><Right>" + enter("e3b") + "jan2026<Enter>", None),
+    ("<Left>" + enter("e2") + "<Home><PgDn><PgDn><PgDn><PgDn><Ctrl+P><wait 8000><PgDn><Esc><Enter>", None),
+    ("<Left><Enter><shot tail>A<Enter>0<Enter><Esc><Esc>", None),
+]
+WRITE_TESTS = ["e3", "e1", "e3b", "e2", "tail"]
+
+OPS = ["open", "create", "read", "write", "close"]
+NAMES = ["DUMMY.FIL", "JAN2026.$$$", MONTH, "LPT1", "TITLE6.FIG"]
+ERRNOS = ["EROFS", "EIO", "ENOSPC", "ENXIO"]
+CRITICAL = {"EROFS", "EIO", "ENXIO"}
+
+# The DOS number a failed operation reports, by operation and errno.
+DISK_CODES = {
+    "open": {"EROFS": 5, "EIO": 30, "ENOSPC": 5, "ENXIO": 15},
+    "create": {"EROFS": 5, "EIO": 29, "ENOSPC": 5, "ENXIO": 15},
+    "read": {"EROFS": 30, "EIO": 30, "ENOSPC": 30, "ENXIO": 30},
+    "write": {"EROFS": 29, "EIO": 29, "ENOSPC": 101, "ENXIO": 29},
+    "close": {"EROFS": 29, "EIO": 29, "ENOSPC": 101, "ENXIO": 29},
+}
+
+
+def expected_codes(op, name, errno):
+    if name == "LPT1":
+        return {30 if op in ("open", "read") else 29}
+    codes = {DISK_CODES[op][errno]}
+    if name == MONTH and op == "open":
+        codes.add(5)  # an existing month that looks missing is not made anew over itself
+    return codes
+
+
+def read_png(path):
+    """The pixels of an 8-bit RGB PNG as rows of bytes."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, idat, width, height = 8, b"", 0, 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            assert depth == 8 and colour == 2, path
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw, stride, rows, prev = zlib.decompress(idat), width * 3, [], bytearray(width * 3)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - 3] if i >= 3 else 0
+            b = prev[i]
+            c = prev[i - 3] if i >= 3 else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        prev = line
+    return rows
+
+
+def box_part(path):
+    """The question and the two buttons of the Retry/Abort box: the same for every error."""
+    return b"".join(row[230 * 3:470 * 3] for row in read_png(path)[148:232])
+
+
+class Result:
+    def __init__(self, rc, err, files, shots, printed, seconds):
+        self.rc, self.err, self.files, self.shots, self.printed, self.seconds = rc, err, files, shots, printed, seconds
+
+    def same_as(self, other):
+        return (self.rc, self.err, self.files, self.shots, self.printed) == (
+            other.rc, other.err, other.files, other.shots, other.printed)
+
+
+def digest(path):
+    with open(path, "rb") as f:
+        return hashlib.sha1(f.read()).hexdigest()
+
+
+def run(name, keys, faults=None):
+    work = os.path.join(WORK, name)
+    os.makedirs(work)
+    with open(os.path.join(work, "keys.txt"), "w") as f:
+        f.write(keys)
+    env = {k: v for k, v in os.environ.items() if not k.startswith("LOGBOOK_")}
+    env.update(LOGBOOK_VIDEO="headless", LOGBOOK_KEYS="keys.txt", LOGBOOK_SHOTS="shots",
+               LOGBOOK_DATA_DIR=os.path.join(BUILD, "data"), LOGBOOK_CLOCK=CLOCK)
+    if faults:
+        env["LOGBOOK_FAULTS"] = faults
+    start = time.monotonic()
+    proc = subprocess.run([BIN], cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60)
+    seconds = time.monotonic() - start
+    files = {}
+    for entry in os.listdir(work):
+        if entry not in ("keys.txt", "shots", "PRINTOUT"):
+            with open(os.path.join(work, entry), "rb") as f:
+                files[entry] = f.read()
+    shots_dir = os.path.join(work, "shots")
+    shots = {s[:-4]: digest(os.path.join(shots_dir, s)) for s in os.listdir(shots_dir)} if os.path.isdir(shots_dir) else {}
+    printed_dir = os.path.join(work, "PRINTOUT")
+    printed = sorted(p for p in os.listdir(printed_dir) if p.endswith(".prn")) if os.path.isdir(printed_dir) else []
+    result = Result(proc.returncode, proc.stderr.decode(errors="replace"), files, shots, printed, seconds)
+    result.work = work
+    return result
+
+
+# ---------------------------------------------------------------------------------
+# Part 1: one fault at every file operation of the session.
+
+full_keys = "".join(keys for keys, _ in SESSION)
+clean = run("clean", full_keys)
+if clean.rc != 0 or clean.err:
+    fail("the clean session ended with %d: %s" % (clean.rc, clean.err))
+if set(clean.shots) != set(WRITE_TESTS):
+    fail("the clean session took shots %s" % sorted(clean.shots))
+if clean.printed != ["printout-0001.prn"]:
+    fail("the clean session printed %s" % clean.printed)
+
+# The states of the month file at the end of each step, from sessions cut there.
+states = {}
+for i, (_, cut) in enumerate(SESSION):
+    if cut:
+        r = run("cut-" + cut, "".join(keys for keys, _ in SESSION[:i + 1]))
+        if r.rc != 3 or MONTH not in r.files:
+            fail("the session cut after %s ended with %d and %s" % (cut, r.rc, sorted(r.files)))
+        states[cut] = r.files.get(MONTH)
+final = clean.files.get(MONTH)
+if final != states.get("pass3") or len(set(states.values())) != len(states):
+    fail("the passes do not each change the month file")
+
+box_reference = None
+r = run("box", full_keys, "create:DUMMY.FIL=EIO*1@5")
+if r.rc == 0 and "tail" in r.shots and r.shots["tail"] != clean.shots["tail"]:
+    box_reference = box_part(os.path.join(r.work, "shots", "tail.png"))
+else:
+    fail("no Retry/Abort box for a failed last write test (%d)" % r.rc)
+
+
+def menu_part(path):
+    """The menu's F1 button, which no screen of the month has there."""
+    return b"".join(row[530 * 3:628 * 3] for row in read_png(path)[288:316])
+
+
+def closing_part(path):
+    """The Enter button and caption of the browser's closing box."""
+    return b"".join(row[228 * 3:450 * 3] for row in read_png(path)[168:198])
+
+
+menu_reference = menu_part(os.path.join(WORK, "box", "shots", "tail.png"))
+# A month that cannot be opened (the browser's first open) shows the closing box at once.
+r = run("closing", full_keys, "open:%s=EIO*1@11" % MONTH)
+closing_reference = closing_part(os.path.join(r.work, "shots", "e2.png")) if "e2" in r.shots else None
+
+
+def shot_kind(result, shot):
+    if shot not in result.shots:
+        return "missing"
+    if result.shots[shot] == clean.shots[shot]:
+        return "screen"
+    path = os.path.join(result.work, "shots", shot + ".png")
+    if box_reference and box_part(path) == box_reference:
+        return "box"
+    if closing_reference and closing_part(path) == closing_reference:
+        return "closing"
+    if menu_part(path) == menu_reference:
+        return "menu"
+    return "other"
+
+
+def check(label, op, name, errno, r):
+    month = r.files.get(MONTH)
+    stray = sorted(f for f in r.files if f not in (MONTH, "DUMMY.FIL"))
+    if stray:
+        fail("%s: left %s" % (label, stray))
+    if r.files.get("DUMMY.FIL", b"") != b"":
+        fail("%s: DUMMY.FIL is not empty" % label)
+    if month is not None and len(month) != DAYS * RECORD:
+        fail("%s: %s has %d bytes" % (label, MONTH, len(month)))
+    if month is not None and month not in states.values():
+        fail("%s: %s is in none of the session's states" % (label, MONTH))
+    kinds = {shot: shot_kind(r, shot) for shot in WRITE_TESTS}
+    if r.rc != 0:
+        codes = expected_codes(op, name, errno)
+        report = re.search(r"^Runtime error (\d+): ", r.err, re.M)
+        if r.rc not in codes or not report or int(report.group(1)) != r.rc:
+            fail("%s: exit %d, expected the report of one of %s; stderr: %s" % (label, r.rc, sorted(codes), r.err.strip()))
+        # The browser and the write tests after it run unchecked: nothing there may end the run.
+        if kinds["e2"] != "missing":
+            fail("%s: ended with %d after the browser was entered" % (label, r.rc))
+        return
+    if name == "TITLE6.FIG" and not r.shots and month is None:
+        return  # a title picture that cannot be read ends the run at once, normally
+    if month != final:
+        fail("%s: ended normally without the session's entries in %s" % (label, MONTH))
+    if "missing" in kinds.values():
+        fail("%s: the session did not go through every screen (%s)" % (label, kinds))
+    # A critical error shows the box (every printer failure is one); a refusal returns
+    # to the menu. On entering the browser the closing box may also come at once.
+    told = "box" if errno in CRITICAL or name == "LPT1" else "menu"
+    if any(kinds[s] not in ("screen", told) + (("closing",) if s == "e2" else ()) for s in WRITE_TESTS):
+        fail("%s: write tests show %s" % (label, kinds))
+    if told not in kinds.values():
+        fail("%s: the failure was never shown at a write test (%s)" % (label, kinds))
+
+
+pool = concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2)
+active = {(op, name): {"quiet": 0, "last": 0} for op in OPS for name in NAMES}
+runs = 0
+k = 0
+while active and k < 400:
+    k += 1
+    jobs = {}
+    for (op, name) in active:
+        for errno in ERRNOS:
+            label = "%s:%s=%s*1@%d" % (op, name, errno, k)
+            jobs[pool.submit(run, "f%d-%s-%s-%s" % (k, op, name, errno), full_keys, label)] = (label, op, name, errno)
+    fired = set()
+    for future in concurrent.futures.as_completed(jobs):
+        label, op, name, errno = jobs[future]
+        r = future.result()
+        runs += 1
+        if not r.same_as(clean):
+            fired.add((op, name))
+            check(label, op, name, errno, r)
+        shutil.rmtree(r.work)
+    for key in list(active):
+        if key in fired:
+            active[key].update(quiet=0, last=k)
+        else:
+            active[key]["quiet"] += 1
+            # An operation whose failure changes nothing (a missing month looked for) may
+            # sit between others: three quiet ones in a row end the operation's list.
+            if active[key]["quiet"] == 3:
+                counted = active.pop(key)["last"]
+                if counted:
+                    print("%-7s %-12s %3d operations" % (key[0], key[1], counted))
+print("part 1: %d runs" % runs)
+
+# ---------------------------------------------------------------------------------
+# Part 2: SIGTERM during day entry.
+
+# Items of the day-entry part, each with what it does to the log as the user sees it.
+items = []
+
+
+def add(keys, *effect):
+    for key in re.findall(r"<[^>]+>|.", keys):
+        items.append((key, effect))
+        effect = ()
+
+
+def add_pass(start, day, entries):
+    add(start, "pass", day)
+    for slot in range(1, 11):
+        last = ("writeback",) if slot == 10 else ()
+        if slot in entries:
+            add("<Space>", "edit", slot)
+            add("`")
+            for ch in entries[slot]:
+                add(ch, "type", ch)
+            add("<Enter>", "commit", *last)
+        else:
+            add("<Enter>", *last)
+
+
+add("R<Enter>5<Enter>")
+add_pass("1", 5, {1: "First", 2: "Meeting at 10"})
+add_pass("<Enter>", 5, {2: "Moved", 9: "Late"})
+add("<Ctrl+C>12<Enter>")
+add_pass("1", 12, {5: "Twelfth"})
+add("<Ctrl+C>0<Enter>")
+
+
+def model(upto):
+    """The month as it must be after the items up to `upto` were taken and a quit came."""
+    log, memory, day, editing, typed, in_pass = {}, {}, None, None, "", False
+    for _, effect in items[:upto + 1]:
+        e = list(effect)
+        while e:
+            what = e.pop(0)
+            if what == "pass":
+                day, in_pass = e.pop(0), True
+                memory = dict(log.get(day, {}))
+            elif what == "edit":
+                editing, typed = e.pop(0), ""
+            elif what == "type":
+                typed += e.pop(0)
+            elif what == "commit":
+                if typed:
+                    memory[editing] = typed
+                editing = None
+            elif what == "writeback":
+                log[day], in_pass = dict(memory), False
+    if in_pass:  # a quit in a pass keeps what was typed and writes the record back
+        if editing is not None and typed:
+            memory[editing] = typed
+        log[day] = dict(memory)
+    return {d: slots for d, slots in log.items() if slots}
+
+
+def days_in(month):
+    log = {}
+    for d in range(DAYS):
+        record = month[d * RECORD:(d + 1) * RECORD]
+        slots = {}
+        for s in range(10):
+            entry = record[s * 131:(s + 1) * 131]
+            if entry[0]:
+                slots[s + 1] = entry[1:1 + entry[0]].decode("latin-1")
+        if slots:
+            log[d + 1] = slots
+    return log
+
+
+prefix = "".join(keys for keys, _ in SESSION[:1]) + "<wait 3000><Left><Left><Enter>"
+
+
+def quit_run(point):
+    name = "quit-%d" % point
+    work = os.path.join(WORK, name)
+    os.makedirs(os.path.join(work, "shots"))
+    keys = prefix + "".join(("<shot q%d>" % i) + key for i, (key, _) in enumerate(items)) + "<Esc><Esc>"
+    with open(os.path.join(work, "keys.txt"), "w") as f:
+        f.write(keys)
+    pipe = os.path.join(work, "shots", "q%d.png" % point)
+    os.mkfifo(pipe)
+    env = {k: v for k, v in os.environ.items() if not k.startswith("LOGBOOK_")}
+    env.update(LOGBOOK_VIDEO="headless", LOGBOOK_KEYS="keys.txt", LOGBOOK_SHOTS="shots",
+               LOGBOOK_DATA_DIR=os.path.join(BUILD, "data"), LOGBOOK_CLOCK=CLOCK)
+    proc = subprocess.Popen([BIN], cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    # The signal goes while the program waits in opening the pipe, so that it cannot
+    # run on past the chosen key before the signal is there.
+    deadline = time.monotonic() + 20
+    while proc.poll() is None and time.monotonic() < deadline:
+        try:
+            with open("/proc/%d/wchan" % proc.pid) as f:
+                if f.read().strip() == "wait_for_partner":
+                    break
+        except OSError:
+            pass
+        time.sleep(0.001)
+    proc.send_signal(signal.SIGTERM)
+    sent = time.monotonic()
+    # The signal may make the program open the pipe afresh, so until the whole picture
+    # has come a read that finds no writer only means "not yet".
+    reader = os.open(pipe, os.O_RDONLY | os.O_NONBLOCK)
+    picture = b""
+    while not picture.endswith(b"IEND\xaeB`\x82") and proc.poll() is None and time.monotonic() < deadline:
+        try:
+            chunk = os.read(reader, 65536)
+        except BlockingIOError:
+            chunk = None
+        if not chunk:
+            time.sleep(0.001)
+        picture += chunk or b""
+    try:
+        _, err = proc.communicate(timeout=5)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        _, err = proc.communicate()
+    took = time.monotonic() - sent
+    os.close(reader)
+    month_path = os.path.join(work, MONTH)
+    month = open(month_path, "rb").read() if os.path.exists(month_path) else b""
+    return proc.returncode, err.decode(errors="replace"), took, month
+
+
+rng = random.Random(20260105)
+points = sorted(rng.sample(range(len(items)), 20))
+for point, (rc, err, took, month) in zip(points, pool.map(quit_run, points)):
+    label = "SIGTERM before item %d (%s)" % (point, items[point][0])
+    if rc != 0 or took > 1.0:
+        fail("%s: exit %d after %.2f s: %s" % (label, rc, took, err.strip()))
+    if len(month) != DAYS * RECORD:
+        fail("%s: %s has %d bytes" % (label, MONTH, len(month)))
+        continue
+    want, got = model(point), days_in(month)
+    if got != want:
+        fail("%s: the month holds %s, expected %s" % (label, got, want))
+print("part 2: %d quits at items %s" % (len(points), points))
+
+pool.shutdown()
+shutil.rmtree(WORK, ignore_errors=True)
+if failures:
+    print("%d failures" % len(failures))
+    sys.exit(1)
+print("every fault and every quit kept what was typed")
