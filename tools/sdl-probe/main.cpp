@@ -1,7 +1,9 @@
 // Drives the SDL window the way the program's waits do, for the window's benchmark and
 // end-to-end test: `sdl-probe clock` is the menu's live-clock loop (look at the time,
 // look for a key; Up/Down move a highlight bar, Esc ends), `sdl-probe pause` the
-// closing pause (19999 looks for a key, then prints how long they took in ms).
+// closing pause (19999 looks for a key, then prints how long they took in ms),
+// `sdl-probe sleep` the accuracy of Delay (mean and worst lateness in µs per length).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +68,24 @@ int RunPause(Backend& backend, VideoMemory& video) {
   return 0;
 }
 
+int RunSleep(Backend& backend) {
+  for (std::uint32_t delay_ms : {1u, 2u, 5u, 10u, 17u, 50u}) {
+    std::uint64_t total = 0, worst = 0;
+    const int repeats = 20;
+    for (int i = 0; i < repeats; ++i) {
+      const std::uint64_t start = backend.NowUs();
+      backend.SleepMs(delay_ms);
+      const std::uint64_t late = backend.NowUs() - start - delay_ms * 1000u;
+      total += late;
+      worst = std::max(worst, late);
+    }
+    std::printf("%u ms: mean %llu us late, worst %llu us\n", delay_ms,
+                static_cast<unsigned long long>(total / repeats),
+                static_cast<unsigned long long>(worst));
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,7 +104,9 @@ int main(int argc, char** argv) {
   video.SetMode(config.adapter);
   video.SetBackground(1);
   try {
-    return mode == "pause" ? RunPause(*backend, video) : RunClock(*backend, video);
+    if (mode == "pause") return RunPause(*backend, video);
+    if (mode == "sleep") return RunSleep(*backend);
+    return RunClock(*backend, video);
   } catch (const platform::QuitRequest&) {
     return 0;
   }

@@ -1,7 +1,6 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
-#include <sched.h>
 #include <signal.h>
 #include <time.h>
 
@@ -31,7 +30,7 @@ constexpr std::size_t kKeyBufferSize = 15;
 constexpr std::uint64_t kLongestWaitUs = 100'000;
 // Between looks at the keyboard the window's events are fetched at most this often.
 constexpr std::uint64_t kPumpIntervalUs = 1'000;
-// SleepMs sleeps until this close to its end, then yields until the end.
+// SleepMs naps until this close to its end and spins the rest.
 constexpr std::uint64_t kSpinUs = 400;
 // The speaker's audio device is closed after this much silence, so an idle program
 // keeps no audio thread busy.
@@ -167,6 +166,7 @@ bool SdlBackend::Open(std::string& error) {
     error = "no display to open the window on (DISPLAY is not set)" + std::string(headlessNote);
     return false;
   }
+  if (!isSet("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, isSet("DISPLAY") ? "x11" : "wayland");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -430,16 +430,19 @@ void SdlBackend::SleepMs(std::uint32_t delay_ms) {
   for (;;) {
     const std::uint64_t now = NowUs();
     if (now >= deadline || QuitRequested()) return;
-    if (deadline - now > kSpinUs) {
-      // Nap in short steps so the window stays alive through a long note.
+    // The last stretch is spun: a nap or a yield can come back a time slice late.
+    if (deadline - now <= kSpinUs) continue;
+    // Nap in short steps so the window stays alive through a long note, but leave the
+    // window alone near the end, where its work would make the delay late.
+    if (deadline - now > 3'000) {
       if (now - last_pump_us_ >= 20'000) Pump();
       ShowIfDue();
-      const std::uint64_t nap = std::min<std::uint64_t>(deadline - now - kSpinUs, 20'000);
-      timespec pause{0, static_cast<long>(nap) * 1000};
-      nanosleep(&pause, nullptr);
-    } else {
-      sched_yield();
     }
+    const std::uint64_t later = NowUs();
+    if (later + kSpinUs >= deadline) continue;
+    const std::uint64_t nap = std::min<std::uint64_t>(deadline - later - kSpinUs, 20'000);
+    timespec pause{0, static_cast<long>(nap) * 1000};
+    nanosleep(&pause, nullptr);
   }
 }
 

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Measures the SDL window under Xvfb against a bare SDL2 program that opens the same
+# window (sdl-floor): start-up to the first picture, peak RSS, idle CPU over 10 s of
+# the menu's clock loop, how close to the real second the clock turns, key-to-picture
+# latency over 200 keys, the closing pause and Delay's accuracy.
+# Usage: scripts/bench-sdl.sh [BUILD_DIR]   (a Release build gives the figures to quote)
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+probe=$build/sdl-probe
+floor=$build/sdl-floor
+for tool in Xvfb xdotool /usr/bin/time "$probe" "$floor"; do
+  command -v "$tool" >/dev/null || { echo "bench-sdl: $tool is missing" >&2; exit 1; }
+done
+work=$(mktemp -d)
+exec 3>"$work/displayfd"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 50); do [ -s "$work/displayfd" ] && break; sleep 0.1; done
+export DISPLAY=:$(head -1 "$work/displayfd")
+now_us() { date +%s%6N; }
+
+# Runs "$@" until its first picture; prints the microseconds from launch to it.
+first_picture_us() {
+  local trace=$work/start.trace start pid
+  rm -f "$trace"
+  start=$(now_us)
+  LOGBOOK_TRACE_PRESENT=$trace "$@" >/dev/null 2>&1 &
+  pid=$!
+  for _ in $(seq 500); do grep -q '^present' "$trace" 2>/dev/null && break; sleep 0.01; done
+  kill -TERM $pid; wait $pid || true
+  echo $(( $(awk '/^present/ {print $2; exit}' "$trace") - start ))
+}
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+startup_us() { for _ in $(seq 15); do first_picture_us "$@"; done | median; }
+
+# Peak RSS in kB of a run of 2 s ended by SIGTERM.
+peak_rss_kb() {
+  /usr/bin/time -f '%M' -o "$work/rss" "$@" >/dev/null 2>&1 &
+  local timer=$!
+  sleep 2
+  kill -TERM "$(pgrep -P $timer)"
+  wait $timer || true
+  tail -1 "$work/rss"
+}
+
+# CPU time in µs of all threads of a process.
+cpu_us() { cat /proc/"$1"/task/*/schedstat | awk '{s += $1} END {printf "%d", s / 1000}'; }
+
+# Idle CPU (% of one core) over 10 s, after 2 s to settle.
+idle_cpu() {
+  "$@" >/dev/null 2>&1 &
+  local pid=$! before after
+  sleep 2
+  before=$(cpu_us $pid)
+  sleep 10
+  after=$(cpu_us $pid)
+  kill -TERM $pid; wait $pid || true
+  awk -v c=$((after - before)) 'BEGIN {printf "%.3f", c / 100000}'
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2fx", a / b; else print "-"}'; }
+
+echo "start-up to first picture (median of 15)"
+s_floor=$(startup_us "$floor"); s_win=$(startup_us "$probe" clock)
+echo "  floor $((s_floor / 1000)) ms, window $((s_win / 1000)) ms, ratio $(ratio $s_win $s_floor)"
+
+echo "peak RSS"
+r_floor=$(peak_rss_kb "$floor"); r_win=$(peak_rss_kb "$probe" clock)
+echo "  floor $r_floor kB, window $r_win kB, ratio $(ratio $r_win $r_floor)"
+
+echo "idle CPU over 10 s (% of one core)"
+c_floor=$(idle_cpu "$floor"); c_win=$(idle_cpu "$probe" clock)
+echo "  floor $c_floor %, window at the clock loop $c_win %"
+
+echo "clock and keys"
+trace=$work/keys.trace
+LOGBOOK_TRACE_PRESENT=$trace "$probe" clock >/dev/null 2>&1 &
+pid=$!
+sleep 1
+win=$(xdotool search --pid $pid | head -1)
+xdotool windowfocus --sync "$win"
+sleep 3.2
+for _ in $(seq 200); do xdotool key Down; sleep 0.03; done
+sleep 0.5
+kill -TERM $pid; wait $pid || true
+# Presents with no key since the last present are the clock turning.
+awk '/^key/ {pressed = 1; next}
+     /^present/ { if (!pressed) { f = $2 % 1000000; if (f > 500000) f -= 1000000; print (f < 0 ? -f : f) }
+                  pressed = 0 }' "$trace" | sort -n | tail -1 |
+  awk '{printf "  clock turns at most %.1f ms from the real second\n", $1 / 1000}'
+awk '/^key/ { if (!waiting) { k = $2; waiting = 1 } next }
+     /^present/ { if (waiting) print $2 - k; waiting = 0 }' "$trace" | sort -n > "$work/latency"
+n=$(wc -l < "$work/latency")
+awk -v n="$n" '{a[NR] = $1} END {printf "  key to picture over %d keys: median %.2f ms, p99 %.2f ms, worst %.2f ms\n",
+    n, a[int((n + 1) / 2)] / 1000, a[int(n * 0.99 + 0.5)] / 1000, a[n] / 1000}' "$work/latency"
+
+echo "closing pause (19999 empty looks)"
+for _ in 1 2 3; do echo "  $("$probe" pause) ms"; done
+echo "Delay accuracy"
+"$probe" sleep | sed 's/^/  /'
