@@ -84,10 +84,9 @@ sleep 3.2
 for _ in $(seq 200); do xdotool key Down; sleep 0.03; done
 sleep 0.5
 kill -TERM $pid; wait $pid || true
-# Presents with no key since the last present are the clock turning.
-awk '/^key/ {pressed = 1; next}
-     /^present/ { if (!pressed) { f = $2 % 1000000; if (f > 500000) f -= 1000000; print (f < 0 ? -f : f) }
-                  pressed = 0 }' "$trace" | sort -n | tail -1 |
+# Before the first key every picture after the first is the clock turning.
+awk '/^key/ {exit} /^present/ { if (++n > 1) { f = $2 % 1000000; if (f > 500000) f = 1000000 - f; print f } }' \
+    "$trace" | sort -n | tail -1 |
   awk '{printf "  clock turns at most %.1f ms from the real second\n", $1 / 1000}'
 awk '/^key/ { if (!waiting) { k = $2; waiting = 1 } next }
      /^present/ { if (waiting) print $2 - k; waiting = 0 }' "$trace" | sort -n > "$work/latency"

@@ -46,8 +46,9 @@ std::uint64_t ClockUs(clockid_t clock) {
          static_cast<std::uint64_t>(ts.tv_nsec) / 1000u;
 }
 
-// LOGBOOK_TRACE_PRESENT=PATH: one line per key event and per picture shown,
-// "key|present WALL_US", for measuring latency and start-up.
+// LOGBOOK_TRACE_PRESENT=PATH: one line per key the keyboard delivers,
+// "key WALL_US ASCII SCAN", and per picture shown, "present WALL_US", for measuring
+// latency and start-up and for checking keys end to end.
 class Trace {
  public:
   Trace() {
@@ -59,10 +60,10 @@ class Trace {
   }
   Trace(const Trace&) = delete;
   Trace& operator=(const Trace&) = delete;
-  void Log(const char* what) {
+  void Log(const char* what, const char* detail = "") {
     if (!file_) return;
-    std::fprintf(file_, "%s %llu\n", what,
-                 static_cast<unsigned long long>(ClockUs(CLOCK_REALTIME)));
+    std::fprintf(file_, "%s %llu%s\n", what,
+                 static_cast<unsigned long long>(ClockUs(CLOCK_REALTIME)), detail);
     std::fflush(file_);
   }
 
@@ -255,7 +256,9 @@ void SdlBackend::Handle(const SDL_Event& event) {
         break;
       }
       if (std::optional<KeyEvent> bios = TranslateKey(key.scancode, key.mod)) {
-        trace_.Log("key");
+        char codes[16];
+        std::snprintf(codes, sizeof codes, " %d %d", bios->ascii, bios->scan);
+        trace_.Log("key", codes);
         if (keys_.size() < kKeyBufferSize) keys_.push_back(*bios);
       }
       break;
