@@ -1,2 +1,107 @@
-// Entry point: builds the backend from the environment and runs the program.
-int main() { return 0; }
+// Entry point: reads the settings, builds the backend they ask for, and runs the program
+// on it; every way the run ends comes back here to be reported.
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/command_line.h"
+#include "platform/config.h"
+#include "platform/console.h"
+#include "platform/dos_file.h"
+#include "platform/errors.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/machine.h"
+#include "platform/printer_port.h"
+#include "platform/sdl/sdl_backend.h"
+#include "platform/timing.h"
+#include "shell/program.h"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: logbook [NUMBER]\n"
+    "\n"
+    "A log book kept month by month: one file per month in the current directory, ten\n"
+    "two-hour slots a day, typed in Thai or Latin script, paged through and printed.\n"
+    "\n"
+    "NUMBER (0 to 6) slows the tune played at the first menu.\n"
+    "\n"
+    "Settings (environment variables, all optional):\n"
+    "  LOGBOOK_VIDEO      sdl (a window, the default) or headless (scripted runs)\n"
+    "  LOGBOOK_ADAPTER    vga (640 x 350, 16 colours, the default) or herc (720 x 348 monochrome)\n"
+    "  LOGBOOK_ASPECT     square (the default) or 4:3: the window's pixel shape\n"
+    "  LOGBOOK_PRINTER    dir:PATH (default dir:PRINTOUT), file:PATH, lp, lp:QUEUE, offline, nopaper\n"
+    "  LOGBOOK_DATA_DIR   where TITLE6.FIG and HELP.VGA are found when the current directory has none\n"
+    "  LOGBOOK_SHOTS      directory for screenshots (default: the current directory)\n"
+    "  LOGBOOK_SOUND_LOG  file that receives one line per tone: START_MS HZ DURATION_MS\n"
+    "Headless only:\n"
+    "  LOGBOOK_KEYS       the key script to type\n"
+    "  LOGBOOK_CLOCK      start of the virtual clock, YYYY-MM-DD HH:MM:SS (default: now)\n"
+    "  LOGBOOK_FAULTS     injected file faults, OP:NAME=ERRNO*COUNT,...\n"
+    "  LOGBOOK_DISK_FREE  free space of the drive, in bytes\n";
+
+int Run(int argc, char** argv) {
+  platform::Config config;
+  try {
+    config = platform::ParseConfig([](const char* name) { return std::getenv(name); });
+  } catch (const platform::ConfigError& error) {
+    platform::WriteStderr(std::string("logbook: ") + error.what() + "\n");
+    return 2;
+  }
+
+  std::unique_ptr<platform::Backend> backend;
+  if (config.video == platform::VideoKind::Headless) {
+    try {
+      backend = platform::headless::CreateHeadlessBackend(config);
+    } catch (const platform::ProgramExit& exit) {
+      platform::WriteStderr(std::string(exit.what()) + "\n");
+      return exit.exit_code();
+    }
+  } else {
+    std::string error;
+    backend = platform::sdl::CreateSdlBackend(config, error);
+    if (!backend) {
+      platform::WriteStderr("logbook: " + error + "\n");
+      return 1;
+    }
+  }
+
+  platform::Machine machine(std::move(backend), config);
+  platform::MachineScope scope(machine);
+  platform::SetCommandLine(argc, argv);
+  platform::SetPrinterDeviceWriter(platform::PrinterDeviceWrite);
+  platform::NoSound();  // the speaker starts silent, and the sound log empty
+  try {
+    return shell::RunProgram();
+  } catch (const platform::RunTimeError& error) {
+    machine.backend().CloseDisplay();
+    platform::WriteStderr(platform::FormatRunTimeReport(error) + "\n");
+    return error.code();
+  } catch (const platform::QuitRequest&) {
+    machine.backend().CloseDisplay();
+    return 0;
+  } catch (const platform::ProgramExit& exit) {
+    machine.backend().CloseDisplay();
+    if (*exit.what() != '\0') platform::WriteStderr(std::string(exit.what()) + "\n");
+    return exit.exit_code();
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    std::string_view first = argv[1];
+    if (first == "--help" || first == "-h") {
+      platform::WriteStdout(kUsage);
+      return 0;
+    }
+    if (first == "--version") {
+      platform::WriteStdout(std::string("logbook ") + LOGBOOK_VERSION + "\n");
+      return 0;
+    }
+  }
+  return Run(argc, argv);
+}

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/video.h"
@@ -53,5 +55,8 @@ class ConfigError : public std::runtime_error {
 
 using EnvLookup = std::function<const char*(const char* name)>;
 Config ParseConfig(const EnvLookup& lookup);
+
+// "YYYY-MM-DD HH:MM:SS" as LOGBOOK_CLOCK gives it; nothing when it is not a real moment.
+std::optional<LocalDateTime> ParseClockSetting(std::string_view text);
 
 }  // namespace platform

@@ -42,4 +42,7 @@ class ProgramExit : public std::runtime_error {
 // Meaning of a DOS or run-time error number, for the report ("file not found").
 const char* DosErrorMeaning(int code);
 
+// The one-line report of a run-time error: "Runtime error 2: file not found (TITLE6.FIG)".
+std::string FormatRunTimeReport(const RunTimeError& error);
+
 }  // namespace platform

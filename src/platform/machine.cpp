@@ -8,10 +8,14 @@
 namespace platform {
 namespace {
 Machine* installed = nullptr;
+std::uint64_t machinesMade = 0;
 }
 
 Machine::Machine(std::unique_ptr<Backend> backend, Config config)
-    : backend_(std::move(backend)), config_(std::move(config)) {
+    : backend_(std::move(backend)),
+      config_(std::move(config)),
+      pending_faults_(config_.faults),
+      serial_(++machinesMade) {
   video_.SetMode(config_.adapter);
 }
 

@@ -3,7 +3,9 @@
 // main builds one and installs it for the run; tests install their own. Only the
 // platform layer's services reach it.
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/config.h"
@@ -21,6 +23,11 @@ class Machine {
   Backend& backend() { return *backend_; }
   VideoMemory& video() { return video_; }
   const Config& config() const { return config_; }
+  // Unique for the process, so services can tell a new machine from an old one that
+  // happened to live at the same address.
+  std::uint64_t serial() const { return serial_; }
+  // The injected file faults still to come (config().faults as the run uses them up).
+  std::vector<FaultRule>& pending_faults() { return pending_faults_; }
 
   // Shows the visible page if it changed since it was last shown.
   void PresentIfChanged();
@@ -30,7 +37,9 @@ class Machine {
  private:
   std::unique_ptr<Backend> backend_;
   Config config_;
+  std::vector<FaultRule> pending_faults_;
   VideoMemory video_;
+  std::uint64_t serial_ = 0;
 };
 
 // The installed machine; using a service with none installed is a programming error.

@@ -1,0 +1,367 @@
+#include "platform/dos_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
+#include "platform/config.h"
+#include "platform/data_files.h"
+#include "platform/dos_names.h"
+#include "platform/errors.h"
+#include "platform/machine.h"
+
+namespace platform {
+namespace {
+
+int PendingStatus = 0;
+CriticalErrorHandler InstalledCriticalHandler;
+PrinterDeviceWriter InstalledPrinterWriter;
+
+constexpr std::uint8_t kDriveC = 2;
+
+enum class Op { Open, Create, Rename, Erase, Read, Write, Close, Flush, Seek, Query };
+
+bool IsDirectoryOp(Op op) {
+  return op == Op::Open || op == Op::Create || op == Op::Rename || op == Op::Erase;
+}
+bool IsWriteOp(Op op) {
+  return op == Op::Create || op == Op::Rename || op == Op::Erase || op == Op::Write ||
+         op == Op::Close || op == Op::Flush;
+}
+
+int DosErrorOf(Op op, int error) {
+  const bool directory = IsDirectoryOp(op);
+  const int fallback = directory ? 5 : (IsWriteOp(op) ? 29 : 30);
+  switch (error) {
+    case ENOENT: return op == Op::Create ? 3 : (directory ? 2 : fallback);
+    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return directory ? 3 : fallback;
+    case EMFILE: case ENFILE: return directory ? 4 : fallback;
+    case EACCES: case EPERM: case EEXIST: case EBUSY: return 5;
+    case EISDIR: return op == Op::Open ? 2 : 5;
+    case EBADF: return 6;
+    case ENOSPC: case EDQUOT: case EFBIG:
+      return directory ? 5 : (IsWriteOp(op) ? 101 : 30);
+    case ENXIO: case ENODEV: case ENOMEDIUM: return directory ? 15 : fallback;
+    case EIO: return op == Op::Open ? 30 : (directory ? 29 : fallback);
+    default: return fallback;
+  }
+}
+
+std::optional<std::uint8_t> CriticalCodeOf(int error) {
+  switch (error) {
+    case EROFS: return 0;
+    case ENXIO: case ENODEV: case ENOMEDIUM: return 2;
+    case EIO: return 12;
+    default: return std::nullopt;
+  }
+}
+
+// Bits of the error-information byte: 0 write, 1-2 area (2 directory, 3 data),
+// 3-5 fail/retry/ignore allowed, 7 not a disk.
+constexpr std::uint8_t kInfoWrite = 0x01;
+constexpr std::uint8_t kInfoDirectoryArea = 0x04;
+constexpr std::uint8_t kInfoDataArea = 0x06;
+constexpr std::uint8_t kInfoAnswersAllowed = 0x38;
+constexpr std::uint8_t kInfoDevice = 0x80;
+
+void DeliverCritical(std::uint8_t info, std::uint8_t code) {
+  if (InstalledCriticalHandler) InstalledCriticalHandler(info, kDriveC, code);
+}
+
+// True when the operation may go ahead; a pending status stops it.
+bool Begin(Io io, const std::string& name) {
+  if (PendingStatus == 0) return true;
+  if (io == Io::Checked) throw RunTimeError(std::exchange(PendingStatus, 0), name);
+  return false;
+}
+
+void Fail(Io io, int code, const std::string& name) {
+  if (io == Io::Checked) throw RunTimeError(code, name);
+  PendingStatus = code;
+}
+
+void FailDisk(Io io, Op op, int error, const std::string& name) {
+  if (auto code = CriticalCodeOf(error)) {
+    std::uint8_t info = kInfoAnswersAllowed | (IsDirectoryOp(op) ? kInfoDirectoryArea : kInfoDataArea);
+    if (IsWriteOp(op)) info |= kInfoWrite;
+    DeliverCritical(info, *code);
+  }
+  Fail(io, DosErrorOf(op, error), name);
+}
+
+void FailDevice(Io io, Op op, int error, const std::string& name) {
+  std::uint8_t code = error == ENOSPC ? 9 : CriticalCodeOf(error).value_or(12);
+  DeliverCritical(kInfoDevice | kInfoAnswersAllowed | (IsWriteOp(op) ? kInfoWrite : 0), code);
+  Fail(io, IsWriteOp(op) ? 29 : 30, name);
+}
+
+// An injected fault for this operation on this file, used up as it is taken.
+std::optional<int> TakeFault(FileOp op, std::string_view name) {
+  if (!HasMachine()) return std::nullopt;
+  for (FaultRule& rule : CurrentMachine().pending_faults()) {
+    const bool sameFile = dos_names::EqualNoCase(rule.name, name) ||
+                          (dos_names::IsPrinterDevice(rule.name) && dos_names::IsPrinterDevice(name));
+    if (rule.op == op && rule.count > 0 && sameFile) {
+      --rule.count;
+      return rule.error_number;
+    }
+  }
+  return std::nullopt;
+}
+
+int OpenNoInterrupt(const char* path, int flags) {
+  int fd = -1;
+  do {
+    fd = ::open(path, flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+int IoResult() { return std::exchange(PendingStatus, 0); }
+
+CriticalErrorHandler SetCriticalErrorHandler(CriticalErrorHandler handler) {
+  return std::exchange(InstalledCriticalHandler, std::move(handler));
+}
+
+PrinterDeviceWriter SetPrinterDeviceWriter(PrinterDeviceWriter writer) {
+  return std::exchange(InstalledPrinterWriter, std::move(writer));
+}
+
+DosFile::~DosFile() { ReleaseHandle(); }
+
+DosFile::DosFile(DosFile&& other) noexcept
+    : name_(std::move(other.name_)),
+      data_path_(std::move(other.data_path_)),
+      kind_(std::exchange(other.kind_, Kind::Closed)),
+      fd_(std::exchange(other.fd_, std::nullopt)),
+      record_size_(other.record_size_),
+      access_(other.access_) {}
+
+DosFile& DosFile::operator=(DosFile&& other) noexcept {
+  if (this != &other) {
+    ReleaseHandle();
+    name_ = std::move(other.name_);
+    data_path_ = std::move(other.data_path_);
+    kind_ = std::exchange(other.kind_, Kind::Closed);
+    fd_ = std::exchange(other.fd_, std::nullopt);
+    record_size_ = other.record_size_;
+    access_ = other.access_;
+  }
+  return *this;
+}
+
+void DosFile::ReleaseHandle() {
+  if (fd_) ::close(*fd_);
+  fd_.reset();
+  kind_ = Kind::Closed;
+}
+
+void DosFile::Assign(std::string_view name) {
+  ReleaseHandle();
+  name_ = std::string(name);
+  data_path_.reset();
+}
+
+void DosFile::AssignDataFile(std::string_view name) {
+  Assign(name);
+  std::string path = FindDataFile(name);
+  if (path.find('/') != std::string::npos) data_path_ = std::move(path);
+}
+
+void DosFile::Reset(std::uint16_t record_size, FileAccess access, Io io) {
+  Open(access == FileAccess::ReadOnly ? O_RDONLY : O_RDWR, record_size, access, false, io);
+}
+
+void DosFile::Rewrite(std::uint16_t record_size, Io io) {
+  Open(O_RDWR | O_CREAT | O_TRUNC, record_size, FileAccess::ReadWrite, true, io);
+}
+
+void DosFile::RewriteText(Io io) {
+  Open(O_WRONLY | O_CREAT | O_TRUNC, 1, FileAccess::ReadWrite, true, io);
+}
+
+void DosFile::Open(int flags, std::uint16_t record_size, FileAccess access, bool create, Io io) {
+  if (record_size == 0) throw std::invalid_argument("record size 0");
+  if (!Begin(io, name_)) return;
+  ReleaseHandle();
+  record_size_ = record_size;
+  access_ = access;
+  const Op op = create ? Op::Create : Op::Open;
+  const FileOp faultOp = create ? FileOp::Create : FileOp::Open;
+
+  if (dos_names::IsPrinterDevice(name_)) {
+    if (auto error = TakeFault(faultOp, name_)) return FailDevice(io, op, *error, name_);
+    kind_ = Kind::Device;
+    return;
+  }
+  if (!data_path_) {
+    if (auto refusal = dos_names::RefusalOf(name_)) return Fail(io, *refusal, name_);
+  }
+  if (auto error = TakeFault(faultOp, name_)) return FailDisk(io, op, *error, name_);
+
+  // An existing file keeps its own spelling; a new one gets the name as given.
+  std::string path = data_path_ ? *data_path_ : dos_names::FindEntry(name_).value_or(name_);
+  // Non-blocking so that a FIFO of that name cannot hang the open; it is refused below.
+  int fd = OpenNoInterrupt(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return FailDisk(io, op, errno, name_);
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return FailDisk(io, op, S_ISDIR(info.st_mode) ? EISDIR : EACCES, name_);
+  }
+  fd_ = fd;
+  kind_ = Kind::Disk;
+}
+
+std::size_t DosFile::Read(std::span<std::uint8_t> buffer, std::size_t records, Io io) {
+  if (!Begin(io, name_)) return 0;
+  if (!IsOpen()) return Fail(io, 103, name_), 0;
+  const std::size_t wanted = records * record_size_;
+  if (wanted > buffer.size()) throw std::length_error("read buffer too small");
+  if (kind_ == Kind::Device) {
+    if (wanted > 0) Fail(io, 100, name_);
+    return 0;
+  }
+  if (auto error = TakeFault(FileOp::Read, name_)) return FailDisk(io, Op::Read, *error, name_), 0;
+  std::size_t done = 0;
+  while (done < wanted) {
+    ssize_t n = ::read(*fd_, buffer.data() + done, wanted - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return FailDisk(io, Op::Read, errno, name_), done / record_size_;
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  if (done < wanted) Fail(io, 100, name_);
+  return done / record_size_;
+}
+
+void DosFile::Write(std::span<const std::uint8_t> data, std::size_t records, Io io) {
+  if (records * record_size_ > data.size()) throw std::length_error("write data too small");
+  WriteBytes(data.first(records * record_size_), io);
+}
+
+void DosFile::WriteText(std::span<const std::uint8_t> text, Io io) { WriteBytes(text, io); }
+
+void DosFile::WriteBytes(std::span<const std::uint8_t> bytes, Io io) {
+  if (!Begin(io, name_)) return;
+  if (!IsOpen()) return Fail(io, 103, name_);
+  if (access_ == FileAccess::ReadOnly) return Fail(io, 5, name_);
+  if (kind_ == Kind::Device) {
+    int error = TakeFault(FileOp::Write, name_).value_or(0);
+    if (error == 0) error = InstalledPrinterWriter ? InstalledPrinterWriter(bytes) : ENXIO;
+    if (error != 0) FailDevice(io, Op::Write, error, name_);
+    return;
+  }
+  if (auto error = TakeFault(FileOp::Write, name_)) return FailDisk(io, Op::Write, *error, name_);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(*fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return FailDisk(io, Op::Write, errno, name_);
+    if (n == 0) return Fail(io, 101, name_);
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void DosFile::Seek(std::int64_t record, Io io) {
+  if (!Begin(io, name_)) return;
+  if (!IsOpen()) return Fail(io, 103, name_);
+  if (record < 0 || record > std::numeric_limits<off_t>::max() / record_size_) {
+    return Fail(io, 25, name_);
+  }
+  if (kind_ == Kind::Device) return;
+  if (::lseek(*fd_, static_cast<off_t>(record * record_size_), SEEK_SET) < 0) {
+    FailDisk(io, Op::Seek, errno, name_);
+  }
+}
+
+std::int64_t DosFile::FilePos(Io io) {
+  if (!Begin(io, name_)) return 0;
+  if (!IsOpen()) return Fail(io, 103, name_), 0;
+  if (kind_ == Kind::Device) return 0;
+  off_t at = ::lseek(*fd_, 0, SEEK_CUR);
+  if (at < 0) return FailDisk(io, Op::Query, errno, name_), 0;
+  return at / record_size_;
+}
+
+std::int64_t DosFile::FileSize(Io io) {
+  if (!Begin(io, name_)) return 0;
+  if (!IsOpen()) return Fail(io, 103, name_), 0;
+  if (kind_ == Kind::Device) return 0;
+  struct stat info {};
+  if (fstat(*fd_, &info) != 0) return FailDisk(io, Op::Query, errno, name_), 0;
+  return info.st_size / record_size_;
+}
+
+bool DosFile::Eof(Io io) {
+  if (!Begin(io, name_)) return true;
+  if (!IsOpen()) return Fail(io, 103, name_), true;
+  if (kind_ == Kind::Device) return true;
+  off_t at = ::lseek(*fd_, 0, SEEK_CUR);
+  struct stat info {};
+  if (at < 0 || fstat(*fd_, &info) != 0) return FailDisk(io, Op::Query, errno, name_), true;
+  return at >= info.st_size;
+}
+
+void DosFile::Flush(Io io) {
+  if (!Begin(io, name_)) return;
+  if (!IsOpen()) return Fail(io, 103, name_);
+  if (kind_ == Kind::Device) return;
+  if (::fsync(*fd_) != 0) FailDisk(io, Op::Flush, errno, name_);
+}
+
+void DosFile::Close(Io io) {
+  if (!Begin(io, name_)) return;
+  if (!IsOpen()) return Fail(io, 103, name_);
+  const bool device = kind_ == Kind::Device;
+  int error = TakeFault(FileOp::Close, name_).value_or(0);
+  // The handle goes whatever the close reports, as close(2) releases it in any case.
+  if (fd_ && ::close(*fd_) != 0 && error == 0 && errno != EINTR) error = errno;
+  fd_.reset();
+  kind_ = Kind::Closed;
+  if (error == 0) return;
+  if (device) return FailDevice(io, Op::Close, error, name_);
+  FailDisk(io, Op::Close, error, name_);
+}
+
+void Rename(std::string_view old_name, std::string_view new_name, Io io) {
+  const std::string name(old_name);
+  if (!Begin(io, name)) return;
+  if (auto refusal = dos_names::RefusalOf(old_name)) return Fail(io, *refusal, name);
+  if (auto refusal = dos_names::RefusalOf(new_name)) return Fail(io, *refusal, name);
+  auto source = dos_names::FindEntry(old_name);
+  if (!source) return Fail(io, 2, name);
+  const std::string target(new_name);
+  if (auto existing = dos_names::FindEntry(new_name)) {
+    struct stat a {}, b {};
+    bool sameFile = lstat(source->c_str(), &a) == 0 && lstat(existing->c_str(), &b) == 0 &&
+                    a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    if (!sameFile) return Fail(io, 5, name);
+    if (*existing == target) return;
+  }
+  if (::renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
+  // Some file systems cannot promise "no replace"; the look above has made sure.
+  if (errno == EINVAL && ::rename(source->c_str(), target.c_str()) == 0) return;
+  FailDisk(io, Op::Rename, errno, name);
+}
+
+void Erase(std::string_view name, Io io) {
+  const std::string reported(name);
+  if (!Begin(io, reported)) return;
+  if (auto refusal = dos_names::RefusalOf(name)) return Fail(io, *refusal, reported);
+  auto entry = dos_names::FindEntry(name);
+  if (!entry) return Fail(io, 2, reported);
+  struct stat info {};
+  if (lstat(entry->c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return Fail(io, 5, reported);
+  if (::unlink(entry->c_str()) != 0) FailDisk(io, Op::Erase, errno, reported);
+}
+
+}  // namespace platform

@@ -1,0 +1,128 @@
+#pragma once
+// Files as the DOS run-time gives them to the program: a file variable bound to a
+// name, opened in records of a fixed size, read and written in whole records.
+//
+// Every operation runs checked or unchecked. A failed checked operation throws
+// RunTimeError (the program ends with the run-time report). A failed unchecked one
+// leaves its error number as the pending I/O status, which IoResult takes out. While
+// a status is pending, every operation does nothing: an unchecked one returns at once
+// (queries answer 0, Eof answers true), a checked one throws the pending error.
+//
+// Names are plain names of the current directory, matched without regard to case; a
+// new file gets the name as given. A name with a drive or a directory in it is path
+// not found (3). A directory counts as missing for Reset (2) and refuses Rewrite (5).
+// "LPT1" (any case, with or without ':') is the printer device.
+//
+// The OS's errno becomes a DOS error number by the operation that met it:
+//
+//   errno                        open  create  rename  erase  read/seek/size  write/close/flush
+//   ENOENT                       2     3       2       2      -               -
+//   ENOTDIR ENAMETOOLONG ELOOP   3     3       3       3      -               -
+//   EMFILE ENFILE                4     4       4       4      -               -
+//   EACCES EPERM EEXIST EBUSY    5     5       5       5      5               5
+//   EISDIR                       2     5       5       5      5               5
+//   EBADF                        6     6       6       6      6               6
+//   ENOSPC EDQUOT EFBIG          5     5       5       5      30              101
+//   EROFS                        5     5       5       5      30              29
+//   ENXIO ENODEV ENOMEDIUM       15    15      15      15     30              29
+//   EIO                          30    29      29      29     30              29
+//   anything else                5     5       5       5      30              29
+//
+// ("-": the column's last row.) Reading fewer bytes than asked is 100 (the bytes that
+// came are in the buffer); writing fewer is 101. EROFS, ENXIO/ENODEV/ENOMEDIUM and EIO
+// are first delivered to the critical-error handler (codes 0, 2, 12 on drive C:), before
+// the operation returns its failure. Every failure of the printer device is a device
+// critical error (ENOSPC: 9, out of paper; others as for a disk, else 12), then 29.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class Io { Checked, Unchecked };
+enum class FileAccess { ReadOnly, ReadWrite };
+
+// Takes the pending I/O status out and leaves 0 behind.
+int IoResult();
+
+// What DOS passes to the interrupt 24h handler: the error-information byte (bit 7 set
+// for a device other than a disk; bit 0 set for a write), the drive (0 = A, 2 = C) and
+// the critical-error code (0 write-protected, 2 drive not ready, 9 printer out of
+// paper, 12 general failure).
+using CriticalErrorHandler =
+    std::function<void(std::uint8_t info, std::uint8_t drive, std::uint8_t code)>;
+// Installs the handler and returns the previous one; an empty handler records nothing.
+CriticalErrorHandler SetCriticalErrorHandler(CriticalErrorHandler handler);
+
+// Where the bytes written to "LPT1" go; answers 0 or an errno. The program installs
+// the printer port's PrinterDeviceWrite at start-up; with none, the device is not ready.
+using PrinterDeviceWriter = std::function<int(std::span<const std::uint8_t> bytes)>;
+PrinterDeviceWriter SetPrinterDeviceWriter(PrinterDeviceWriter writer);
+
+class DosFile {
+ public:
+  DosFile() = default;
+  ~DosFile();
+  DosFile(DosFile&& other) noexcept;
+  DosFile& operator=(DosFile&& other) noexcept;
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+
+  void Assign(std::string_view name);
+  // Binds a data file of the program (the title picture, the help text): the name as
+  // given, opened where FindDataFile finds it. Only opening differs from Assign.
+  void AssignDataFile(std::string_view name);
+  const std::string& name() const { return name_; }
+  bool IsOpen() const { return kind_ != Kind::Closed; }
+
+  // Opens the existing file (an open file is closed first).
+  void Reset(std::uint16_t record_size, FileAccess access = FileAccess::ReadWrite,
+             Io io = Io::Checked);
+  // Creates the file, or empties the existing one, for reading and writing.
+  void Rewrite(std::uint16_t record_size, Io io = Io::Checked);
+  // Creates the file, or empties it, as a text file for output in bytes.
+  void RewriteText(Io io = Io::Checked);
+
+  // Reads up to `records` whole records into the start of `buffer` (which must hold
+  // them) and returns how many whole records came.
+  std::size_t Read(std::span<std::uint8_t> buffer, std::size_t records, Io io = Io::Checked);
+  // Writes the first `records` records of `data` (which must hold them).
+  void Write(std::span<const std::uint8_t> data, std::size_t records, Io io = Io::Checked);
+  void WriteText(std::span<const std::uint8_t> text, Io io = Io::Checked);
+
+  // Record positions; seeking past the end is allowed, before the start is error 25.
+  void Seek(std::int64_t record, Io io = Io::Checked);
+  std::int64_t FilePos(Io io = Io::Checked);
+  std::int64_t FileSize(Io io = Io::Checked);
+  // True when the position is at or beyond the last byte.
+  bool Eof(Io io = Io::Checked);
+
+  // Makes what was written reach the disk.
+  void Flush(Io io = Io::Checked);
+  void Close(Io io = Io::Checked);
+
+ private:
+  enum class Kind { Closed, Disk, Device };
+  void Open(int flags, std::uint16_t record_size, FileAccess access, bool create, Io io);
+  void ReleaseHandle();
+  void WriteBytes(std::span<const std::uint8_t> bytes, Io io);
+
+  std::string name_;
+  std::optional<std::string> data_path_;  // set by AssignDataFile when found elsewhere
+  Kind kind_ = Kind::Closed;
+  std::optional<int> fd_;
+  std::uint16_t record_size_ = 128;
+  FileAccess access_ = FileAccess::ReadWrite;
+};
+
+// Renames a file of the current directory; a file already holding the new name (in
+// any case) refuses it with 5, as DOS does.
+void Rename(std::string_view old_name, std::string_view new_name, Io io = Io::Checked);
+void Erase(std::string_view name, Io io = Io::Checked);
+
+}  // namespace platform

@@ -1,0 +1,140 @@
+#include "platform/headless/headless_backend.h"
+
+#include <csignal>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+#include "platform/civil_time.h"
+#include "platform/console.h"
+#include "platform/errors.h"
+#include "platform/png_file.h"
+
+namespace platform::headless {
+namespace {
+
+volatile std::sig_atomic_t quitSignalled = 0;
+
+extern "C" void OnQuitSignal(int) { quitSignalled = 1; }
+
+LocalDateTime PresentLocalTime() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  LocalDateTime t;
+  t.year = local.tm_year + 1900;
+  t.month = local.tm_mon + 1;
+  t.day = local.tm_mday;
+  t.weekday = local.tm_wday;
+  t.hour = local.tm_hour;
+  t.minute = local.tm_min;
+  t.second = local.tm_sec;
+  return t;
+}
+
+}  // namespace
+
+HeadlessBackend::HeadlessBackend(std::vector<ScriptItem> script, LocalDateTime clock_start, std::string shots_dir)
+    : script_(std::move(script)),
+      start_local_us_(SecondsFromLocal(clock_start) * 1000000),
+      shots_dir_(std::move(shots_dir)) {}
+
+LocalDateTime HeadlessBackend::LocalNow() {
+  return LocalFromMicros(start_local_us_ + static_cast<std::int64_t>(now_us_));
+}
+
+bool HeadlessBackend::QuitRequested() { return quitSignalled != 0; }
+
+void HeadlessBackend::Present(const VideoFrame& frame) {
+  frame_width_ = frame.width;
+  frame_height_ = frame.height;
+  frame_pixels_.assign(frame.pixels.begin(), frame.pixels.end());
+  frame_palette_ = frame.palette;
+}
+
+void HeadlessBackend::WriteShot(std::string_view name) {
+  std::error_code ignored;
+  std::filesystem::create_directories(shots_dir_, ignored);
+  VideoFrame frame;
+  frame.width = frame_width_;
+  frame.height = frame_height_;
+  frame.pixels = frame_pixels_;
+  frame.palette = frame_palette_;
+  std::string path = (std::filesystem::path(shots_dir_) / (std::string(name) + ".png")).string();
+  std::string error = WriteFramePng(path, frame);
+  if (!error.empty()) WriteStderr("logbook: screenshot not written: " + error + "\n");
+}
+
+void HeadlessBackend::EndOfScript() {
+  WriteShot("final");
+  throw ProgramExit(3, "key script ended");
+}
+
+std::optional<KeyEvent> HeadlessBackend::Look(bool take) {
+  while (next_ < script_.size()) {
+    const ScriptItem& item = script_[next_];
+    switch (item.kind) {
+      case ScriptItem::Kind::Shot:
+        WriteShot(item.shot_name);
+        ++next_;
+        continue;
+      case ScriptItem::Kind::Wait:
+        if (!wait_until_us_) wait_until_us_ = now_us_ + std::uint64_t{item.wait_ms} * 1000;
+        if (now_us_ < *wait_until_us_) {
+          if (!take) {
+            now_us_ += kPollUs;
+            return std::nullopt;
+          }
+          now_us_ = *wait_until_us_;
+        }
+        wait_until_us_.reset();
+        ++next_;
+        continue;
+      case ScriptItem::Kind::Key:
+        if (take) ++next_;
+        return item.key;
+    }
+  }
+  if (take) EndOfScript();
+  if (!ran_out_at_us_) ran_out_at_us_ = now_us_;
+  now_us_ += kPollUs;
+  if (now_us_ - *ran_out_at_us_ >= kIdleLimitUs) EndOfScript();
+  return std::nullopt;
+}
+
+std::optional<KeyEvent> HeadlessBackend::PeekKey() { return Look(false); }
+KeyEvent HeadlessBackend::TakeKey() { return *Look(true); }
+
+std::unique_ptr<HeadlessBackend> MakeHeadlessBackend(std::string_view script, std::string_view source,
+                                                     const Config& config) {
+  std::optional<LocalDateTime> start;
+  if (config.clock_start) start = ParseClockSetting(*config.clock_start);
+  return std::make_unique<HeadlessBackend>(ParseKeyScript(script, source), start ? *start : PresentLocalTime(),
+                                           config.shots_dir);
+}
+
+std::unique_ptr<Backend> CreateHeadlessBackend(const Config& config) {
+  std::string text;
+  std::string source = "key script";
+  if (config.keys_path) {
+    source = *config.keys_path;
+    std::ifstream in(*config.keys_path, std::ios::binary);
+    if (!in) throw ProgramExit(2, "logbook: LOGBOOK_KEYS: cannot read the key script " + source);
+    std::ostringstream content;
+    content << in.rdbuf();
+    text = content.str();
+  }
+  std::unique_ptr<Backend> backend;
+  try {
+    backend = MakeHeadlessBackend(text, source, config);
+  } catch (const ScriptError& error) {
+    throw ProgramExit(2, std::string("logbook: LOGBOOK_KEYS: ") + error.what());
+  }
+  std::signal(SIGTERM, OnQuitSignal);
+  std::signal(SIGINT, OnQuitSignal);
+  return backend;
+}
+
+}  // namespace platform::headless

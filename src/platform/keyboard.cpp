@@ -1,0 +1,59 @@
+#include "platform/keyboard.h"
+
+#include <optional>
+
+#include "platform/errors.h"
+#include "platform/machine.h"
+#include "platform/per_machine.h"
+
+namespace platform {
+namespace {
+
+struct KeyboardState {
+  std::optional<std::uint8_t> pending_scan;  // second byte of an extended key
+  bool break_check = true;
+};
+PerMachine<KeyboardState> keyboard;
+
+// Ctrl-Break leaves the word 0000h in the BIOS buffer.
+bool IsCtrlBreak(KeyEvent key) { return key.ascii == 0 && key.scan == 0; }
+
+// Every look at the keyboard shows what was drawn and notices a request to end.
+Machine& Look() {
+  Machine& machine = CurrentMachine();
+  machine.PresentIfChanged();
+  machine.CheckQuit();
+  return machine;
+}
+
+}  // namespace
+
+bool KeyPressed() {
+  Machine& machine = Look();
+  if (keyboard.Get().pending_scan) return true;
+  return machine.backend().PeekKey().has_value();
+}
+
+char ReadKey() {
+  Machine& machine = Look();
+  KeyboardState& state = keyboard.Get();
+  if (state.pending_scan) {
+    char scan = static_cast<char>(*state.pending_scan);
+    state.pending_scan.reset();
+    return scan;
+  }
+  KeyEvent key = machine.backend().TakeKey();
+  if (IsCtrlBreak(key)) {
+    // With the check on, the run-time ends the program as DOS does for a break.
+    if (state.break_check) throw ProgramExit(255, "^C");
+    return 3;
+  }
+  if (key.ascii == 0) state.pending_scan = key.scan;
+  return static_cast<char>(key.ascii);
+}
+
+KeyEvent ReadBiosKeyEvent() { return Look().backend().TakeKey(); }
+
+void SetBreakCheck(bool on) { keyboard.Get().break_check = on; }
+
+}  // namespace platform

@@ -1,0 +1,132 @@
+#include "platform/printer/output.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <fcntl.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+extern char** environ;
+
+namespace platform::printer {
+namespace {
+
+// Ribbon ink: a dark grey rather than black.
+constexpr int kInkGrey = 34;
+constexpr double kPointsPerMm = 72.0 / 25.4;
+
+struct SurfaceDeleter {
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+
+std::string CairoError(const char* what, cairo_status_t status, const std::string& path) {
+  return std::string(what) + " " + path + ": " + cairo_status_to_string(status);
+}
+
+}  // namespace
+
+std::optional<std::string> WritePng(const Paper& paper, const std::string& path) {
+  // libpng's fast setting rather than cairo's writer: a mostly blank sheet compresses
+  // as well either way, and five times sooner.
+  std::array<std::uint8_t, 256> brightness{};
+  for (int ink = 0; ink < 256; ++ink) brightness[ink] = static_cast<std::uint8_t>(255 - ink * (255 - kInkGrey) / 255);
+  std::vector<std::uint8_t> grey(paper.ink().size());
+  for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = brightness[paper.ink()[i]];
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(paper.width_px());
+  image.height = static_cast<png_uint_32>(paper.height_px());
+  image.format = PNG_FORMAT_GRAY;
+  image.flags = PNG_IMAGE_FLAG_FAST;
+  if (!png_image_write_to_file(&image, path.c_str(), 0, grey.data(), paper.stride_bytes(), nullptr)) {
+    std::string message = image.message;
+    png_image_free(&image);
+    return "cannot write " + path + ": " + message;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> WritePdf(const Paper& paper, const std::string& path) {
+  Surface pdf(cairo_pdf_surface_create(path.c_str(), kPaperWidthMm * kPointsPerMm, kPaperHeightMm * kPointsPerMm));
+  cairo_t* cr = cairo_create(pdf.get());
+  if (std::optional<PixelBox> box = paper.inked()) {
+    // Only the inked part goes into the file, placed where it lies on the sheet; the
+    // rest of the page is bare paper anyway.
+    int x0 = box->x0 & ~3;  // cairo wants rows that start on a word
+    // cairo only reads a surface used as a mask.
+    auto* data = const_cast<unsigned char*>(paper.ink().data()) +
+                 static_cast<std::size_t>(box->y0) * paper.stride_bytes() + x0;
+    Surface ink(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_A8, box->x1 - x0, box->y1 - box->y0,
+                                                    paper.stride_bytes()));
+    cairo_scale(cr, 72.0 / kRenderDpi, 72.0 / kRenderDpi);
+    cairo_set_source_rgb(cr, kInkGrey / 255.0, kInkGrey / 255.0, kInkGrey / 255.0);
+    cairo_mask_surface(cr, ink.get(), x0, box->y0);
+  }
+  cairo_show_page(cr);
+  cairo_status_t status = cairo_status(cr);
+  cairo_destroy(cr);
+  cairo_surface_finish(pdf.get());
+  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(pdf.get());
+  if (status != CAIRO_STATUS_SUCCESS) return CairoError("cannot write", status, path);
+  return std::nullopt;
+}
+
+std::optional<std::string> SendToPrintQueue(const std::string& pdf_path, const std::string& queue) {
+  // A file name that starts with '-' would be read as an option.
+  std::string file = pdf_path.starts_with('-') ? "./" + pdf_path : pdf_path;
+  std::vector<char*> argv = {const_cast<char*>("lp")};
+  if (!queue.empty()) {
+    argv.push_back(const_cast<char*>("-d"));
+    argv.push_back(const_cast<char*>(queue.c_str()));
+  }
+  argv.push_back(file.data());
+  argv.push_back(nullptr);
+
+  int errPipe[2];
+  if (pipe2(errPipe, O_CLOEXEC) != 0) return std::string("lp: cannot make a pipe: ") + std::strerror(errno);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+  pid_t pid = 0;
+  int spawned = posix_spawnp(&pid, "lp", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(errPipe[1]);
+  if (spawned != 0) {
+    close(errPipe[0]);
+    return std::string("lp cannot be started: ") + std::strerror(spawned);
+  }
+
+  std::string errors;
+  std::array<char, 512> chunk{};
+  for (;;) {
+    ssize_t n = read(errPipe[0], chunk.data(), chunk.size());
+    if (n > 0) {
+      if (errors.size() < 4096) errors.append(chunk.data(), static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  close(errPipe[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return std::string("lp: ") + std::strerror(errno);
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::nullopt;
+
+  while (!errors.empty() && (errors.back() == '\n' || errors.back() == ' ')) errors.pop_back();
+  std::string failure = WIFEXITED(status) ? "lp ended with status " + std::to_string(WEXITSTATUS(status))
+                                          : "lp was stopped by signal " + std::to_string(WTERMSIG(status));
+  return errors.empty() ? failure : failure + ": " + errors;
+}
+
+}  // namespace platform::printer

@@ -1,0 +1,22 @@
+#pragma once
+// A printed sheet as files, and on the system's printer.
+
+#include <optional>
+#include <string>
+
+#include "platform/printer/paper.h"
+
+namespace platform::printer {
+
+// Each returns nothing on success, or a line saying what went wrong.
+
+// Grey-scale PNG at the render resolution.
+std::optional<std::string> WritePng(const Paper& paper, const std::string& path);
+
+// One A4 page with the sheet at its real size.
+std::optional<std::string> WritePdf(const Paper& paper, const std::string& path);
+
+// Hands a PDF to `lp`, to `queue` or, when it is empty, to the default destination.
+std::optional<std::string> SendToPrintQueue(const std::string& pdf_path, const std::string& queue);
+
+}  // namespace platform::printer

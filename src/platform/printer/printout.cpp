@@ -1,0 +1,39 @@
+#include "platform/printer/printout.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/printer/escp.h"
+#include "platform/printer/output.h"
+
+namespace platform::printer {
+
+void RenderPrintout(std::span<const std::uint8_t> bytes, const std::string& base_path_without_extension) {
+  // The raw bytes beside these are the record of the printout; a picture that cannot
+  // be written is only a picture missing.
+  Paper paper = PrintStream(bytes);
+  (void)WritePng(paper, base_path_without_extension + ".png");
+  (void)WritePdf(paper, base_path_without_extension + ".pdf");
+}
+
+std::optional<std::string> SpoolPrintout(std::span<const std::uint8_t> bytes, const std::string& queue) {
+  const char* tmp = getenv("TMPDIR");
+  std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/logbook-printout-XXXXXX.pdf";
+  std::vector<char> path(name.begin(), name.end());
+  path.push_back('\0');
+  int fd = mkstemps(path.data(), 4);
+  if (fd < 0) return "cannot make a temporary file " + name + ": " + std::strerror(errno);
+  close(fd);
+  std::string pdf(path.data());
+
+  std::optional<std::string> failure = WritePdf(PrintStream(bytes), pdf);
+  if (!failure) failure = SendToPrintQueue(pdf, queue);
+  unlink(pdf.c_str());
+  return failure;
+}
+
+}  // namespace platform::printer

@@ -1,0 +1,18 @@
+#pragma once
+// What the printer port does with the bytes of one finished printout.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace platform::printer {
+
+// Writes the printout as BASE.png and BASE.pdf.
+void RenderPrintout(std::span<const std::uint8_t> bytes, const std::string& base_path_without_extension);
+
+// Prints the printout on a system print queue (the default one when `queue` is
+// empty). Returns nothing on success, or what went wrong.
+std::optional<std::string> SpoolPrintout(std::span<const std::uint8_t> bytes, const std::string& queue);
+
+}  // namespace platform::printer

@@ -1,0 +1,78 @@
+#include "platform/timing.h"
+
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/machine.h"
+#include "platform/per_machine.h"
+
+namespace platform {
+namespace {
+
+struct Tone {
+  std::uint32_t frequency_hz = 0;
+  std::uint64_t start_us = 0;
+};
+
+struct SpeakerState {
+  bool log_opened = false;
+  std::unique_ptr<std::ofstream> log;
+  std::optional<Tone> tone;
+};
+PerMachine<SpeakerState> speaker;
+
+// Ends the tone that is sounding: one line START_MS HZ DURATION_MS in the sound log.
+// The log is started empty at the first use of the speaker.
+void EndTone(Machine& machine, SpeakerState& state) {
+  if (!state.log_opened) {
+    state.log_opened = true;
+    if (machine.config().sound_log_path)
+      state.log = std::make_unique<std::ofstream>(*machine.config().sound_log_path, std::ios::trunc);
+  }
+  if (!state.tone) return;
+  const std::uint64_t now_us = machine.backend().NowUs();
+  if (state.log && *state.log) {
+    *state.log << state.tone->start_us / 1000 << ' ' << state.tone->frequency_hz << ' '
+               << (now_us - state.tone->start_us) / 1000 << '\n';
+    state.log->flush();
+  }
+  state.tone.reset();
+}
+
+}  // namespace
+
+void Delay(std::uint32_t delay_ms) {
+  Machine& machine = CurrentMachine();
+  machine.PresentIfChanged();
+  machine.backend().SleepMs(delay_ms);
+}
+
+void Sound(std::uint32_t frequency_hz) {
+  Machine& machine = CurrentMachine();
+  SpeakerState& state = speaker.Get();
+  EndTone(machine, state);
+  state.tone = Tone{frequency_hz, machine.backend().NowUs()};
+  machine.backend().ToneOn(frequency_hz);
+}
+
+void NoSound() {
+  Machine& machine = CurrentMachine();
+  EndTone(machine, speaker.Get());
+  machine.backend().ToneOff();
+}
+
+DosDate GetDate() {
+  LocalDateTime now = CurrentMachine().backend().LocalNow();
+  return DosDate{static_cast<std::uint16_t>(now.year), static_cast<std::uint16_t>(now.month),
+                 static_cast<std::uint16_t>(now.day), static_cast<std::uint16_t>(now.weekday)};
+}
+
+DosTime GetTime() {
+  LocalDateTime now = CurrentMachine().backend().LocalNow();
+  return DosTime{static_cast<std::uint16_t>(now.hour), static_cast<std::uint16_t>(now.minute),
+                 static_cast<std::uint16_t>(now.second), static_cast<std::uint16_t>(now.hundredths)};
+}
+
+}  // namespace platform

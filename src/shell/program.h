@@ -1,0 +1,30 @@
+#pragma once
+// The entry sequence, the main loop and the way out.
+
+#include <cstdint>
+#include <string_view>
+
+namespace shell {
+
+inline constexpr std::uint32_t kTitleFileSize = 13950;
+
+// Brings the machine up, runs the main loop until the user confirms the end, and shuts
+// down. Returns the exit code (0); the ends with other codes are exceptions.
+int RunProgram();
+
+// 0 when "TITLE6.FIG" is exactly 13950 bytes long, 9 for any other size. A file that
+// cannot be opened ends the run with the run-time error report.
+std::uint16_t CheckTitleFile();
+
+// The command-line number: leading blanks, an optional sign, decimal digits or "$" and
+// hexadecimal digits, and nothing after them; anything else is 0. Values beyond 16 bits
+// are held at the nearest end of the 16-bit signed range.
+std::int16_t ReadCommandLineNumber(std::string_view argument);
+// 1 + the number, the number taken as 0 to 6: the tune is never faster than normal.
+std::int16_t TuneSlownessFor(std::int16_t number);
+
+// The short wait before the end: polls the keyboard up to 19999 times and discards one
+// waiting key.
+void PauseForKey();
+
+}  // namespace shell

@@ -1,0 +1,337 @@
+#include "platform/dos_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/machine.h"
+#include "platform/dos_test_support.h"
+
+namespace {
+
+using platform::DosFile;
+using platform::FileAccess;
+using platform::FileOp;
+using platform::Io;
+using platform::IoResult;
+using platform::RunTimeError;
+
+using DosFileTest = dos_test::InTempDirectory;
+
+std::vector<std::uint8_t> Record(std::size_t size, std::uint8_t fill) {
+  return std::vector<std::uint8_t>(size, fill);
+}
+
+std::span<const std::uint8_t> Bytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The code of the RunTimeError a checked call throws, or nothing when it does not.
+template <typename F>
+std::optional<int> ThrownCode(F&& call, std::string* name = nullptr) {
+  try {
+    call();
+  } catch (const RunTimeError& error) {
+    if (name) *name = error.file_name();
+    return error.code();
+  }
+  return std::nullopt;
+}
+
+TEST_F(DosFileTest, RecordsGoBackAndForthAtTheirPlaces) {
+  DosFile file;
+  file.Assign("JAN1995.DTA");
+  file.Rewrite(1310);
+  for (std::uint8_t day = 1; day <= 3; ++day) file.Write(Record(1310, day), 1);
+  EXPECT_EQ(file.FileSize(), 3);
+  file.Seek(1);
+  file.Write(Record(1310, 0xEE), 1);
+  EXPECT_EQ(file.FilePos(), 2);
+  file.Close();
+
+  file.Reset(1310, FileAccess::ReadOnly);
+  std::vector<std::uint8_t> buffer(2 * 1310);
+  file.Seek(1);
+  EXPECT_EQ(file.Read(buffer, 2), 2u);
+  EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + 1310), Record(1310, 0xEE));
+  EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin() + 1310, buffer.end()), Record(1310, 3));
+  EXPECT_TRUE(file.Eof());
+  file.Close();
+
+  file.Reset(1, FileAccess::ReadOnly);  // byte units
+  EXPECT_EQ(file.FileSize(), 3 * 1310);
+  EXPECT_FALSE(file.Eof());
+  file.Close();
+}
+
+TEST_F(DosFileTest, ReadingPastTheEndIs100AndKeepsWhatCame) {
+  MakeFile("HELP.VGA", std::string(10, 'a') + std::string(5, 'b'));
+  DosFile file;
+  file.Assign("HELP.VGA");
+  file.Reset(10, FileAccess::ReadOnly);
+  std::array<std::uint8_t, 10> page{};
+  EXPECT_EQ(file.Read(page, 1, Io::Unchecked), 1u);
+  EXPECT_EQ(IoResult(), 0);
+  page.fill('z');
+  EXPECT_EQ(file.Read(page, 1, Io::Unchecked), 0u);
+  EXPECT_EQ(IoResult(), 100);
+  EXPECT_EQ(std::string(page.begin(), page.end()), "bbbbbzzzzz");
+
+  file.Seek(1);
+  EXPECT_EQ(ThrownCode([&] { file.Read(page, 1); }), 100);
+}
+
+TEST_F(DosFileTest, CheckedFailureNamesTheFileInTheReport) {
+  DosFile file;
+  file.Assign("TITLE6.FIG");
+  std::string name;
+  EXPECT_EQ(ThrownCode([&] { file.Reset(1, FileAccess::ReadOnly); }, &name), 2);
+  EXPECT_EQ(name, "TITLE6.FIG");
+  EXPECT_EQ(platform::FormatRunTimeReport(RunTimeError(2, "TITLE6.FIG")),
+            "Runtime error 2: file not found (TITLE6.FIG)");
+  EXPECT_EQ(platform::FormatRunTimeReport(RunTimeError(101, "JAN1995.DTA")),
+            "Runtime error 101: disk full (JAN1995.DTA)");
+}
+
+TEST_F(DosFileTest, PendingStatusIsTakenOutOnceAndStopsLaterOperations) {
+  DosFile missing;
+  missing.Assign("JAN1995.DTA");
+  missing.Reset(1310, FileAccess::ReadWrite, Io::Unchecked);
+
+  DosFile test;
+  test.Assign("DUMMY.FIL");
+  test.RewriteText(Io::Unchecked);  // does nothing while the old failure waits
+  EXPECT_FALSE(std::filesystem::exists("DUMMY.FIL"));
+  EXPECT_FALSE(test.IsOpen());
+  EXPECT_EQ(ThrownCode([&] { test.RewriteText(); }), 2);  // a checked one reports it
+
+  missing.Reset(1310, FileAccess::ReadWrite, Io::Unchecked);
+  EXPECT_EQ(IoResult(), 2);
+  EXPECT_EQ(IoResult(), 0);
+  test.RewriteText(Io::Unchecked);
+  EXPECT_EQ(IoResult(), 0);
+  test.Close(Io::Unchecked);
+  EXPECT_EQ(IoResult(), 0);
+  EXPECT_EQ(Contents("DUMMY.FIL"), "");
+}
+
+TEST_F(DosFileTest, OperationsOnAClosedFileAre103) {
+  DosFile file;
+  file.Assign("JAN1995.DTA");
+  std::array<std::uint8_t, 4> buffer{};
+  EXPECT_EQ(ThrownCode([&] { file.Read(buffer, 1); }), 103);
+  EXPECT_EQ(ThrownCode([&] { file.Close(); }), 103);
+  file.Seek(3, Io::Unchecked);
+  EXPECT_EQ(IoResult(), 103);
+}
+
+TEST_F(DosFileTest, NamesAreMatchedWithoutCaseAndNewOnesKeepTheirSpelling) {
+  MakeFile("JAN1995.DTA", "old!");
+  DosFile file;
+  file.Assign("jan1995.dta");
+  file.Reset(4);
+  std::array<std::uint8_t, 4> buffer{};
+  file.Read(buffer, 1);
+  EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "old!");
+  file.Close();
+
+  file.Rewrite(1);  // replaces the file that is there, not a second spelling of it
+  file.Write(Bytes("new"), 3);
+  file.Close();
+  file.Assign("Feb1995.dta");
+  file.Rewrite(1);
+  file.Close();
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"Feb1995.dta", "JAN1995.DTA"}));
+  EXPECT_EQ(Contents("JAN1995.DTA"), "new");
+}
+
+TEST_F(DosFileTest, NamesThatLeaveTheDirectoryAreRefused) {
+  std::filesystem::create_directory("SUB");
+  struct Case {
+    const char* name;
+    int code;
+  };
+  for (const Case& c : {Case{"../ESCAPE.DTA", 3}, Case{"SUB/X.DTA", 3}, Case{"C:\\X.DTA", 3},
+                        Case{"..", 3}, Case{"", 2}}) {
+    SCOPED_TRACE(c.name);
+    DosFile file;
+    file.Assign(c.name);
+    EXPECT_EQ(ThrownCode([&] { file.Rewrite(1); }), c.code);
+    EXPECT_EQ(ThrownCode([&] { file.Reset(1); }), c.code);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_.parent_path() / "ESCAPE.DTA"));
+  EXPECT_TRUE(std::filesystem::is_empty("SUB"));
+}
+
+TEST_F(DosFileTest, ADirectoryOrAReadOnlyFileIsNoMonthFile) {
+  std::filesystem::create_directory("jan1995.dta");
+  DosFile file;
+  file.Assign("JAN1995.DTA");
+  for (FileAccess access : {FileAccess::ReadOnly, FileAccess::ReadWrite}) {
+    file.Reset(1310, access, Io::Unchecked);
+    EXPECT_EQ(IoResult(), 2);
+  }
+  EXPECT_EQ(ThrownCode([&] { file.Rewrite(1310); }), 5);
+
+  MakeFile("FEB1995.DTA", "");
+  std::filesystem::permissions("FEB1995.DTA", std::filesystem::perms::owner_read);
+  file.Assign("FEB1995.DTA");
+  if (geteuid() != 0) {  // root opens it anyway
+    file.Reset(1310, FileAccess::ReadWrite, Io::Unchecked);
+    EXPECT_EQ(IoResult(), 5);
+  }
+  file.Reset(1310, FileAccess::ReadOnly);
+  EXPECT_EQ(ThrownCode([&] { file.Write(Record(1310, 0), 1); }), 5);
+}
+
+struct Recorded {
+  int calls = 0;
+  std::uint8_t info = 0, drive = 0, code = 0;
+  int pendingDuringCall = -1;
+};
+
+Recorded* Recording = nullptr;
+
+void RecordCriticalErrors(Recorded& into) {
+  Recording = &into;
+  platform::SetCriticalErrorHandler([](std::uint8_t info, std::uint8_t drive, std::uint8_t code) {
+    ++Recording->calls;
+    Recording->info = info;
+    Recording->drive = drive;
+    Recording->code = code;
+    Recording->pendingDuringCall = IoResult();
+  });
+}
+
+TEST_F(DosFileTest, InjectedFaultsFailAsTheSystemWouldAndRaiseCriticalErrors) {
+  struct Case {
+    const char* label;
+    FileOp op;
+    int error;
+    int code;
+    std::optional<std::uint8_t> critical;
+  };
+  const Case cases[] = {
+      {"write-protected create", FileOp::Create, EROFS, 5, 0},
+      {"drive not ready on open", FileOp::Open, ENXIO, 15, 2},
+      {"no medium on open", FileOp::Open, ENOMEDIUM, 15, 2},
+      {"read fault", FileOp::Read, EIO, 30, 12},
+      {"write fault", FileOp::Write, EIO, 29, 12},
+      {"close fault", FileOp::Close, EIO, 29, 12},
+      {"disk full", FileOp::Write, ENOSPC, 101, std::nullopt},
+      {"directory full", FileOp::Create, ENOSPC, 5, std::nullopt},
+      {"refused create", FileOp::Create, EACCES, 5, std::nullopt},
+      {"vanished file", FileOp::Open, ENOENT, 2, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    MakeFile("DUMMY.FIL", "1234");
+    Recorded seen;
+    RecordCriticalErrors(seen);
+    dos_test::MachineWith machine({{c.op, "dummy.fil", c.error, 1}});
+    DosFile file;
+    file.Assign("DUMMY.FIL");
+    std::array<std::uint8_t, 1> byte{};
+    auto run = [&](Io io) {
+      if (c.op == FileOp::Create) return file.Rewrite(1, io);
+      if (c.op == FileOp::Open) return file.Reset(1, FileAccess::ReadWrite, io);
+      file.Reset(1);
+      if (c.op == FileOp::Read) file.Read(byte, 1, io);
+      if (c.op == FileOp::Write) file.Write(byte, 1, io);
+      if (c.op == FileOp::Close) file.Close(io);
+    };
+    run(Io::Unchecked);
+    EXPECT_EQ(IoResult(), c.code);
+    EXPECT_EQ(seen.calls, c.critical ? 1 : 0);
+    if (c.critical) {
+      EXPECT_EQ(seen.code, *c.critical);
+      EXPECT_EQ(seen.drive, 2);
+      EXPECT_EQ(seen.info & 0x80, 0);
+      EXPECT_EQ(seen.info & 0x01, c.op == FileOp::Open || c.op == FileOp::Read ? 0 : 1);
+      EXPECT_EQ(seen.pendingDuringCall, 0);  // the handler runs before the failure is out
+    }
+    file.Close(Io::Unchecked);
+    IoResult();
+    run(Io::Checked);  // the fault is used up
+    EXPECT_EQ(IoResult(), 0);
+  }
+}
+
+TEST_F(DosFileTest, AFaultLastsForItsCountAndOnlyForItsFile) {
+  dos_test::MachineWith machine({{FileOp::Create, "DUMMY.FIL", EROFS, 2}});
+  DosFile other;
+  other.Assign("OTHER.FIL");
+  other.Rewrite(1);
+  DosFile test;
+  test.Assign("dummy.fil");
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    test.RewriteText(Io::Unchecked);
+    EXPECT_EQ(IoResult(), 5);
+  }
+  test.RewriteText(Io::Unchecked);
+  EXPECT_EQ(IoResult(), 0);
+  EXPECT_TRUE(test.IsOpen());
+}
+
+TEST_F(DosFileTest, ThePrinterDeviceTakesTextAndReportsDeviceErrors) {
+  std::vector<std::uint8_t> printed;
+  int answer = 0;
+  auto previous = platform::SetPrinterDeviceWriter([&](std::span<const std::uint8_t> bytes) {
+    printed.insert(printed.end(), bytes.begin(), bytes.end());
+    return answer;
+  });
+  Recorded seen;
+  RecordCriticalErrors(seen);
+  DosFile lpt;
+  lpt.Assign("lpt1:");
+  lpt.RewriteText();
+  lpt.WriteText(Bytes("\x0c"));
+  EXPECT_EQ(printed, std::vector<std::uint8_t>{0x0c});
+  EXPECT_TRUE(Entries().empty());
+
+  answer = ENOSPC;
+  lpt.WriteText(Bytes("x"), Io::Unchecked);
+  EXPECT_EQ(IoResult(), 29);
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(seen.info & 0x80, 0x80);
+  EXPECT_EQ(seen.code, 9);
+
+  platform::SetPrinterDeviceWriter(nullptr);
+  lpt.WriteText(Bytes("x"), Io::Unchecked);
+  EXPECT_EQ(IoResult(), 29);
+  EXPECT_EQ(seen.code, 2);
+
+  answer = 0;
+  platform::SetPrinterDeviceWriter([&](std::span<const std::uint8_t>) { return answer; });
+  dos_test::MachineWith machine({{FileOp::Write, "LPT1", EIO, 1}});
+  lpt.WriteText(Bytes("x"), Io::Unchecked);
+  EXPECT_EQ(IoResult(), 29);
+  EXPECT_EQ(seen.code, 12);
+  EXPECT_EQ(seen.calls, 3);
+  platform::SetPrinterDeviceWriter(previous);
+}
+
+TEST_F(DosFileTest, RenameGivesANameOnlyWhenItIsFreeAndEraseRemoves) {
+  MakeFile("NEWMONTH.TMP", "complete");
+  MakeFile("feb1995.dta", "other");
+  EXPECT_EQ(ThrownCode([] { platform::Rename("NEWMONTH.TMP", "FEB1995.DTA"); }), 5);
+  platform::Rename("newmonth.tmp", "JAN1995.DTA");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"JAN1995.DTA", "feb1995.dta"}));
+  EXPECT_EQ(Contents("JAN1995.DTA"), "complete");
+  EXPECT_EQ(ThrownCode([] { platform::Rename("GONE.TMP", "X.DTA"); }), 2);
+
+  platform::Erase("FEB1995.DTA");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"JAN1995.DTA"});
+  platform::Erase("FEB1995.DTA", Io::Unchecked);
+  EXPECT_EQ(IoResult(), 2);
+}
+
+}  // namespace

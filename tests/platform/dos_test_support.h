@@ -1,0 +1,79 @@
+#pragma once
+// A fresh current directory for each test of the DOS services, and a machine that
+// carries injected faults and a free-space setting.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/config.h"
+#include "platform/dos_file.h"
+#include "platform/machine.h"
+#include "support/test_machine.h"
+
+namespace dos_test {
+
+class InTempDirectory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    std::string pattern = (std::filesystem::temp_directory_path() / "logbook-dos-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    std::filesystem::current_path(dir_);
+    platform::IoResult();
+  }
+  void TearDown() override {
+    platform::SetCriticalErrorHandler(nullptr);
+    platform::IoResult();
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(dir_);
+  }
+
+  static void MakeFile(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static std::string Contents(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::filesystem::path previous_;
+  std::filesystem::path dir_;
+};
+
+// Installs a machine whose settings carry `faults` and `disk_free_bytes`.
+class MachineWith {
+ public:
+  explicit MachineWith(std::vector<platform::FaultRule> faults,
+                       std::optional<std::int64_t> disk_free_bytes = std::nullopt)
+      : machine_(std::make_unique<testing_support::QuietBackend>(), Settings(std::move(faults), disk_free_bytes)),
+        scope_(machine_) {}
+
+ private:
+  static platform::Config Settings(std::vector<platform::FaultRule> faults,
+                                   std::optional<std::int64_t> disk_free_bytes) {
+    platform::Config config;
+    config.faults = std::move(faults);
+    config.disk_free_bytes = disk_free_bytes;
+    return config;
+  }
+  platform::Machine machine_;
+  platform::MachineScope scope_;
+};
+
+}  // namespace dos_test
