@@ -141,9 +141,9 @@ std::optional<KeyEvent> TranslateKey(SDL_Scancode scancode, std::uint16_t modifi
   const bool ctrl = (modifiers & KMOD_CTRL) != 0;
   const bool shift = (modifiers & KMOD_SHIFT) != 0;
 
-  // Ctrl-Break: the run-time, with its break check off, hands it on as the key 3.
+  // Ctrl-Break leaves the BIOS's empty word 0000h; the run-time's keyboard makes it 3.
   if (scancode == SDL_SCANCODE_PAUSE) {
-    if (ctrl) return KeyEvent{3, 0};
+    if (ctrl) return KeyEvent{0, 0};
     return std::nullopt;
   }
   const KeyRow* row = FindRow(scancode);

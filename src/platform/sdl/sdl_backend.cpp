@@ -37,7 +37,7 @@ constexpr std::uint64_t kSpinUs = 400;
 constexpr std::uint64_t kAudioIdleUs = 2'000'000;
 
 std::atomic<bool> signalledQuit{false};
-extern "C" void OnQuitSignal(int) { signalledQuit.store(true); }
+void OnQuitSignal(int) { signalledQuit.store(true); }
 
 std::uint64_t ClockUs(clockid_t clock) {
   timespec ts{};

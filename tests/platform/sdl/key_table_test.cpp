@@ -78,7 +78,7 @@ const KeyCase kCases[] = {
     {"alt wins over ctrl", SDL_SCANCODE_S, KMOD_LALT | KMOD_LCTRL, K(0, 0x1F)},
     {"alt 1", SDL_SCANCODE_1, KMOD_RALT, K(0, 120)},
     {"alt enter is not a BIOS key", SDL_SCANCODE_RETURN, KMOD_LALT, Dropped},
-    {"ctrl break", SDL_SCANCODE_PAUSE, KMOD_LCTRL, K(3, 0)},
+    {"ctrl break", SDL_SCANCODE_PAUSE, KMOD_LCTRL, K(0, 0)},
     {"pause alone", SDL_SCANCODE_PAUSE, KMOD_NONE, Dropped},
     {"a modifier alone", SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, Dropped},
 };

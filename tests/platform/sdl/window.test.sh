@@ -103,7 +103,7 @@ keys=(a shift+a ctrl+c alt+x F1 Down Caps_Lock a Caps_Lock Num_Lock KP_Left Num_
       ctrl+Pause shift+Tab grave BackSpace Return KP_Enter F12 Escape)
 # Esc ends the probe, so it goes last.
 expected=("97 30" "65 30" "3 46" "0 45" "0 59" "0 80" "65 30" "52 75" "0 75"
-          "3 0" "0 15" "96 41" "8 14" "13 28" "13 28" "27 1")
+          "0 0" "0 15" "96 41" "8 14" "13 28" "13 28" "27 1")
 for key in "${keys[@]}"; do xdotool key "$key"; done
 await_end
 [ "$rc" = 0 ] || fail "Esc did not end the probe ($rc)"
@@ -154,10 +154,31 @@ close_window "$win"
 await_end
 [ "$rc" = 0 ] || fail "closing the 4:3 window gave $rc, expected 0"
 
+# --- Idle: the clock loop polls the time and the keyboard without spinning a core.
+launch "$probe" clock
+cpu_us() { cat /proc/"$1"/task/*/schedstat | awk '{s += $1} END {printf "%d", s / 1000}'; }
+sleep 0.5
+before=$(cpu_us $pid)
+sleep 2
+after=$(cpu_us $pid)
+[ $((after - before)) -lt 60000 ] || fail "the clock loop used $(((after - before) / 20000)) % of a core"
+kill -TERM $pid
+await_end
+
 # --- The program itself.
 launch "$binary"
 import -window "$win" "$work/program.png"
 [ "$(size_of "$work/program.png")" = 1280x700 ] || fail "program window is $(size_of "$work/program.png")"
+# The menu's Esc ends the run through the closing pause, which lasts 1-3 s here.
+xdotool key Escape
+start=$(date +%s%N)
+for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
+paused_ms=$((($(date +%s%N) - start) / 1000000))
+await_end
+[ "$rc" = 0 ] || fail "ending from the menu gave $rc, expected 0"
+[ $paused_ms -ge 1000 ] && [ $paused_ms -le 3500 ] || fail "the closing pause took $paused_ms ms"
+
+launch "$binary"
 close_window "$win"
 await_end
 [ "$rc" = 0 ] || fail "closing the program's window gave $rc, expected 0"
