@@ -1,24 +1,45 @@
 #!/usr/bin/env bash
 # Measures the SDL window under Xvfb against a bare SDL2 program that opens the same
-# window (sdl-floor): start-up to the first picture, peak RSS, idle CPU over 10 s of
+# window (bench/sdl_floor, built here against SDL2 alone): start-up to the first picture, peak RSS, idle CPU over 10 s of
 # the menu's clock loop, how close to the real second the clock turns, key-to-picture
 # latency over 200 keys, the closing pause and Delay's accuracy.
 # Usage: scripts/bench-sdl.sh [BUILD_DIR]   (a Release build gives the figures to quote)
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 probe=$build/sdl-probe
-floor=$build/sdl-floor
-for tool in Xvfb xdotool /usr/bin/time "$probe" "$floor"; do
+program=$build/logbook
+for tool in Xvfb xdotool /usr/bin/time c++ pkg-config "$probe" "$program"; do
   command -v "$tool" >/dev/null || { echo "bench-sdl: $tool is missing" >&2; exit 1; }
 done
 work=$(mktemp -d)
-exec 3>"$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 50); do [ -s "$work/displayfd" ] && break; sleep 0.1; done
-export DISPLAY=:$(head -1 "$work/displayfd")
+floor=$work/sdl-floor
+# shellcheck disable=SC2046
+c++ -O2 -std=c++20 "$(dirname "$0")/../bench/sdl_floor/main.cpp" $(pkg-config --cflags --libs sdl2) -o "$floor"
+# A display of our own, at a random number well clear of the ones people and other
+# test runs use; tried until one answers.
+xvfb=""
+for _ in $(seq 20); do
+  n=$((100 + RANDOM % 800))
+  [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] && continue
+  Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  export DISPLAY=:$n
+  for _ in $(seq 100); do
+    kill -0 $xvfb 2>/dev/null || break
+    xdotool getdisplaygeometry >/dev/null 2>&1 && break 2
+    sleep 0.05
+  done
+  kill $xvfb 2>/dev/null || true
+  xvfb=""
+done
+[ -n "$xvfb" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
+trap '[ -n "$xvfb" ] && kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 now_us() { date +%s%6N; }
+# The program starts in a directory of its own, with a title picture.
+mkdir -p "$work/run"
+head -c 13950 /dev/zero >"$work/run/TITLE6.FIG"
+[ -f "$build/data/TITLE6.FIG" ] && cp "$build/data/TITLE6.FIG" "$work/run/"
+cd "$work/run"
 
 # Runs "$@" until its first picture; prints the microseconds from launch to it.
 first_picture_us() {
@@ -62,16 +83,16 @@ idle_cpu() {
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2fx", a / b; else print "-"}'; }
 
 echo "start-up to first picture (median of 15)"
-s_floor=$(startup_us "$floor"); s_win=$(startup_us "$probe" clock)
-echo "  floor $((s_floor / 1000)) ms, window $((s_win / 1000)) ms, ratio $(ratio $s_win $s_floor)"
+s_floor=$(startup_us "$floor"); s_win=$(startup_us "$probe" clock); s_prog=$(startup_us "$program")
+echo "  floor $((s_floor / 1000)) ms, window $((s_win / 1000)) ms ($(ratio $s_win $s_floor)), program $((s_prog / 1000)) ms ($(ratio $s_prog $s_floor))"
 
 echo "peak RSS"
-r_floor=$(peak_rss_kb "$floor"); r_win=$(peak_rss_kb "$probe" clock)
-echo "  floor $r_floor kB, window $r_win kB, ratio $(ratio $r_win $r_floor)"
+r_floor=$(peak_rss_kb "$floor"); r_win=$(peak_rss_kb "$probe" clock); r_prog=$(peak_rss_kb "$program")
+echo "  floor $r_floor kB, window $r_win kB ($(ratio $r_win $r_floor)), program $r_prog kB ($(ratio $r_prog $r_floor))"
 
 echo "idle CPU over 10 s (% of one core)"
-c_floor=$(idle_cpu "$floor"); c_win=$(idle_cpu "$probe" clock)
-echo "  floor $c_floor %, window at the clock loop $c_win %"
+c_floor=$(idle_cpu "$floor"); c_win=$(idle_cpu "$probe" clock); c_prog=$(idle_cpu "$program")
+echo "  floor $c_floor %, window at the clock loop $c_win %, program waiting for a key $c_prog %"
 
 echo "clock and keys"
 trace=$work/keys.trace
@@ -84,8 +105,10 @@ sleep 3.2
 for _ in $(seq 200); do xdotool key Down; sleep 0.03; done
 sleep 0.5
 kill -TERM $pid; wait $pid || true
-# Before the first key every picture after the first is the clock turning.
-awk '/^key/ {exit} /^present/ { if (++n > 1) { f = $2 % 1000000; if (f > 500000) f = 1000000 - f; print f } }' \
+# Before the first key every picture after the start (the first and the window's
+# first exposure) is the clock turning.
+awk '/^key/ {exit} /^present/ { if (!t0) t0 = $2
+       if ($2 - t0 > 200000) { f = $2 % 1000000; if (f > 500000) f = 1000000 - f; print f } }' \
     "$trace" | sort -n | tail -1 |
   awk '{printf "  clock turns at most %.1f ms from the real second\n", $1 / 1000}'
 awk '/^key/ { if (!waiting) { k = $2; waiting = 1 } next }

@@ -24,7 +24,7 @@ std::uint64_t PollPacer::TimeRead(std::uint64_t into_second_us) {
 
 void PollPacer::Reset() {
   debt_us_ = 0;
-  streak_ = Streak::None;
+  streak_ = Streak::Off;
 }
 
 }  // namespace platform::sdl

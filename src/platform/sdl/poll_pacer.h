@@ -27,10 +27,10 @@ class PollPacer {
   void Reset();
 
  private:
-  enum class Streak { None, TimeRead, TimeReadThenPoll };
+  enum class Streak { Off, TimeRead, TimeReadThenPoll };
   std::uint64_t debt_us_ = 0;
   std::uint64_t last_poll_us_ = 0;
-  Streak streak_ = Streak::None;
+  Streak streak_ = Streak::Off;
 };
 
 }  // namespace platform::sdl

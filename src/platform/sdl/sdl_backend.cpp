@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#include <poll.h>
 #include <signal.h>
 #include <time.h>
 
@@ -20,6 +21,9 @@
 #include "platform/sdl/picture.h"
 #include "platform/sdl/poll_pacer.h"
 #include "platform/sdl/square_wave.h"
+
+// Last: it brings the X11 headers and their macros (None, Status, ...).
+#include <SDL_syswm.h>
 
 namespace platform::sdl {
 namespace {
@@ -125,6 +129,7 @@ class SdlBackend final : public Backend {
   int frame_height_;
   std::uint64_t start_us_;
   SDL_Window* window_ = nullptr;
+  int x11_fd_ = -1;  // the X server connection, waited on directly
   bool full_screen_ = false;
   bool quit_ = false;
   std::deque<KeyEvent> keys_;
@@ -201,6 +206,13 @@ bool SdlBackend::Open(std::string& error) {
   }
   SDL_SetWindowMinimumSize(window_, frame_width_,
                            PictureHeight(frame_width_, frame_height_, 1, aspect_4_3_));
+  // On X11 the waits watch the server connection themselves: SDL's own wait sends the
+  // window a wake-up message from a second connection, which can reach the server after
+  // the window is gone when it closes, and the X error then ends the process with 1.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
+    x11_fd_ = ConnectionNumber(info.info.x11.display);
   SDL_StopTextInput();
   // Only keys and the window's own events matter; the rest would only wake the waits.
   for (Uint32 type : {SDL_TEXTINPUT, SDL_TEXTEDITING, SDL_KEYUP, SDL_MOUSEMOTION,
@@ -290,6 +302,16 @@ void SdlBackend::WaitFor(std::uint64_t duration_us) {
     if (!window_) {
       timespec pause{0, static_cast<long>(until - now) * 1000};
       nanosleep(&pause, nullptr);
+      continue;
+    }
+    if (x11_fd_ >= 0) {
+      // Nothing touches the connection between this pump and the poll, so no event
+      // can sit unseen in the client's queue while the poll sleeps.
+      Pump();
+      if (!keys_.empty() || QuitRequested()) return;
+      pollfd connection{x11_fd_, POLLIN, 0};
+      poll(&connection, 1, std::max(timeout_ms, 1));
+      Pump();
       continue;
     }
     SDL_Event event;
@@ -424,6 +446,7 @@ void SdlBackend::CloseDisplay() {
   if (!window_) return;
   SDL_DestroyWindow(window_);
   window_ = nullptr;
+  x11_fd_ = -1;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -521,6 +544,17 @@ void SdlBackend::ToneOff() {
 }
 
 }  // namespace
+
+}  // namespace platform::sdl
+
+#if defined(__SANITIZE_ADDRESS__)
+// The display's client libraries keep a few blocks until the process ends, by design.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libX11.so\nleak:libdbus-1.so\nleak:libxcb.so\n";
+}
+#endif
+
+namespace platform::sdl {
 
 std::unique_ptr<Backend> CreateSdlBackend(const Config& config, std::string& error) {
   auto backend = std::make_unique<SdlBackend>(config);

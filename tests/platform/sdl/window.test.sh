@@ -12,29 +12,59 @@ for tool in Xvfb xdotool import convert python3; do
 done
 
 work=$(mktemp -d)
-exec 3>"$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-cleanup() { kill $xvfb 2>/dev/null || true; rm -rf "$work"; }
+# A display of our own, at a random number well clear of the ones people and other
+# test runs use; tried until one answers.
+xvfb=""
+for _ in $(seq 20); do
+  n=$((100 + RANDOM % 800))
+  [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] && continue
+  Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  export DISPLAY=:$n
+  for _ in $(seq 100); do
+    kill -0 $xvfb 2>/dev/null || break
+    xdotool getdisplaygeometry >/dev/null 2>&1 && break 2
+    sleep 0.05
+  done
+  kill $xvfb 2>/dev/null || true
+  xvfb=""
+done
+[ -n "$xvfb" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
+cleanup() { [ -n "$xvfb" ] && kill $xvfb 2>/dev/null && wait $xvfb 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
-for _ in $(seq 100); do [ -s "$work/displayfd" ] && break; sleep 0.05; done
-export DISPLAY=:$(head -1 "$work/displayfd")
 
 failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+fail() {
+  echo "FAIL: $*"
+  [ -s "$work/err" ] && sed 's/^/  stderr: /' "$work/err" | head -20
+  failures=$((failures + 1))
+}
 
 # Starts "$@" in the scratch directory; sets pid, win and trace.
 launch() {
-  trace=$work/trace.$RANDOM
-  (cd "$work/scratch" && LOGBOOK_TRACE_PRESENT=$trace exec "$@") >"$work/out" 2>"$work/err" &
-  pid=$!
-  win=""
-  for _ in $(seq 200); do
-    win=$(xdotool search --pid $pid 2>/dev/null | head -1 || true)
-    [ -n "$win" ] && grep -q '^present' "$trace" 2>/dev/null && break
-    sleep 0.05
+  # Under a fully loaded ctest -j the X connection is now and then refused at start
+  # ("x11 not available"); a second start tells that apart from a real failure.
+  for attempt in 1 2; do
+    trace=$work/trace.$RANDOM
+    (cd "$work/scratch" && LOGBOOK_TRACE_PRESENT=$trace exec "$@") >"$work/out" 2>"$work/err" &
+    pid=$!
+    win=""
+    for _ in $(seq 200); do
+      win=$(xdotool search --pid $pid 2>/dev/null | head -1 || true)
+      [ -n "$win" ] && grep -q '^present' "$trace" 2>/dev/null && break
+      kill -0 $pid 2>/dev/null || break
+      sleep 0.05
+    done
+    [ -n "$win" ] && break
+    wait $pid 2>/dev/null || true
+    grep -q 'x11 not available' "$work/err" || break
+    echo "note: the X connection was refused at start; starting again"
+    sleep 0.2
   done
-  [ -n "$win" ] || { fail "no window from $*"; cat "$work/err"; return 1; }
+  if [ -z "$win" ]; then
+    fail "no window from $* on $DISPLAY (X server $(kill -0 $xvfb 2>/dev/null && echo alive || echo gone))"
+    return 1
+  fi
   xdotool windowfocus --sync "$win"
 }
 

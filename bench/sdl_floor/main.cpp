@@ -2,6 +2,7 @@
 // the same window (640 x 350 at scale 2, unaccelerated window surface), shows one
 // picture and sleeps in SDL_WaitEvent until the window is closed or Esc is pressed.
 // LOGBOOK_TRACE_PRESENT=PATH logs "present WALL_US" for the picture, as the window does.
+// scripts/bench-sdl.sh builds it against SDL2 alone, so it carries none of our libraries.
 #include <SDL.h>
 #include <time.h>
 
