@@ -3,8 +3,8 @@
 // the compiler:
 //
 //   inline constexpr auto kExitQuestion = LB_TEXT("ต้องการออกจากโปรแกรม?");
-//   static_assert(kExitQuestion.size() == 27);           // bytes in the code
-//   static_assert(gfx::CountedCells(kExitQuestion) == 19);  // cells the centring counts
+//   static_assert(kExitQuestion.size() == 21);              // bytes in the code
+//   static_assert(gfx::CountedCells(kExitQuestion) == 20);  // cells the centring counts
 //
 // A character the code lacks does not compile. The result is a ByteString whose
 // capacity is the text's length.

@@ -103,4 +103,15 @@ bool MonthFileExists(platform::DosFile& file) {
   return true;
 }
 
+void ParseMonthFileName(std::span<const std::uint8_t> name, gfx::ByteString<130>& monthName,
+                        gfx::ByteString<130>& yearText, std::int16_t& days) {
+  MonthFileNameParts parts = ReadMonthFileName(name);
+  yearText = parts.yearText;
+  if (parts.days) days = *parts.days;
+  if (parts.valid())
+    monthName.Assign(MonthCodes[*parts.month - 1].name);
+  else
+    monthName.Assign(InvalidMonthMark);
+}
+
 }  // namespace monthlog

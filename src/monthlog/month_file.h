@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "gfx/byte_string.h"
+#include "monthlog/texts.h"
 #include "platform/dos_file.h"
 
 namespace monthlog {
@@ -38,16 +39,20 @@ std::array<std::uint8_t, kDayRecordBytes> DayRecordBytes(const DayRecord& record
 struct MonthCode {
   std::string_view code;  // three upper-case ASCII letters
   std::uint8_t days = 0;  // 0 for February, whose days depend on the year
-  // The month's name in the program's character code; empty until the Thai texts are
-  // compiled in.
-  std::span<const std::uint8_t> name{};
+  std::span<const std::uint8_t> name{};  // in the program's character code
 };
 
 // January first.
 inline constexpr std::array<MonthCode, 12> MonthCodes{{
-    {"JAN", 31}, {"FEB", 0}, {"MAR", 31}, {"APR", 30}, {"MAY", 31}, {"JUN", 30},
-    {"JUL", 31}, {"AUG", 31}, {"SEP", 30}, {"OCT", 31}, {"NOV", 30}, {"DEC", 31},
+    {"JAN", 31, texts::kJanuary.view()},   {"FEB", 0, texts::kFebruary.view()},
+    {"MAR", 31, texts::kMarch.view()},     {"APR", 30, texts::kApril.view()},
+    {"MAY", 31, texts::kMay.view()},       {"JUN", 30, texts::kJune.view()},
+    {"JUL", 31, texts::kJuly.view()},      {"AUG", 31, texts::kAugust.view()},
+    {"SEP", 30, texts::kSeptember.view()}, {"OCT", 31, texts::kOctober.view()},
+    {"NOV", 30, texts::kNovember.view()},  {"DEC", 31, texts::kDecember.view()},
 }};
+
+inline constexpr std::span<const std::uint8_t> InvalidMonthMark = texts::kInvalidMonthMark.view();
 
 // 28, or 29 in a Gregorian leap year.
 void FebruaryDays(std::int16_t yearBE, std::int16_t& days);
@@ -63,6 +68,12 @@ struct MonthFileNameParts {
   bool valid() const { return month.has_value() && yearBE >= kSmallestYearBE; }
 };
 MonthFileNameParts ReadMonthFileName(std::span<const std::uint8_t> name);
+
+// The month name (InvalidMonthMark for a name that is not a valid month), the
+// Buddhist-era year text, and the days of the month; days is left alone for a name
+// whose code is not a month.
+void ParseMonthFileName(std::span<const std::uint8_t> name, gfx::ByteString<130>& monthName,
+                        gfx::ByteString<130>& yearText, std::int16_t& days);
 
 // Slot 1-10; any other slot leaves both texts as they were.
 void GetSlotLabels(std::int16_t slot, gfx::ByteString<130>& fromText, gfx::ByteString<130>& toText);

@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/keyboard.h"
+#include "critical/critical_error.h"
 #include "shell/screens.h"
 #include "shell/shell_state.h"
 

@@ -49,6 +49,30 @@ TEST(MonthFileName, CalendarCases) {
   }
 }
 
+TEST(MonthFileName, ParseGivesTheNameOrTheInvalidMark) {
+  struct Case {
+    const char* name;
+    std::span<const std::uint8_t> monthName;
+    std::int16_t days;  // starts at 99
+  } cases[] = {
+      {"JAN1995.DTA", MonthCodes[0].name, 31},
+      {"dec2026.dta", MonthCodes[11].name, 31},
+      {"XYZ1995.DTA", InvalidMonthMark, 99},
+      {"JAN0999.DTA", InvalidMonthMark, 31},
+      {"JAN95.DTA", InvalidMonthMark, 31},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gfx::ByteString<130> monthName, yearText;
+    std::int16_t days = 99;
+    ParseMonthFileName(gfx::AsciiBytes(c.name), monthName, yearText, days);
+    EXPECT_EQ(AsText(monthName.view()), AsText(c.monthName));
+    EXPECT_EQ(days, c.days);
+  }
+  EXPECT_EQ(InvalidMonthMark.size(), 10u);
+  for (const auto& month : MonthCodes) EXPECT_FALSE(month.name.empty()) << month.code;
+}
+
 TEST(MonthFileName, NationalBytesAreNotAMonthCode) {
   const std::uint8_t name[] = {'J' + 128, 'A', 'N', '1', '9', '9', '5'};
   EXPECT_FALSE(ReadMonthFileName(name).month.has_value());

@@ -45,8 +45,8 @@ run badkey 2 LOGBOOK_KEYS=keys.txt; expect_in badkey err "keys.txt:2: unknown ke
 dir missing; run missing 2; expect_in missing err "Runtime error 2"; expect_in missing err "TITLE6.FIG"
 
 for size in 13949 13951; do
-  dir "short$size"; title "short$size" "$size"
-  run "short$size" 0   # the notice path ends without reading a key from the empty script
+  dir "short$size"; title "short$size" "$size"; keys "short$size" "x<Esc><Enter>"
+  run "short$size" 0 LOGBOOK_KEYS=keys.txt  # only Enter closes the notice, and the run ends
 done
 
 # The right size reaches the menu, which reads a key: none left ends the script run.
@@ -54,6 +54,7 @@ dir menu_end; title menu_end 13950; run menu_end 3 LOGBOOK_SHOTS=shots
 expect_in menu_end err "key script ended"
 [ -s "$work/menu_end/shots/final.png" ] || { echo "FAIL menu_end: no final.png"; failures=$((failures + 1)); }
 
-dir menu_key; title menu_key 13950; keys menu_key "x"; run menu_key 0 LOGBOOK_KEYS=keys.txt -- 3
+# x stops the tune and is dropped; Esc in the menu asks, Esc at the question ends.
+dir menu_key; title menu_key 13950; keys menu_key "x<Esc><Esc>"; run menu_key 0 LOGBOOK_KEYS=keys.txt -- 3
 
 [ "$failures" -eq 0 ] && echo "all start-up paths behave" || exit 1
