@@ -68,11 +68,15 @@ peak_rss_kb() {
 # CPU time in µs of all threads of a process.
 cpu_us() { cat /proc/"$1"/task/*/schedstat | awk '{s += $1} END {printf "%d", s / 1000}'; }
 
-# Idle CPU (% of one core) over 10 s, after 2 s to settle.
+# Idle CPU (% of one core) over 10 s, after 2 s to settle (and a key to stop the
+# program's tune).
 idle_cpu() {
   "$@" >/dev/null 2>&1 &
-  local pid=$! before after
-  sleep 2
+  local pid=$! before after win
+  sleep 1
+  win=$(xdotool search --pid $pid | head -1)
+  xdotool windowfocus --sync "$win" key space
+  sleep 1
   before=$(cpu_us $pid)
   sleep 10
   after=$(cpu_us $pid)
@@ -92,30 +96,38 @@ echo "  floor $r_floor kB, window $r_win kB ($(ratio $r_win $r_floor)), program 
 
 echo "idle CPU over 10 s (% of one core)"
 c_floor=$(idle_cpu "$floor"); c_win=$(idle_cpu "$probe" clock); c_prog=$(idle_cpu "$program")
-echo "  floor $c_floor %, window at the clock loop $c_win %, program waiting for a key $c_prog %"
+echo "  floor $c_floor %, window probe's clock loop $c_win %, program at the menu (live clock) $c_prog %"
 
-echo "clock and keys"
-trace=$work/keys.trace
-LOGBOOK_TRACE_PRESENT=$trace "$probe" clock >/dev/null 2>&1 &
-pid=$!
-sleep 1
-win=$(xdotool search --pid $pid | head -1)
-xdotool windowfocus --sync "$win"
-sleep 3.2
-for _ in $(seq 200); do xdotool key Down; sleep 0.03; done
-sleep 0.5
-kill -TERM $pid; wait $pid || true
-# Before the first key every picture after the start (the first and the window's
-# first exposure) is the clock turning.
-awk '/^key/ {exit} /^present/ { if (!t0) t0 = $2
-       if ($2 - t0 > 200000) { f = $2 % 1000000; if (f > 500000) f = 1000000 - f; print f } }' \
-    "$trace" | sort -n | tail -1 |
-  awk '{printf "  clock turns at most %.1f ms from the real second\n", $1 / 1000}'
-awk '/^key/ { if (!waiting) { k = $2; waiting = 1 } next }
-     /^present/ { if (waiting) print $2 - k; waiting = 0 }' "$trace" | sort -n > "$work/latency"
-n=$(wc -l < "$work/latency")
-awk -v n="$n" '{a[NR] = $1} END {printf "  key to picture over %d keys: median %.2f ms, p99 %.2f ms, worst %.2f ms\n",
-    n, a[int((n + 1) / 2)] / 1000, a[int(n * 0.99 + 0.5)] / 1000, a[n] / 1000}' "$work/latency"
+# Keys: 200 presses of KEY, 30 ms apart; prints how close to the real second the
+# clock turned before them, and the key-to-picture latency.
+keys_and_clock() {
+  local key=$1 trace=$work/keys.trace pid win n
+  shift
+  LOGBOOK_TRACE_PRESENT=$trace "$@" >/dev/null 2>&1 &
+  pid=$!
+  sleep 1
+  win=$(xdotool search --pid $pid | head -1)
+  xdotool windowfocus --sync "$win" key space
+  sleep 3.2
+  for _ in $(seq 200); do xdotool key "$key"; sleep 0.03; done
+  sleep 0.5
+  kill -TERM $pid; wait $pid || true
+  # From 1 s after the first key to the next key, every picture is the clock turning.
+  awk '/^key/ {k++; if (k > 1) exit; tk = $2; next}
+       /^present/ { if (k == 1 && $2 - tk > 1000000) {
+         f = $2 % 1000000; if (f > 500000) f = 1000000 - f; print f } }' \
+      "$trace" | sort -n | tail -1 |
+    awk '{printf "  clock turns at most %.1f ms from the real second\n", $1 / 1000}'
+  awk 'BEGIN {skip = 1} /^key/ { if (skip) { skip = 0; next } if (!waiting) { k = $2; waiting = 1 } next }
+       /^present/ { if (waiting) print $2 - k; waiting = 0 }' "$trace" | sort -n > "$work/latency"
+  n=$(wc -l < "$work/latency")
+  awk -v n="$n" '{a[NR] = $1} END {printf "  key to picture over %d keys: median %.2f ms, p99 %.2f ms, worst %.2f ms\n",
+      n, a[int((n + 1) / 2)] / 1000, a[int(n * 0.99 + 0.5)] / 1000, a[n] / 1000}' "$work/latency"
+}
+echo "clock and keys: the window probe (Down moves its bar)"
+keys_and_clock Down "$probe" clock
+echo "clock and keys: the program's menu (Right moves the highlight)"
+keys_and_clock Right "$program"
 
 echo "closing pause (19999 empty looks)"
 for _ in 1 2 3; do echo "  $("$probe" pause) ms"; done

@@ -502,6 +502,27 @@ void SdlBackend::FillAudio(void* wave, Uint8* stream, int length_bytes) {
 // Opened at the first tone rather than at start-up: most of a session is silent, and
 // a machine without sound then costs nothing.
 void SdlBackend::OpenAudio() {
+  // Each sound system prints its own complaints on a machine without it, so only those
+  // that are there are asked.
+  if (const char* chosen = std::getenv("SDL_AUDIODRIVER"); chosen == nullptr || *chosen == '\0') {
+    auto exists = [](const std::string& path) {
+      std::error_code error;
+      return std::filesystem::exists(path, error);
+    };
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string runtimeDir = runtime ? runtime : "";
+    std::string drivers;
+    if (!runtimeDir.empty() && exists(runtimeDir + "/pipewire-0")) drivers += "pipewire,";
+    if (std::getenv("PULSE_SERVER") || (!runtimeDir.empty() && exists(runtimeDir + "/pulse/native")))
+      drivers += "pulseaudio,";
+    if (exists("/dev/snd")) drivers += "alsa,";
+    if (drivers.empty()) {
+      audio_failed_ = true;
+      return;
+    }
+    drivers.pop_back();
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, drivers.c_str());
+  }
   if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     audio_failed_ = true;
     return;

@@ -199,7 +199,18 @@ await_end
 launch "$binary"
 import -window "$win" "$work/program.png"
 [ "$(size_of "$work/program.png")" = 1280x700 ] || fail "program window is $(size_of "$work/program.png")"
-# The menu's Esc ends the run through the closing pause, which lasts 1-3 s here.
+# At the menu the live clock polls without spinning a core (a key first stops the tune).
+xdotool key space
+sleep 1
+before=$(cpu_us $pid)
+sleep 2
+after=$(cpu_us $pid)
+[ $((after - before)) -lt 60000 ] || fail "the menu used $(((after - before) / 20000)) % of a core"
+import -window "$win" "$work/menu.png"
+expect_pixel "$work/menu.png" 640 400 0,0,170 "the menu's work area is blue"
+# Esc asks whether to end, Esc again ends through the closing pause, 1-3 s here.
+xdotool key Escape
+sleep 0.3
 xdotool key Escape
 start=$(date +%s%N)
 for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
@@ -207,6 +218,7 @@ paused_ms=$((($(date +%s%N) - start) / 1000000))
 await_end
 [ "$rc" = 0 ] || fail "ending from the menu gave $rc, expected 0"
 [ $paused_ms -ge 1000 ] && [ $paused_ms -le 3500 ] || fail "the closing pause took $paused_ms ms"
+[ -s "$work/err" ] && fail "the program wrote to stderr"
 
 launch "$binary"
 close_window "$win"
