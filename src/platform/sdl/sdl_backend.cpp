@@ -573,6 +573,7 @@ void SdlBackend::ToneOff() {
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libX11.so\nleak:libdbus-1.so\nleak:libxcb.so\n";
 }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
 namespace platform::sdl {
