@@ -1,11 +1,587 @@
 #include "platform/sdl/sdl_backend.h"
 
+#include <SDL.h>
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/sdl/key_table.h"
+#include "platform/sdl/picture.h"
+#include "platform/sdl/poll_pacer.h"
+#include "platform/sdl/square_wave.h"
+
+// Last: it brings the X11 headers and their macros (None, Status, ...).
+#include <SDL_syswm.h>
+
+namespace platform::sdl {
+namespace {
+
+// The BIOS keyboard buffer holds 15 keys; further keys are lost.
+constexpr std::size_t kKeyBufferSize = 15;
+// No wait lasts longer than this, so a signal is noticed promptly.
+constexpr std::uint64_t kLongestWaitUs = 100'000;
+// Between looks at the keyboard the window's events are fetched at most this often.
+constexpr std::uint64_t kPumpIntervalUs = 1'000;
+// SleepMs naps until this close to its end and spins the rest.
+constexpr std::uint64_t kSpinUs = 400;
+// The speaker's audio device is closed after this much silence, so an idle program
+// keeps no audio thread busy.
+constexpr std::uint64_t kAudioIdleUs = 2'000'000;
+
+std::atomic<bool> signalledQuit{false};
+void OnQuitSignal(int) { signalledQuit.store(true); }
+
+std::uint64_t ClockUs(clockid_t clock) {
+  timespec ts{};
+  clock_gettime(clock, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1'000'000u +
+         static_cast<std::uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+// LOGBOOK_TRACE_PRESENT=PATH: one line per key the keyboard delivers,
+// "key WALL_US ASCII SCAN", and per picture shown, "present WALL_US", for measuring
+// latency and start-up and for checking keys end to end.
+class Trace {
+ public:
+  Trace() {
+    if (const char* path = std::getenv("LOGBOOK_TRACE_PRESENT"); path && *path)
+      file_ = std::fopen(path, "w");
+  }
+  ~Trace() {
+    if (file_) std::fclose(file_);
+  }
+  Trace(const Trace&) = delete;
+  Trace& operator=(const Trace&) = delete;
+  void Log(const char* what, const char* detail = "") {
+    if (!file_) return;
+    std::fprintf(file_, "%s %llu%s\n", what,
+                 static_cast<unsigned long long>(ClockUs(CLOCK_REALTIME)), detail);
+    std::fflush(file_);
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+std::string WindowTitle() {
+  std::error_code error;
+  std::string dir = std::filesystem::current_path(error).string();
+  return "สมุดบันทึก — " + (error ? std::string("?") : dir);
+}
+
+class SdlBackend final : public Backend {
+ public:
+  explicit SdlBackend(const Config& config)
+      : aspect_4_3_(config.aspect_4_3),
+        frame_width_(config.adapter == Adapter::Hercules ? 720 : 640),
+        frame_height_(config.adapter == Adapter::Hercules ? 348 : 350),
+        start_us_(ClockUs(CLOCK_MONOTONIC)) {}
+
+  ~SdlBackend() override {
+    CloseAudio();
+    if (window_) SDL_DestroyWindow(window_);
+    if (staging_) SDL_FreeSurface(staging_);
+    SDL_Quit();
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    sigaction(SIGTERM, &plain, nullptr);
+    sigaction(SIGINT, &plain, nullptr);
+  }
+
+  bool Open(std::string& error);
+
+  std::optional<KeyEvent> PeekKey() override;
+  KeyEvent TakeKey() override;
+  void Present(const VideoFrame& frame) override;
+  void CloseDisplay() override;
+  void SleepMs(std::uint32_t delay_ms) override;
+  std::uint64_t NowUs() override { return ClockUs(CLOCK_MONOTONIC) - start_us_; }
+  LocalDateTime LocalNow() override;
+  void ToneOn(std::uint32_t frequency_hz) override;
+  void ToneOff() override;
+  bool QuitRequested() override { return quit_ || signalledQuit.load(); }
+
+ private:
+  void Pump();
+  void Handle(const SDL_Event& event);
+  void WaitFor(std::uint64_t duration_us);
+  void ShowIfDue();
+  void Show();
+  void ToggleFullScreen();
+  void OpenAudio();
+  void CloseAudio();
+  static void FillAudio(void* wave, Uint8* stream, int length_bytes);
+
+  bool aspect_4_3_;
+  int frame_width_;
+  int frame_height_;
+  std::uint64_t start_us_;
+  SDL_Window* window_ = nullptr;
+  int x11_fd_ = -1;  // the X server connection, waited on directly
+  bool full_screen_ = false;
+  bool quit_ = false;
+  std::deque<KeyEvent> keys_;
+  std::uint64_t last_pump_us_ = 0;
+  PollPacer pacer_;
+  Trace trace_;
+
+  // The picture: the newest frame, and what the window shows.
+  std::uint64_t frame_interval_us_ = 16'667;
+  std::uint64_t last_shown_us_ = 0;
+  bool pending_ = false;
+  bool redraw_ = false;  // the window lost its picture (resized, exposed)
+  int pending_width_ = 0, pending_height_ = 0;
+  std::vector<std::uint8_t> pending_pixels_;
+  std::array<Rgb, 16> pending_palette_{};
+  int shown_width_ = 0, shown_height_ = 0;
+  std::vector<std::uint8_t> shown_pixels_;
+  std::array<Rgb, 16> shown_palette_{};
+  PictureLayout shown_layout_;
+  SDL_Surface* shown_surface_ = nullptr;
+  SDL_Surface* staging_ = nullptr;  // for a window surface that is not 32 bits a pixel
+
+  // The speaker.
+  SquareWave wave_{48000};
+  SDL_AudioDeviceID audio_ = 0;
+  bool audio_failed_ = false;
+  bool tone_on_ = false;
+  std::uint64_t tone_off_us_ = 0;
+};
+
+bool SdlBackend::Open(std::string& error) {
+  const std::string_view headlessNote = "; LOGBOOK_VIDEO=headless runs the program without a display";
+  // With no display named SDL would try each driver, and one of them prints its own
+  // complaint on the way; a console user can still ask for one with SDL_VIDEODRIVER.
+  auto isSet = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("SDL_VIDEODRIVER")) {
+    error = "no display to open the window on (DISPLAY is not set)" + std::string(headlessNote);
+    return false;
+  }
+  if (!isSet("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, isSet("DISPLAY") ? "x11" : "wayland");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    error = std::string("cannot open the window: ") + SDL_GetError() + std::string(headlessNote);
+    return false;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string_view driverName = driver ? driver : "";
+  if (driverName.empty() || driverName == "offscreen" || driverName == "dummy" ||
+      driverName == "evdev") {
+    error = "no display to open the window on (SDL video driver \"" + std::string(driverName) +
+            "\")" + std::string(headlessNote);
+    return false;
+  }
+
+  PictureLayout first = InitialPicture(frame_width_, frame_height_, 0, 0, aspect_4_3_);
+  SDL_Rect desktop{};
+  if (SDL_GetDisplayUsableBounds(0, &desktop) == 0)
+    first = InitialPicture(frame_width_, frame_height_, desktop.w, desktop.h, aspect_4_3_);
+  SDL_DisplayMode mode{};
+  if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
+    frame_interval_us_ = 1'000'000u / static_cast<unsigned>(mode.refresh_rate);
+
+  window_ = SDL_CreateWindow(WindowTitle().c_str(), SDL_WINDOWPOS_CENTERED,
+                             SDL_WINDOWPOS_CENTERED, first.width, first.height,
+                             SDL_WINDOW_RESIZABLE);
+  if (!window_) {
+    error = std::string("cannot open the window: ") + SDL_GetError() + std::string(headlessNote);
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, frame_width_,
+                           PictureHeight(frame_width_, frame_height_, 1, aspect_4_3_));
+  // On X11 the waits watch the server connection themselves: SDL's own wait sends the
+  // window a wake-up message from a second connection, which can reach the server after
+  // the window is gone when it closes, and the X error then ends the process with 1.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
+    x11_fd_ = ConnectionNumber(info.info.x11.display);
+  SDL_StopTextInput();
+  // Only keys and the window's own events matter; the rest would only wake the waits.
+  for (Uint32 type : {SDL_TEXTINPUT, SDL_TEXTEDITING, SDL_KEYUP, SDL_MOUSEMOTION,
+                      SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_FINGERDOWN,
+                      SDL_FINGERUP, SDL_FINGERMOTION, SDL_DROPFILE, SDL_DROPTEXT,
+                      SDL_DROPBEGIN, SDL_DROPCOMPLETE, SDL_KEYMAPCHANGED})
+    SDL_EventState(type, SDL_IGNORE);
+
+  struct sigaction onQuit {};
+  onQuit.sa_handler = OnQuitSignal;
+  onQuit.sa_flags = SA_RESTART;  // file writes under way must not fail with EINTR
+  sigemptyset(&onQuit.sa_mask);
+  sigaction(SIGTERM, &onQuit, nullptr);
+  sigaction(SIGINT, &onQuit, nullptr);
+  return true;
+}
+
+void SdlBackend::Pump() {
+  last_pump_us_ = NowUs();
+  if (!window_) return;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) Handle(event);
+}
+
+void SdlBackend::Handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      quit_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          quit_ = true;
+          break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+          redraw_ = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_KEYDOWN: {
+      const SDL_Keysym& key = event.key.keysym;
+      const bool alt = (key.mod & KMOD_ALT) != 0;
+      if (key.scancode == SDL_SCANCODE_F11 ||
+          (alt && (key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER))) {
+        if (!event.key.repeat) ToggleFullScreen();
+        break;
+      }
+      if (std::optional<KeyEvent> bios = TranslateKey(key.scancode, key.mod)) {
+        char codes[16];
+        std::snprintf(codes, sizeof codes, " %d %d", bios->ascii, bios->scan);
+        trace_.Log("key", codes);
+        if (keys_.size() < kKeyBufferSize) keys_.push_back(*bios);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void SdlBackend::ToggleFullScreen() {
+  full_screen_ = !full_screen_;
+  SDL_SetWindowFullscreen(window_, full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  SDL_ShowCursor(full_screen_ ? SDL_DISABLE : SDL_ENABLE);
+  redraw_ = true;
+}
+
+// Waits until `duration_us` has passed, a key is waiting or the end is requested,
+// handling the window's events and showing a held-back picture when its time comes.
+void SdlBackend::WaitFor(std::uint64_t duration_us) {
+  const std::uint64_t deadline = NowUs() + duration_us;
+  for (;;) {
+    ShowIfDue();
+    const std::uint64_t now = NowUs();
+    if (audio_ && !tone_on_ && now - tone_off_us_ >= kAudioIdleUs) CloseAudio();
+    if (!keys_.empty() || QuitRequested() || now >= deadline) return;
+    std::uint64_t until = std::min(deadline, now + kLongestWaitUs);
+    if (pending_) until = std::min(until, std::max(now, last_shown_us_ + frame_interval_us_));
+    const int timeout_ms = static_cast<int>((until - now + 999) / 1000);
+    if (!window_) {
+      timespec pause{0, static_cast<long>(until - now) * 1000};
+      nanosleep(&pause, nullptr);
+      continue;
+    }
+    if (x11_fd_ >= 0) {
+      // Nothing touches the connection between this pump and the poll, so no event
+      // can sit unseen in the client's queue while the poll sleeps.
+      Pump();
+      if (!keys_.empty() || QuitRequested()) return;
+      pollfd connection{x11_fd_, POLLIN, 0};
+      poll(&connection, 1, std::max(timeout_ms, 1));
+      Pump();
+      continue;
+    }
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, std::max(timeout_ms, 1))) {
+      Handle(event);
+      Pump();
+    }
+    last_pump_us_ = NowUs();
+  }
+}
+
+std::optional<KeyEvent> SdlBackend::PeekKey() {
+  const std::uint64_t now = NowUs();
+  if (now - last_pump_us_ >= kPumpIntervalUs) Pump();
+  ShowIfDue();
+  if (keys_.empty()) {
+    if (std::uint64_t wait = pacer_.EmptyPoll(now)) WaitFor(wait);
+    if (keys_.empty()) return std::nullopt;
+  }
+  pacer_.Reset();
+  return keys_.front();
+}
+
+KeyEvent SdlBackend::TakeKey() {
+  pacer_.Reset();
+  Pump();
+  while (keys_.empty()) {
+    if (QuitRequested()) throw QuitRequest();
+    WaitFor(kLongestWaitUs);
+  }
+  KeyEvent key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void SdlBackend::Present(const VideoFrame& frame) {
+  pending_width_ = frame.width;
+  pending_height_ = frame.height;
+  pending_pixels_.assign(frame.pixels.begin(), frame.pixels.end());
+  pending_palette_ = frame.palette;
+  pending_ = true;
+  ShowIfDue();
+}
+
+// Shows the newest picture unless one was shown less than a display refresh ago.
+void SdlBackend::ShowIfDue() {
+  if (!window_ || (!pending_ && !redraw_)) return;
+  if (!redraw_ && NowUs() - last_shown_us_ < frame_interval_us_ && last_shown_us_ != 0) return;
+  Show();
+}
+
+void SdlBackend::Show() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) return;
+  // After the swap the pending buffer holds the picture shown before, to compare with.
+  bool whole = redraw_;
+  if (pending_) {
+    std::swap(shown_pixels_, pending_pixels_);
+    whole = whole || pending_palette_ != shown_palette_ || pending_width_ != shown_width_ ||
+            pending_height_ != shown_height_ || pending_pixels_.size() != shown_pixels_.size();
+    shown_palette_ = pending_palette_;
+    shown_width_ = pending_width_;
+    shown_height_ = pending_height_;
+    pending_ = false;
+  }
+  if (shown_width_ <= 0 || shown_height_ <= 0 ||
+      shown_pixels_.size() < static_cast<std::size_t>(shown_width_) * shown_height_) {
+    redraw_ = false;  // nothing to show yet
+    return;
+  }
+
+  const PictureLayout layout =
+      FitPicture(shown_width_, shown_height_, surface->w, surface->h, aspect_4_3_);
+  whole = whole || surface != shown_surface_ || !(layout == shown_layout_);
+  // A change confined to a band of rows (the clock, typed text) updates only that band.
+  int firstRow = 0, endRow = shown_height_;
+  if (!whole) {
+    const std::size_t rowBytes = static_cast<std::size_t>(shown_width_);
+    auto same = [&](int row) {
+      return std::memcmp(shown_pixels_.data() + row * rowBytes,
+                         pending_pixels_.data() + row * rowBytes, rowBytes) == 0;
+    };
+    while (firstRow < endRow && same(firstRow)) ++firstRow;
+    while (endRow > firstRow && same(endRow - 1)) --endRow;
+    if (firstRow == endRow) return;
+  }
+
+  SDL_Surface* target = surface;
+  if (surface->format->BytesPerPixel != 4) {
+    if (!staging_ || staging_->w != surface->w || staging_->h != surface->h) {
+      if (staging_) SDL_FreeSurface(staging_);
+      staging_ = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32,
+                                                SDL_PIXELFORMAT_XRGB8888);
+      if (!staging_) return;
+    }
+    target = staging_;
+  }
+  std::uint32_t colours[16];
+  for (int i = 0; i < 16; ++i)
+    colours[i] = SDL_MapRGB(target->format, shown_palette_[i].r, shown_palette_[i].g,
+                            shown_palette_[i].b);
+  if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+  if (whole) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+  RenderRows(shown_pixels_, shown_width_, shown_height_, colours, layout,
+             Target{static_cast<std::uint8_t*>(target->pixels), target->pitch, target->w,
+                    target->h},
+             firstRow, endRow);
+  if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+
+  SDL_Rect band{0, 0, surface->w, surface->h};
+  if (!whole) {
+    const int left = std::max(0, layout.x);
+    const int top = std::max(0, layout.y + FirstRowOf(firstRow, shown_height_, layout));
+    const int bottom =
+        std::min(surface->h, layout.y + FirstRowOf(endRow, shown_height_, layout));
+    band = SDL_Rect{left, top, std::min(surface->w, layout.x + layout.width) - left,
+                    bottom - top};
+  }
+  if (target != surface) SDL_BlitSurface(staging_, &band, surface, &band);
+  if (whole)
+    SDL_UpdateWindowSurface(window_);
+  else if (band.w > 0 && band.h > 0)
+    SDL_UpdateWindowSurfaceRects(window_, &band, 1);
+  shown_layout_ = layout;
+  shown_surface_ = surface;
+  redraw_ = false;
+  last_shown_us_ = NowUs();
+  trace_.Log("present");
+}
+
+void SdlBackend::CloseDisplay() {
+  if (!window_) return;
+  SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  x11_fd_ = -1;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SdlBackend::SleepMs(std::uint32_t delay_ms) {
+  pacer_.Reset();
+  const std::uint64_t deadline = NowUs() + std::uint64_t{delay_ms} * 1000u;
+  for (;;) {
+    const std::uint64_t now = NowUs();
+    if (now >= deadline || QuitRequested()) return;
+    // The last stretch is spun: a nap or a yield can come back a time slice late.
+    if (deadline - now <= kSpinUs) continue;
+    // Nap in short steps so the window stays alive through a long note, but leave the
+    // window alone near the end, where its work would make the delay late.
+    if (deadline - now > 3'000) {
+      if (now - last_pump_us_ >= 20'000) Pump();
+      ShowIfDue();
+    }
+    const std::uint64_t later = NowUs();
+    if (later + kSpinUs >= deadline) continue;
+    const std::uint64_t nap = std::min<std::uint64_t>(deadline - later - kSpinUs, 20'000);
+    timespec pause{0, static_cast<long>(nap) * 1000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+LocalDateTime SdlBackend::LocalNow() {
+  timespec wall{};
+  clock_gettime(CLOCK_REALTIME, &wall);
+  if (std::uint64_t wait = pacer_.TimeRead(static_cast<std::uint64_t>(wall.tv_nsec) / 1000u)) {
+    WaitFor(wait);
+    clock_gettime(CLOCK_REALTIME, &wall);
+  }
+  tm local{};
+  localtime_r(&wall.tv_sec, &local);
+  LocalDateTime now;
+  now.year = local.tm_year + 1900;
+  now.month = local.tm_mon + 1;
+  now.day = local.tm_mday;
+  now.weekday = local.tm_wday;
+  now.hour = local.tm_hour;
+  now.minute = local.tm_min;
+  now.second = std::min(local.tm_sec, 59);
+  now.hundredths = static_cast<int>(wall.tv_nsec / 10'000'000);
+  return now;
+}
+
+void SdlBackend::FillAudio(void* wave, Uint8* stream, int length_bytes) {
+  static_cast<SquareWave*>(wave)->Fill(
+      std::span<float>(reinterpret_cast<float*>(stream),
+                       static_cast<std::size_t>(length_bytes) / sizeof(float)));
+}
+
+// Opened at the first tone rather than at start-up: most of a session is silent, and
+// a machine without sound then costs nothing.
+void SdlBackend::OpenAudio() {
+  // Each sound system prints its own complaints on a machine without it, so only those
+  // that are there are asked.
+  if (const char* chosen = std::getenv("SDL_AUDIODRIVER"); chosen == nullptr || *chosen == '\0') {
+    auto exists = [](const std::string& path) {
+      std::error_code error;
+      return std::filesystem::exists(path, error);
+    };
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string runtimeDir = runtime ? runtime : "";
+    std::string drivers;
+    if (!runtimeDir.empty() && exists(runtimeDir + "/pipewire-0")) drivers += "pipewire,";
+    if (std::getenv("PULSE_SERVER") || (!runtimeDir.empty() && exists(runtimeDir + "/pulse/native")))
+      drivers += "pulseaudio,";
+    if (exists("/dev/snd")) drivers += "alsa,";
+    if (drivers.empty()) {
+      audio_failed_ = true;
+      return;
+    }
+    drivers.pop_back();
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, drivers.c_str());
+  }
+  if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    audio_failed_ = true;
+    return;
+  }
+  SDL_AudioSpec want{};
+  want.freq = wave_.sample_rate();
+  want.format = AUDIO_F32SYS;
+  want.channels = 1;
+  want.samples = 512;
+  want.callback = &SdlBackend::FillAudio;
+  want.userdata = &wave_;
+  SDL_AudioSpec have{};
+  audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (audio_ == 0) {
+    audio_failed_ = true;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  SDL_PauseAudioDevice(audio_, 0);
+}
+
+void SdlBackend::CloseAudio() {
+  if (audio_ == 0) return;
+  SDL_CloseAudioDevice(audio_);
+  audio_ = 0;
+}
+
+void SdlBackend::ToneOn(std::uint32_t frequency_hz) {
+  if (audio_failed_) return;
+  if (audio_ == 0) OpenAudio();
+  if (audio_ == 0) return;
+  wave_.SetFrequency(frequency_hz);
+  tone_on_ = true;
+}
+
+void SdlBackend::ToneOff() {
+  wave_.SetFrequency(0);
+  if (tone_on_) tone_off_us_ = NowUs();
+  tone_on_ = false;
+}
+
+}  // namespace
+
+}  // namespace platform::sdl
+
+#if defined(__SANITIZE_ADDRESS__)
+// The display's client libraries keep a few blocks until the process ends, by design.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libX11.so\nleak:libdbus-1.so\nleak:libxcb.so\n";
+}
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
 namespace platform::sdl {
 
-// The window is not built yet; scripted runs use LOGBOOK_VIDEO=headless.
-std::unique_ptr<Backend> CreateSdlBackend(const Config&, std::string& error) {
-  error = "the SDL window is not built yet; use LOGBOOK_VIDEO=headless";
-  return nullptr;
+std::unique_ptr<Backend> CreateSdlBackend(const Config& config, std::string& error) {
+  auto backend = std::make_unique<SdlBackend>(config);
+  if (!backend->Open(error)) return nullptr;
+  return backend;
 }
 
 }  // namespace platform::sdl

@@ -1,0 +1,84 @@
+#include "platform/sdl/picture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace platform::sdl {
+
+int PictureHeight(int frame_width, int frame_height, int scale, bool aspect_4_3) {
+  return aspect_4_3 ? scale * frame_width * 3 / 4 : scale * frame_height;
+}
+
+namespace {
+PictureLayout Centred(int frame_width, int frame_height, int scale, int area_width,
+                      int area_height, bool aspect_4_3) {
+  PictureLayout layout;
+  layout.scale = scale;
+  layout.width = scale * frame_width;
+  layout.height = PictureHeight(frame_width, frame_height, scale, aspect_4_3);
+  layout.x = (area_width - layout.width) / 2;
+  layout.y = (area_height - layout.height) / 2;
+  return layout;
+}
+
+int LargestScale(int frame_width, int frame_height, int area_width, int area_height,
+                 bool aspect_4_3, int smallest) {
+  int scale = smallest;
+  while (frame_width * (scale + 1) <= area_width &&
+         PictureHeight(frame_width, frame_height, scale + 1, aspect_4_3) <= area_height)
+    ++scale;
+  return scale;
+}
+}  // namespace
+
+PictureLayout FitPicture(int frame_width, int frame_height, int area_width, int area_height,
+                         bool aspect_4_3) {
+  int scale = LargestScale(frame_width, frame_height, area_width, area_height, aspect_4_3, 1);
+  return Centred(frame_width, frame_height, scale, area_width, area_height, aspect_4_3);
+}
+
+PictureLayout InitialPicture(int frame_width, int frame_height, int desktop_width,
+                             int desktop_height, bool aspect_4_3) {
+  int scale =
+      LargestScale(frame_width, frame_height, desktop_width, desktop_height, aspect_4_3, 2);
+  PictureLayout layout;
+  layout.scale = scale;
+  layout.width = scale * frame_width;
+  layout.height = PictureHeight(frame_width, frame_height, scale, aspect_4_3);
+  return layout;
+}
+
+int FirstRowOf(int row, int frame_height, const PictureLayout& layout) {
+  // Window row r shows screen row r * frame_height / height (rounded down).
+  return (row * layout.height + frame_height - 1) / frame_height;
+}
+
+void RenderRows(std::span<const std::uint8_t> indices, int frame_width, int frame_height,
+                const std::uint32_t (&colours)[16], const PictureLayout& layout,
+                const Target& target, int first_row, int end_row) {
+  const int left = std::max(0, layout.x);
+  const int right = std::min(target.width, layout.x + layout.width);
+  if (left >= right) return;
+  std::vector<std::uint32_t> line(static_cast<std::size_t>(right - left));
+  for (int row = std::max(0, first_row); row < std::min(end_row, frame_height); ++row) {
+    const int top = std::max(0, layout.y + FirstRowOf(row, frame_height, layout));
+    const int bottom = std::min(target.height, layout.y + FirstRowOf(row + 1, frame_height, layout));
+    if (top >= bottom) continue;
+    const std::uint8_t* source = indices.data() + static_cast<std::size_t>(row) * frame_width;
+    int column = (left - layout.x) / layout.scale;
+    int repeat = (left - layout.x) % layout.scale;
+    for (std::uint32_t& pixel : line) {
+      pixel = colours[source[column] & 15];
+      if (++repeat == layout.scale) {
+        repeat = 0;
+        ++column;
+      }
+    }
+    for (int y = top; y < bottom; ++y)
+      std::memcpy(target.pixels + static_cast<std::size_t>(y) * target.pitch_bytes + left * 4,
+                  line.data(), line.size() * 4);
+  }
+}
+
+}  // namespace platform::sdl

@@ -1,0 +1,30 @@
+#include "platform/sdl/poll_pacer.h"
+
+#include <algorithm>
+
+namespace platform::sdl {
+
+std::uint64_t PollPacer::EmptyPoll(std::uint64_t now_us) {
+  // A leaky bucket: time that passed between looks pays for them, so an occasional
+  // look (one after each note of the tune) never waits.
+  const std::uint64_t passed = now_us - last_poll_us_;
+  debt_us_ = (debt_us_ > passed ? debt_us_ - passed : 0) + kPollCostUs;
+  last_poll_us_ = now_us;
+  if (streak_ == Streak::TimeRead) streak_ = Streak::TimeReadThenPoll;
+  return debt_us_ >= kNapUs ? debt_us_ : 0;
+}
+
+std::uint64_t PollPacer::TimeRead(std::uint64_t into_second_us) {
+  const bool looping = streak_ == Streak::TimeReadThenPoll;
+  streak_ = Streak::TimeRead;
+  if (!looping) return 0;
+  const std::uint64_t toNextSecond = 1'000'000 - std::min<std::uint64_t>(into_second_us, 999'999);
+  return std::min(kTickUs, toNextSecond + kSecondMarginUs);
+}
+
+void PollPacer::Reset() {
+  debt_us_ = 0;
+  streak_ = Streak::Off;
+}
+
+}  // namespace platform::sdl
