@@ -1,0 +1,129 @@
+#pragma once
+// The readers of the program's files, each run over arbitrary bytes the way the program
+// meets its file: the fuzzers call these, and the replay test runs them over every kept
+// input. A reader may end the run as the program does (the run-time error report, the
+// end of the keys); anything else it does with bad bytes is a fault.
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "gfx/display.h"
+#include "gfx/graph/graph.h"
+#include "gfx/screen_image.h"
+#include "gfx/text.h"
+#include "help/help.h"
+#include "monthlog/month_file.h"
+#include "platform/dos_file.h"
+#include "platform/errors.h"
+#include "platform/headless/bios_keys.h"
+#include "platform/machine.h"
+#include "platform/printer/escp.h"
+#include "support/key_feed.h"
+#include "support/test_machine.h"
+
+namespace fuzz_targets {
+
+// A current directory of its own for the files the readers open, removed at the end.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() : previous_(std::filesystem::current_path()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "logbook-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    dir_ = pattern;
+    std::filesystem::current_path(dir_);
+  }
+  ~ScratchDirectory() {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(dir_);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  const std::filesystem::path& path() const { return dir_; }
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path dir_;
+};
+
+inline void WriteFile(const std::string& name, std::span<const std::uint8_t> bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A machine whose data files are only those of the scratch directory.
+inline platform::Config ScratchConfig(const ScratchDirectory& scratch, platform::Adapter adapter) {
+  platform::Config config;
+  config.adapter = adapter;
+  config.data_dir = scratch.path().string();
+  return config;
+}
+
+// The title picture file, drawn where the title panel draws it, on both displays.
+inline void ScreenImage(const ScratchDirectory& scratch, std::span<const std::uint8_t> bytes) {
+  WriteFile("TITLE6.FIG", bytes);
+  for (auto adapter : {platform::Adapter::Vga, platform::Adapter::Hercules}) {
+    platform::Machine machine(std::make_unique<testing_support::QuietBackend>(), ScratchConfig(scratch, adapter));
+    platform::MachineScope scope(machine);
+    gfx::InitDisplay();
+    try {
+      gfx::LoadScreenImage(208, 120, "TITLE6.FIG");
+    } catch (const platform::RunTimeError&) {
+    } catch (const platform::ProgramExit&) {
+    }
+    platform::IoResult();
+  }
+}
+
+// The help file paged through by the viewer: to the last page and back, then forward
+// through every page until the paging ends, and the closing box closed.
+inline void HelpFile(const ScratchDirectory& scratch, std::span<const std::uint8_t> bytes) {
+  WriteFile(help::kHelpFileName, bytes);
+  auto backend = std::make_unique<testing_support::KeyFeedBackend>();
+  auto press = [&](std::string_view name) { backend->keys.push_back(*platform::headless::KeyForName(name)); };
+  for (auto name : {"End", "PgUp", "Home", "End", "Home"}) press(name);
+  const std::size_t pages = bytes.size() / help::kHelpPageBytes + 1;
+  for (std::size_t i = 0; i <= pages; ++i) press("PgDn");
+  press("Enter");
+
+  platform::Machine machine(std::move(backend), ScratchConfig(scratch, platform::Adapter::Vga));
+  platform::MachineScope scope(machine);
+  gfx::InitDisplay();
+  gfx::SetDrawColor(15);
+  try {
+    platform::DosFile file;
+    help::RunHelpViewer(file);
+  } catch (const platform::RunTimeError&) {
+  } catch (const platform::ProgramExit&) {
+  }
+  platform::IoResult();
+}
+
+// A month file's day records, each drawn entry by entry; a short last record is read
+// as far as it goes.
+inline void MonthRecords(std::span<const std::uint8_t> bytes) {
+  testing_support::TestMachine machine;
+  gfx::InitDisplay();
+  gfx::SetDrawColor(15);
+  for (std::size_t at = 0; at < bytes.size(); at += monthlog::kDayRecordBytes) {
+    std::array<std::uint8_t, monthlog::kDayRecordBytes> raw{};
+    const auto part = bytes.subspan(at, std::min(raw.size(), bytes.size() - at));
+    std::copy(part.begin(), part.end(), raw.begin());
+    const monthlog::DayRecord record = monthlog::DayRecordFromBytes(raw);
+    for (std::size_t slot = 0; slot < record.slots.size(); ++slot)
+      gfx::DrawText(79, static_cast<std::int16_t>(36 + 28 * slot), record.slots[slot]);
+  }
+}
+
+inline void PrinterStream(std::span<const std::uint8_t> bytes) { platform::printer::PrintStream(bytes); }
+
+}  // namespace fuzz_targets
