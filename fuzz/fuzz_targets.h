@@ -25,6 +25,7 @@
 #include "platform/dos_file.h"
 #include "platform/errors.h"
 #include "platform/headless/bios_keys.h"
+#include "platform/headless/key_script.h"
 #include "platform/machine.h"
 #include "platform/printer/escp.h"
 #include "support/key_feed.h"
@@ -125,5 +126,14 @@ inline void MonthRecords(std::span<const std::uint8_t> bytes) {
 }
 
 inline void PrinterStream(std::span<const std::uint8_t> bytes) { platform::printer::PrintStream(bytes); }
+
+// A headless key script; one that cannot be read is refused with its line named.
+inline void KeyScript(std::span<const std::uint8_t> bytes) {
+  try {
+    platform::headless::ParseKeyScript(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), "fuzz input");
+  } catch (const platform::headless::ScriptError&) {
+  }
+}
 
 }  // namespace fuzz_targets

@@ -28,6 +28,7 @@ const Target kTargets[] = {
     {"help_file", fuzz_targets::HelpFile},
     {"month_file", [](const auto&, auto bytes) { fuzz_targets::MonthRecords(bytes); }},
     {"printer", [](const auto&, auto bytes) { fuzz_targets::PrinterStream(bytes); }},
+    {"key_script", [](const auto&, auto bytes) { fuzz_targets::KeyScript(bytes); }},
 };
 
 std::vector<fs::path> FilesIn(const fs::path& dir) {
