@@ -6,15 +6,6 @@
 namespace monthlog {
 
 // Not built yet.
-void DayEntryScreen(platform::DosFile&, gfx::ByteString<130>&) {}
-// Not built yet.
 void MonthBrowser(platform::DosFile&, gfx::ByteString<130>&) {}
-// Not built yet.
-void OpenOrCreateMonth(platform::DosFile&, gfx::ByteString<130>&) {}
 
 }  // namespace monthlog
-
-namespace printer {
-// Not built yet.
-void OpenPrinterDevice() {}
-}  // namespace printer

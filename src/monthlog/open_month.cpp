@@ -1,0 +1,288 @@
+#include "monthlog/open_month.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "critical/critical_error.h"
+#include "gfx/display.h"
+#include "gfx/editor.h"
+#include "gfx/graph/graph.h"
+#include "gfx/text.h"
+#include "gfx/widgets.h"
+#include "monthlog/month_file.h"
+#include "monthlog/open_month_texts.h"
+#include "platform/dos_dir.h"
+#include "platform/dos_file.h"
+#include "platform/errors.h"
+#include "platform/keyboard.h"
+#include "platform/timing.h"
+
+namespace monthlog {
+namespace {
+
+using gfx::AsciiBytes;
+
+constexpr std::string_view kWriteTestName = "DUMMY.FIL";
+constexpr std::string_view kMonthExtension = ".DTA";
+// A new month is built under this extension and renamed when it is complete.
+constexpr std::string_view kBuildingExtension = ".$$$";
+constexpr std::size_t kMostListed = 25;
+constexpr std::uint8_t kListAttributes =
+    platform::kAttrReadOnly | platform::kAttrDirectory | platform::kAttrArchive;
+constexpr std::uint32_t kRefusalShownMs = 2500;
+
+// The month field: mode 2 at x = 140 with room for 7 characters.
+constexpr std::int16_t kFieldX = 140;
+constexpr std::int16_t kFieldY = 115;
+constexpr std::int16_t kFieldMaxX = 203;
+constexpr std::int16_t kRefusalX = 220;
+
+void ThreeAlertBeeps() {
+  for (int i = 0; i < 3; ++i) gfx::AlertBeep();
+}
+
+void WaitForEnter() {
+  while (platform::ReadKey() != 13) {
+  }
+}
+
+std::string_view AsChars(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+template <std::size_t N>
+void AppendDecimal(gfx::ByteString<N>& text, std::uint32_t value) {
+  const std::string digits = std::to_string(value);
+  text.Append(AsciiBytes(digits));
+}
+
+void DrawCentred(std::int16_t y, std::span<const std::uint8_t> text) {
+  gfx::DrawText(gfx::CentreX(text), y, text);
+}
+
+void DrawMonthLegend() {
+  struct Place {
+    std::int16_t x, y;
+    std::span<const std::uint8_t> text;
+  };
+  const std::array<Place, 6> places = {{
+      {20, 140, texts::kLegendJanFeb.view()},
+      {340, 140, texts::kLegendMarApr.view()},
+      {20, 160, texts::kLegendMayJun.view()},
+      {340, 160, texts::kLegendJulAug.view()},
+      {20, 180, texts::kLegendSepOct.view()},
+      {340, 180, texts::kLegendNovDec.view()},
+  }};
+  for (const Place& p : places) gfx::DrawText(p.x, p.y, p.text);
+}
+
+void DrawOpenMonthScreen(const gfx::ByteString<130>& monthFileName) {
+  gfx::TogglePage(gfx::CurrentPage);
+  graph::SetActivePage(gfx::CurrentPage);
+  gfx::SetBackground(1);
+  gfx::SetDrawColor(7);
+  gfx::ClearWorkArea();
+  gfx::SetDrawColor(7);
+  gfx::TitleBar(texts::kOpenMonthTitle.view(), monthFileName.view(), -1);
+
+  gfx::SetDrawColor(11);
+  gfx::DrawText(10, 55, texts::kHowToType1);
+  gfx::DrawText(10, 80, texts::kHowToType2);
+
+  gfx::SetDrawColor(7);
+  gfx::FilledPanel(5, 105, 130, 135);
+  gfx::SetColorBlack();
+  gfx::DrawText(32, kFieldY, texts::kFieldLabel);
+
+  gfx::SetColorWhite();
+  DrawMonthLegend();
+
+  gfx::SetDrawColor(7);
+  gfx::MessageBox(35, 4, 315, 635, 345, texts::kOpenMonthHint.view());
+
+  gfx::SetDrawColor(7);
+  gfx::Frame(4, 200, 635, 313);
+  gfx::Frame(6, 202, 633, 232);
+  gfx::SetDrawColor(14);
+  gfx::DrawText(gfx::CentreXForCount(29), 214, texts::kFileListHeading);
+  ListMonthFiles(AsciiBytes(kMonthExtension));
+}
+
+void CreatingMonthNotice() {
+  gfx::LayeredPanel(160, 130, 480, 225, 7, 15, 0, 6);
+  gfx::SetDrawColor(11);
+  DrawCentred(170, texts::kCreatingMonth.view());
+}
+
+// Shown when the disk lacks room for a new month of `days` days; afterwards the month
+// that was open before is open again.
+void DiskSpaceNotice(std::int16_t days, platform::DosFile& monthFile, gfx::ByteString<130>& monthFileName,
+                     const gfx::ByteString<130>& savedName) {
+  ThreeAlertBeeps();
+  gfx::ClearedFrame(126, 135, 514, 272);
+  gfx::DoubleFrame(126, 135, 514, 272);
+  gfx::ByteString<160> line(texts::kSpaceNeeded.view());
+  AppendDecimal(line, static_cast<std::uint32_t>(days) * 131u);
+  line.Append(texts::kSpaceUnit.view());
+  DrawCentred(155, line.view());
+  DrawCentred(180, texts::kSpaceShort.view());
+  DrawCentred(210, texts::kSpaceAdvice.view());
+  gfx::MessageBox(28, 130, 240, 510, 270, texts::kSpaceEnter.view());
+  WaitForEnter();
+
+  monthFileName = savedName;
+  if (!monthFileName.empty()) {
+    monthFile.Assign(AsChars(monthFileName.view()));
+    monthFile.Reset(kDayRecordBytes, platform::FileAccess::ReadWrite, platform::Io::Unchecked);
+  }
+}
+
+// Builds the new month complete under a temporary name and only then gives it its own,
+// so that no month file of the wrong size is ever left behind. Any failure ends the run
+// with the run-time report, after the unfinished file is taken away.
+void CreateMonthFile(std::string_view name, std::int16_t days) {
+  CreatingMonthNotice();
+  const std::string buildingName =
+      std::string(name.substr(0, name.find('.'))) + std::string(kBuildingExtension);
+  platform::DosFile building;
+  building.Assign(buildingName);
+  try {
+    building.Rewrite(kDayRecordBytes, platform::Io::Checked);
+    DayRecord empty;
+    for (SlotEntry& entry : empty.slots) entry.length = 0;
+    const auto bytes = DayRecordBytes(empty);
+    for (std::int16_t day = 1; day <= days; ++day) building.Write(bytes, 1, platform::Io::Checked);
+    building.Flush(platform::Io::Checked);
+    building.Close(platform::Io::Checked);
+    platform::Rename(buildingName, name, platform::Io::Checked);
+  } catch (const platform::RunTimeError& error) {
+    platform::IoResult();
+    if (building.IsOpen()) building.Close(platform::Io::Unchecked);
+    platform::IoResult();
+    platform::Erase(buildingName, platform::Io::Unchecked);
+    platform::IoResult();
+    // The report names the month the user asked for, not the file it was built in.
+    throw platform::RunTimeError(error.code(), std::string(name));
+  }
+}
+
+}  // namespace
+
+bool DiskWriteTest() {
+  platform::DosFile writeTest;
+  writeTest.Assign(kWriteTestName);
+  for (;;) {
+    writeTest.RewriteText(platform::Io::Unchecked);
+    if (platform::IoResult() == 0) {
+      writeTest.Close(platform::Io::Unchecked);
+      return true;
+    }
+    if (critical::RetryAbortPrompt() != 'R') return false;
+  }
+}
+
+void NoMonthFileNotice() {
+  ThreeAlertBeeps();
+  gfx::LayeredPanel(168, 112, 472, 255, 2, 10, 0, 7);
+  gfx::SetDrawColor(14);
+  gfx::MessageBox(18, 180, 120, 460, 150, texts::kNoMonthOpen.view());
+  gfx::SetDrawColor(11);
+  if (gfx::MonoDisplay) {
+    gfx::FramedButton(5, 210, 170, 260, 190, AsciiBytes("Enter"));
+  } else {
+    gfx::BevelButton(210, 171, 260, 195, 7, 15, 8);
+    gfx::SetColorBlack();
+    gfx::DrawText(215, 175, AsciiBytes("Enter"));
+  }
+  gfx::SetDrawColor(4);
+  gfx::DrawText(263, 175, texts::kNoMonthCaption1);
+  gfx::DrawText(263, 200, texts::kNoMonthCaption2);
+  WaitForEnter();
+}
+
+void ListMonthFiles(std::span<const std::uint8_t> extension) {
+  std::string pattern = platform::GetDir(0);
+  if (!pattern.ends_with('\\')) pattern += '\\';
+  pattern += '*';
+  pattern += AsChars(extension.first(std::min<std::size_t>(extension.size(), 4)));
+  pattern.resize(std::min<std::size_t>(pattern.size(), 79));
+
+  std::array<platform::DirEntry, kMostListed> found{};
+  std::size_t count = 0;
+  platform::SearchRec search;
+  for (int status = platform::FindFirst(pattern, kListAttributes, search);
+       status == 0 && count < kMostListed; status = platform::FindNext(search)) {
+    found[count++] = search;
+  }
+
+  std::int16_t x = -100;
+  std::int16_t y = 236;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string_view name = found[i].name;
+    const std::size_t dot = name.find('.');
+    std::string_view base = (dot != std::string_view::npos && dot >= 1) ? name.substr(0, dot) : name;
+    base = base.substr(0, 8);
+    x = static_cast<std::int16_t>(x + 130);
+    if (x > 560) {
+      x = 30;
+      y = static_cast<std::int16_t>(y + 15);
+    }
+    gfx::DrawText(x, y, AsciiBytes(base));
+  }
+}
+
+void OpenOrCreateMonth(platform::DosFile& monthFile, gfx::ByteString<130>& monthFileName) {
+  if (!DiskWriteTest()) return;
+  DrawOpenMonthScreen(monthFileName);
+  const gfx::ByteString<130> savedName = monthFileName;
+
+  for (;;) {
+    gfx::SetDrawColor(11);
+    graph::SetVisualPage(gfx::CurrentPage);
+    // Mode 2 lets only letters and digits through, so the name stays in this directory.
+    gfx::ByteString<7> typed;
+    do {
+      gfx::EditLine(gfx::EditMode::LettersAndDigits, kFieldX, kFieldY, kFieldMaxX, typed);
+    } while (!(typed.size() >= 2 || (typed.size() == 1 && typed[0] == '0')));
+    if (typed.size() == 1) return;  // "0"
+
+    monthFileName.Assign(typed);
+    UpcaseAscii(monthFileName);
+    monthFileName.Append(AsciiBytes(kMonthExtension));
+    gfx::ByteString<130> monthName;
+    gfx::ByteString<130> yearText;
+    std::int16_t days = 0;
+    ParseMonthFileName(monthFileName.view(), monthName, yearText, days);
+
+    if (std::ranges::equal(monthName.view(), InvalidMonthMark)) {
+      ThreeAlertBeeps();
+      gfx::DrawText(kRefusalX, kFieldY, texts::kInvalidMonth);
+      monthFileName = savedName;
+      platform::Delay(kRefusalShownMs);
+      gfx::SetColorBlack();
+      gfx::DrawText(kFieldX, kFieldY, typed);
+      gfx::DrawText(kRefusalX, kFieldY, texts::kInvalidMonth);
+      gfx::SetColorWhite();
+      continue;
+    }
+
+    const std::string name(AsChars(monthFileName.view()));
+    monthFile.Assign(name);
+    if (MonthFileExists(monthFile)) return;
+
+    const std::int32_t need = static_cast<std::int32_t>(days) * static_cast<std::int32_t>(kDayRecordBytes);
+    const std::int64_t freeBytes = platform::DiskFree(0).value_or(-1);
+    if (freeBytes < need) {
+      DiskSpaceNotice(days, monthFile, monthFileName, savedName);
+      return;
+    }
+    CreateMonthFile(name, days);
+    return;
+  }
+}
+
+}  // namespace monthlog

@@ -1,0 +1,252 @@
+#include "monthlog/open_month.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "monthlog/month_file.h"
+#include "monthlog/open_month_texts.h"
+#include "platform/dos_dir.h"
+#include "platform/errors.h"
+#include "screen_test_support.h"
+
+namespace monthlog {
+namespace {
+
+using gfx::AsciiBytes;
+
+std::string AsText(std::span<const std::uint8_t> bytes) { return {bytes.begin(), bytes.end()}; }
+
+class OpenMonthTest : public monthlog_test::ScreenTest {
+ protected:
+  // Runs the screen with "FEB2024.DTA" open before it.
+  void Run() {
+    monthFileName_.Assign(AsciiBytes("FEB2024.DTA"));
+    monthFile_.Assign("FEB2024.DTA");
+    OpenOrCreateMonth(monthFile_, monthFileName_);
+  }
+  std::string OpenName() const { return AsText(monthFileName_.view()); }
+
+  // True when NAME holds `days` empty day records.
+  static ::testing::AssertionResult IsEmptyMonth(const std::string& name, std::size_t days) {
+    const std::string bytes = Contents(name);
+    if (bytes.size() != days * kDayRecordBytes)
+      return ::testing::AssertionFailure() << name << " holds " << bytes.size() << " bytes";
+    for (std::size_t at = 0; at < bytes.size(); at += 131)
+      if (bytes[at] != 0) return ::testing::AssertionFailure() << "entry at " << at << " not empty";
+    return ::testing::AssertionSuccess();
+  }
+
+  platform::DosFile monthFile_;
+  gfx::ByteString<130> monthFileName_;
+};
+
+TEST_F(OpenMonthTest, ZeroLeavesTheOpenMonthAndTheWriteTestFileStays) {
+  StartMachine("0<Enter>");
+  Run();
+  EXPECT_EQ(OpenName(), "FEB2024.DTA");
+  EXPECT_EQ(monthFile_.name(), "FEB2024.DTA");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"DUMMY.FIL"});
+  EXPECT_EQ(Contents("DUMMY.FIL"), "");
+  EXPECT_TRUE(Shows(140, 115, "0", 11));
+}
+
+TEST_F(OpenMonthTest, SingleCharacterOrEmptyIsAskedAgainWithoutAMessage) {
+  StartMachine("J<Enter><Enter>70<Backspace><Enter>0<Enter>");
+  Run();
+  EXPECT_EQ(KeysLeft(), 0u);
+  EXPECT_TRUE(Tones().empty());
+  EXPECT_EQ(OpenName(), "FEB2024.DTA");
+}
+
+TEST_F(OpenMonthTest, MonthCodesAcceptedAndRefused) {
+  struct Case {
+    const char* typed;
+    const char* created;  // nullptr: refused
+    std::size_t days;
+  } cases[] = {
+      {"jan1995", "JAN1995.DTA", 31}, {"JAN1995", "JAN1995.DTA", 31}, {"jAn1000", "JAN1000.DTA", 31},
+      {"feb2024", "FEB2024.DTA", 29}, {"FEB1900", "FEB1900.DTA", 28}, {"apr2024", "APR2024.DTA", 30},
+      // Only letters and digits reach the field.
+      {"JAN/../1995", "JAN1995.DTA", 31}, {"..\\:JAN1995", "JAN1995.DTA", 31},
+      {"JAN95", nullptr, 0}, {"FOO1995", nullptr, 0}, {"JAN0999", nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ClearDirectory();
+    StartMachine(std::string(c.typed) + "<Enter>0<Enter>");
+    Run();
+    if (c.created == nullptr) {
+      EXPECT_EQ(OpenName(), "FEB2024.DTA");
+      EXPECT_EQ(Entries(), std::vector<std::string>{"DUMMY.FIL"});
+      EXPECT_EQ(Tones(), std::vector<int>(3, 440));
+      EXPECT_GE(NowMs(), 2500u);
+      EXPECT_EQ(CountShown(110, 130, 11, 148), 0) << "typed text and message erased";
+      EXPECT_TRUE(Shows(140, 115, "0", 11));
+      EXPECT_EQ(KeysLeft(), 0u);
+    } else {
+      EXPECT_EQ(OpenName(), c.created);
+      EXPECT_EQ(monthFile_.name(), c.created);
+      EXPECT_FALSE(monthFile_.IsOpen());
+      EXPECT_TRUE(IsEmptyMonth(c.created, c.days));
+      std::vector<std::string> expected{c.created, "DUMMY.FIL"};
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(Entries(), expected);
+      EXPECT_EQ(KeysLeft(), 2u) << "the screen ends once the month is open";
+    }
+  }
+}
+
+TEST_F(OpenMonthTest, ExistingMonthIsTakenUnchanged) {
+  MakeFile("jan1995.dta", "short");
+  StartMachine("JAN1995<Enter>");
+  Run();
+  EXPECT_EQ(OpenName(), "JAN1995.DTA");
+  EXPECT_FALSE(monthFile_.IsOpen());
+  EXPECT_EQ(Contents("jan1995.dta"), "short");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"DUMMY.FIL", "jan1995.dta"}));
+}
+
+TEST_F(OpenMonthTest, FreeSpaceForThirtyOneDays) {
+  StartMachine("JAN1995<Enter>", {}, 40610);
+  Run();
+  EXPECT_TRUE(IsEmptyMonth("JAN1995.DTA", 31));
+
+  MakeFile("FEB2024.DTA", std::string(29 * kDayRecordBytes, '\0'));
+  std::filesystem::remove("JAN1995.DTA");
+  StartMachine("JAN1995<Enter><shot open-month-no-room>x<Esc><Enter>", {}, 40609);
+  Run();
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"DUMMY.FIL", "FEB2024.DTA"}));
+  EXPECT_EQ(Tones(), std::vector<int>(3, 440));
+  EXPECT_EQ(KeysLeft(), 0u) << "only Enter closes the notice";
+  gfx::ByteString<160> line(texts::kSpaceNeeded.view());
+  line.Append(AsciiBytes("4061"));
+  line.Append(texts::kSpaceUnit.view());
+  EXPECT_TRUE(Shows(gfx::CentreX(line), 155, line.view(), 11));
+  // The month open before is open again, and left open.
+  EXPECT_EQ(OpenName(), "FEB2024.DTA");
+  EXPECT_EQ(monthFile_.name(), "FEB2024.DTA");
+  EXPECT_TRUE(monthFile_.IsOpen());
+}
+
+TEST_F(OpenMonthTest, NoRoomWithNoMonthOpenLeavesNoneOpen) {
+  StartMachine("MAR2024<Enter><Enter>", {}, 0);
+  OpenOrCreateMonth(monthFile_, monthFileName_);
+  EXPECT_TRUE(monthFileName_.empty());
+  EXPECT_FALSE(monthFile_.IsOpen());
+  EXPECT_EQ(platform::IoResult(), 0);
+}
+
+TEST_F(OpenMonthTest, FailedCreationLeavesNoMonthAndEndsWithTheReport) {
+  struct Case {
+    const char* what;
+    std::vector<platform::FaultRule> faults;
+    int code;
+  } cases[] = {
+      {"disk full", {{platform::FileOp::Write, "JAN1995.$$$", ENOSPC, 1}}, 101},
+      {"write fault", {{platform::FileOp::Write, "JAN1995.$$$", EIO, 1}}, 29},
+      {"create refused", {{platform::FileOp::Create, "JAN1995.$$$", EACCES, 1}}, 5},
+      {"close fails", {{platform::FileOp::Close, "JAN1995.$$$", EIO, 1}}, 29},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearDirectory();
+    StartMachine("JAN1995<Enter>", c.faults, 1'000'000);
+    try {
+      Run();
+      ADD_FAILURE() << "no run-time report";
+    } catch (const platform::RunTimeError& error) {
+      EXPECT_EQ(error.code(), c.code);
+      EXPECT_EQ(error.file_name(), "JAN1995.DTA");
+    }
+    EXPECT_EQ(Entries(), std::vector<std::string>{"DUMMY.FIL"});
+    EXPECT_EQ(platform::IoResult(), 0);
+  }
+}
+
+TEST_F(OpenMonthTest, MonthThatCannotBeOpenedIsNotOverwritten) {
+  // A read-only file, as the refused open shows it (the tests may run as root).
+  MakeFile("JAN1995.DTA", "kept");
+  std::filesystem::create_directory(dir_ / "FEB1995.DTA");
+  for (const char* typed : {"JAN1995", "FEB1995"}) {
+    SCOPED_TRACE(typed);
+    StartMachine(std::string(typed) + "<Enter>", {{platform::FileOp::Open, "JAN1995.DTA", EACCES, 1}}, 1'000'000);
+    try {
+      Run();
+      ADD_FAILURE() << "no run-time report";
+    } catch (const platform::RunTimeError& error) {
+      EXPECT_EQ(error.code(), 5);
+    }
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"DUMMY.FIL", "FEB1995.DTA", "JAN1995.DTA"}));
+  }
+  EXPECT_EQ(Contents("JAN1995.DTA"), "kept");
+}
+
+TEST_F(OpenMonthTest, ListShowsTheFirstTwentyFiveBaseNames) {
+  MakeFile("ABCDEFGH.DTA", "");
+  for (int i = 0; i < 25; ++i) MakeFile("M" + std::to_string(1000 + i) + ".DTA", "");
+  MakeFile("OTHER.TXT", "");
+  StartMachine("<shot open-month-list>0<Enter>");
+  Run();
+
+  std::vector<std::string> order;
+  platform::SearchRec search;
+  for (int status = platform::FindFirst("C:\\*.DTA", 49, search); status == 0; status = platform::FindNext(search))
+    order.push_back(search.name.substr(0, search.name.find('.')));
+  ASSERT_EQ(order.size(), 26u);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const std::int16_t x = static_cast<std::int16_t>(30 + 130 * (i % 5));
+    const std::int16_t y = static_cast<std::int16_t>(236 + 15 * (i / 5));
+    EXPECT_EQ(Shows(x, y, order[i], 14), i < 25) << order[i];
+  }
+  EXPECT_TRUE(std::find(order.begin(), order.end(), "ABCDEFGH") != order.end());
+  // Nothing in the list's colour below its last row.
+  EXPECT_EQ(CountShown(311, 349, 14), 0);
+}
+
+TEST_F(OpenMonthTest, EmptyDirectoryLeavesTheListEmpty) {
+  StartMachine("0<Enter>");
+  Run();
+  EXPECT_EQ(CountShown(234, 312, 14), 0);
+  EXPECT_TRUE(Shows(gfx::CentreXForCount(29), 214, texts::kFileListHeading.view(), 14));
+}
+
+TEST_F(OpenMonthTest, WriteTestRetriesOrGivesUp) {
+  struct Case {
+    const char* what;
+    const char* keys;
+    int error;
+    bool screenDrawn;
+  } cases[] = {
+      {"write-protected, abort", "a", EROFS, false},
+      {"write-protected, retry succeeds", "r0<Enter>", EROFS, true},
+      {"refused without a critical error", "", EACCES, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearDirectory();
+    StartMachine(c.keys, {{platform::FileOp::Create, "DUMMY.FIL", c.error, 1}});
+    EXPECT_EQ(DiskWriteTest(), c.screenDrawn);
+    if (c.screenDrawn) {
+      Run();
+      EXPECT_TRUE(Shows(gfx::CentreXForCount(29), 214, texts::kFileListHeading.view(), 14));
+    }
+    EXPECT_EQ(KeysLeft(), 0u);
+    EXPECT_EQ(std::filesystem::exists("DUMMY.FIL"), c.screenDrawn);
+  }
+}
+
+TEST_F(OpenMonthTest, NoMonthNoticeWaitsForEnter) {
+  StartMachine("<shot no-month-notice><Esc>x<Enter>");
+  NoMonthFileNotice();
+  EXPECT_EQ(KeysLeft(), 0u);
+  EXPECT_EQ(Tones(), std::vector<int>(3, 440));
+  EXPECT_TRUE(Shows(263, 175, texts::kNoMonthCaption1.view(), 4));
+}
+
+}  // namespace
+}  // namespace monthlog

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# `cmake --install` lays out a desktop program under the prefix it is given, and the
+# launcher starts the installed log book in ~/LogBook.
+# Usage: install.test.sh LOGBOOK_BINARY BUILD_DIR
+set -u
+build=$(realpath "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+
+# DESTDIR keeps a destination that ignores the prefix inside $work, where the
+# manifest check below catches it.
+prefix=$work/prefix
+stage=$work/stage
+if ! DESTDIR=$stage cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
+  cat "$work/install.log"; fail "cmake --install"; exit 1
+fi
+root=$stage$prefix
+while read -r path; do
+  case $path in "$prefix"/*) ;; *) fail "installed outside the prefix: $path" ;; esac
+done <"$build/install_manifest.txt"
+
+for f in bin/logbook bin/logbook-tool bin/logbook-launch; do
+  [ -x "$root/$f" ] || fail "$f is not an installed program"
+done
+for f in share/logbook/TITLE6.FIG share/logbook/HELP.VGA share/applications/logbook.desktop \
+         share/icons/hicolor/scalable/apps/logbook.svg share/icons/hicolor/64x64/apps/logbook.png \
+         share/man/man1/logbook.1 share/man/man1/logbook-tool.1; do
+  [ -s "$root/$f" ] || fail "$f is missing"
+done
+
+desktop=$root/share/applications/logbook.desktop
+exec_cmd=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+[ -x "$root/bin/$exec_cmd" ] || fail "the desktop entry runs '$exec_cmd', which is not installed"
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+[ -e "$root/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "the desktop entry's icon '$icon' is not installed"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$desktop" || fail "desktop-file-validate"
+fi
+if command -v groff >/dev/null; then
+  for page in logbook logbook-tool; do
+    out=$(groff -man -Tutf8 -ww -z "$root/share/man/man1/$page.1" 2>&1)
+    [ -z "$out" ] || fail "man page $page: $out"
+  done
+fi
+
+"$root/bin/logbook" --version | grep -q '^logbook ' || fail "logbook --version"
+"$root/bin/logbook-tool" --help | grep -q 'export' || fail "logbook-tool --help"
+
+# The launcher, found through the desktop entry's name alone, with neither program on
+# the PATH: it makes ~/LogBook and runs the log book there.
+mkdir -p "$work/home"
+(cd / && env HOME="$work/home" PATH=/usr/bin:/bin LOGBOOK_VIDEO=headless LOGBOOK_CLOCK="2024-01-15 10:00:00" \
+    LOGBOOK_DATA_DIR="$root/share/logbook" "$root/bin/$exec_cmd" >"$work/launch.out" 2>"$work/launch.err")
+code=$?
+[ "$code" -eq 3 ] || { fail "launcher: exit code $code, expected 3 (key script ended)"; cat "$work/launch.err"; }
+[ -d "$work/home/LogBook" ] || fail "the launcher did not make ~/LogBook"
+[ -s "$work/home/LogBook/final.png" ] || fail "the log book did not run in ~/LogBook"
+(cd / && env HOME="$work/home" LOGBOOK_HOME="$work/elsewhere" LOGBOOK_VIDEO=headless \
+    LOGBOOK_DATA_DIR="$root/share/logbook" "$root/bin/logbook-launch" >/dev/null 2>&1)
+[ -s "$work/elsewhere/final.png" ] || fail "the launcher did not honour LOGBOOK_HOME"
+
+[ "$failures" -eq 0 ] && echo "install: all passed"
+exit "$failures"

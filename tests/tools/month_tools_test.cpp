@@ -1,0 +1,310 @@
+// logbook-tool export, import, search and check, run as a person runs them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gfx/charset.h"
+#include "monthlog/month_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::size_t kRecord = monthlog::kDayRecordBytes;
+constexpr std::size_t kEntry = sizeof(monthlog::SlotEntry);
+
+std::vector<std::uint8_t> Code(std::string_view utf8) {
+  std::vector<std::uint8_t> out(utf8.size());
+  gfx::Utf8Encoding encoding = gfx::EncodeUtf8(utf8, out);
+  EXPECT_FALSE(encoding.failedAt) << utf8;
+  out.resize(encoding.length);
+  return out;
+}
+
+// A month file as bytes, days x 1310, every length byte 0.
+struct MonthBytes {
+  explicit MonthBytes(int days) : bytes(static_cast<std::size_t>(days) * kRecord, 0) {}
+  void Set(int day, int slot, const std::vector<std::uint8_t>& text) {
+    std::size_t at = static_cast<std::size_t>(day - 1) * kRecord + static_cast<std::size_t>(slot - 1) * kEntry;
+    bytes[at] = static_cast<std::uint8_t>(text.size());
+    std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at + 1));
+  }
+  std::vector<std::uint8_t> bytes;
+};
+
+// The length byte and the text of every entry: what a reader of the file sees.
+std::vector<std::uint8_t> Significant(const std::vector<std::uint8_t>& file) {
+  std::vector<std::uint8_t> out;
+  for (std::size_t at = 0; at + kEntry <= file.size(); at += kEntry) {
+    const std::size_t n = std::min<std::size_t>(file[at], 130);
+    out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at),
+               file.begin() + static_cast<std::ptrdiff_t>(at + 1 + n));
+  }
+  return out;
+}
+
+class MonthToolsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           (std::string("logbook-tools-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs logbook-tool in dir_; keeps stdout and stderr.
+  int Run(const std::string& args) {
+    std::string command = "cd " + dir_.string() + " && " + std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool " + args +
+                          " >" + (dir_ / ".stdout").string() + " 2>" + (dir_ / ".stderr").string();
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Read(const fs::path& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::string Out() { return Read(".stdout"); }
+  std::string Err() { return Read(".stderr"); }
+  std::vector<std::uint8_t> Bytes(const fs::path& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  void Write(const fs::path& name, std::string_view text) {
+    fs::create_directories((dir_ / name).parent_path());
+    std::ofstream(dir_ / name, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+  void Write(const fs::path& name, const std::vector<std::uint8_t>& bytes) {
+    Write(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(MonthToolsTest, ExportThenImportGivesBackTheSameEntries) {
+  MonthBytes feb(29);  // February of a leap year
+  feb.Set(1, 1, Code("ตื่นนอน, ดื่มน้ำ \"สองแก้ว\""));  // comma, quotes, a tone mark on SARA AM
+  feb.Set(1, 10, Code("Café crème à l'hôtel"));
+  feb.Set(15, 5, std::vector<std::uint8_t>(130, 'x'));  // the longest entry
+  feb.Set(29, 3, Code("~ | * _ # < > [ ] { } ; :"));
+  // Bytes past an entry's text mean nothing and need not come back.
+  feb.bytes[15 * kRecord + 100] = 0xEE;
+  Write("FEB2000.DTA", feb.bytes);
+
+  for (const char* format : {"csv", "json"}) {
+    SCOPED_TRACE(format);
+    const std::string exported = std::string("out.") + format;
+    ASSERT_EQ(Run("export FEB2000.DTA --format " + std::string(format)), 0) << Err();
+    Write(exported, Out());
+    fs::remove_all(dir_ / "back");
+    fs::create_directories(dir_ / "back");
+    ASSERT_EQ(Run("import " + exported + " --into back"), 0) << Err();
+    const std::vector<std::uint8_t> back = Bytes("back/FEB2000.DTA");
+    ASSERT_EQ(back.size(), feb.bytes.size());
+    EXPECT_EQ(Significant(back), Significant(feb.bytes));
+  }
+  ASSERT_EQ(Run("export FEB2000.DTA --format csv"), 0);
+  EXPECT_EQ(Out().substr(0, Out().find('\n')), "file,date,date_be,day,slot,from,to,text\r");
+  EXPECT_NE(Out().find("FEB2000.DTA,2000-02-01,2543-02-01,1,1,06.00,07.59,\"ตื่นนอน, ดื่มน้ำ \"\"สองแก้ว\"\"\"\r\n"),
+            std::string::npos)
+      << Out();
+  EXPECT_NE(Out().find("FEB2000.DTA,2000-02-01,2543-02-01,1,10,24.00,05.59,Café crème"), std::string::npos);
+}
+
+TEST_F(MonthToolsTest, ExportShowsEmptyDaysOnlyWhenAsked) {
+  MonthBytes apr(30);
+  apr.Set(30, 2, Code("สวัสดี"));
+  Write("APR2024.DTA", apr.bytes);
+  ASSERT_EQ(Run("export APR2024.DTA"), 0) << Err();
+  EXPECT_EQ(Out(), "APR2024.DTA day 30: 2024-04-30 (BE 2567-04-30)\n  08.00-09.59  สวัสดี\n");
+  ASSERT_EQ(Run("export APR2024.DTA --format json --all-days"), 0) << Err();
+  const std::string json = Out();
+  EXPECT_EQ(std::count(json.begin(), json.end(), '\n'), 30);
+  EXPECT_NE(json.find("{\"file\":\"APR2024.DTA\",\"date\":\"2024-04-01\",\"date_be\":\"2567-04-01\",\"day\":1,"
+                      "\"entries\":[]}\n"),
+            std::string::npos);
+  ASSERT_EQ(Run("export APR2024.DTA --format markdown"), 0) << Err();
+  EXPECT_NE(Out().find("| 08.00-09.59 | สวัสดี |"), std::string::npos) << Out();
+  EXPECT_EQ(Run("export APR2024.DTA --format xml"), 2);
+  EXPECT_EQ(Run("export NOTAMONTH.DTA"), 1);
+}
+
+TEST_F(MonthToolsTest, ImportReadsQuotedCommasQuotesAndLineBreaksAndNamesTheLine) {
+  Write("in.csv",
+        "file,day,slot,text\n"
+        "JAN1995.DTA,7,1,\"one, two and \"\"three\"\"\"\n"
+        "JAN1995.DTA,7,2,\"a line\n"
+        "break\"\n"
+        "JAN1995.DTA,7,3,fine\n"
+        "JAN1995.DTA,8,1,back\\slash\n");
+  EXPECT_EQ(Run("import in.csv"), 1);
+  EXPECT_NE(Err().find("in.csv:3: a line break"), std::string::npos) << Err();
+  EXPECT_NE(Err().find("in.csv:6: the character '\\'"), std::string::npos) << Err();
+  EXPECT_EQ(Err().find("in.csv:5"), std::string::npos) << Err();
+  EXPECT_FALSE(fs::exists(dir_ / "JAN1995.DTA"));  // nothing is written while anything is wrong
+
+  Write("in.csv", "file,day,slot,text\r\nJAN1995.DTA,7,1,\"one, two and \"\"three\"\"\"\r\n");
+  ASSERT_EQ(Run("import in.csv"), 0) << Err();
+  MonthBytes expected(31);
+  expected.Set(7, 1, Code("one, two and \"three\""));
+  EXPECT_EQ(Bytes("JAN1995.DTA"), expected.bytes);  // a new month is exactly what the program makes
+}
+
+TEST_F(MonthToolsTest, ImportRefusesWhatAMonthFileCannotHold) {
+  const std::string longest(130, 'a');
+  struct Case {
+    const char* name;
+    std::string row;
+    const char* message;  // nothing: accepted
+  };
+  const Case cases[] = {
+      {"130 bytes", "MAR2024.DTA,1,1," + longest, nullptr},
+      {"131 bytes", "MAR2024.DTA,1,1," + longest + "a", "131 bytes"},
+      {"130 Thai letters", "MAR2024.DTA,1,1," + std::string(130 / 2, ' ') + [] {
+         std::string s;
+         for (int i = 0; i < 65; ++i) s += "ก";
+         return s;
+       }(), nullptr},
+      {"a letter without a code", "MAR2024.DTA,1,1,ẞ", "U+1E9E"},
+      {"no such day", "FEB2023.DTA,29,1,x", "from 1 to 28"},
+      {"no such slot", "MAR2024.DTA,1,11,x", "from 1 to 10"},
+      {"not a month", "MAR95.DTA,1,1,x", "not a month file name"},
+      {"a date that is not the day", "MAR2024.DTA,2,1,x,2024-03-01", "is not day 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir_ / "MAR2024.DTA");
+    Write("in.csv", "file,day,slot,text,date\n" + c.row + (c.row.find("2024-03") == std::string::npos ? ",\n" : "\n"));
+    const int code = Run("import in.csv");
+    if (!c.message) {
+      EXPECT_EQ(code, 0) << Err();
+      continue;
+    }
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(Err().find(std::string("in.csv:2: ")), std::string::npos) << Err();
+    EXPECT_NE(Err().find(c.message), std::string::npos) << Err();
+    EXPECT_FALSE(fs::exists(dir_ / "MAR2024.DTA"));
+  }
+}
+
+TEST_F(MonthToolsTest, ImportKeepsExistingEntriesUnlessToldToOverwrite) {
+  MonthBytes jun(30);
+  jun.Set(3, 4, Code("ประชุม"));
+  jun.bytes[3 * kRecord + 700] = 0x55;  // a stray byte in an entry that is not touched
+  Write("JUN2023.DTA", jun.bytes);
+  fs::permissions(dir_ / "JUN2023.DTA", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  Write("in.json", R"({"file":"jun2023.dta","day":3,"entries":[{"slot":5,"text":"new"}]}
+{"file":"JUN2023.DTA","day":3,"entries":[{"slot":4,"text":"เลื่อน"}]})");
+  EXPECT_EQ(Run("import in.json"), 1);
+  EXPECT_NE(Err().find("in.json:2: day 3, 12.00-13.59 of JUN2023.DTA already holds \"ประชุม\""), std::string::npos)
+      << Err();
+  EXPECT_EQ(Bytes("JUN2023.DTA"), jun.bytes);
+
+  ASSERT_EQ(Run("import in.json --overwrite"), 0) << Err();
+  jun.Set(3, 4, Code("เลื่อน"));
+  std::fill_n(jun.bytes.begin() + 2 * kRecord + 3 * kEntry + 1 + 6, 130 - 6, 0);
+  jun.Set(3, 5, Code("new"));
+  EXPECT_EQ(Bytes("JUN2023.DTA"), jun.bytes);
+  EXPECT_EQ(fs::status(dir_ / "JUN2023.DTA").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  for (const auto& entry : fs::directory_iterator(dir_))  // no temporary file is left behind
+    EXPECT_NE(entry.path().filename().string().substr(0, 9), ".JUN2023.") << entry.path();
+
+  Write("JUL2023.DTA", std::vector<std::uint8_t>(31 * kRecord - 1, 0));
+  Write("in.csv", "file,day,slot,text\nJUL2023.DTA,1,1,x\n");
+  EXPECT_EQ(Run("import in.csv"), 1);
+  EXPECT_NE(Err().find("damaged"), std::string::npos) << Err();
+}
+
+TEST_F(MonthToolsTest, SearchFindsThaiInTheProgramsCode) {
+  MonthBytes jan(31), dec(31);
+  jan.Set(2, 1, Code("ไปตลาดซื้อน้ำปลา"));
+  jan.Set(9, 7, Code("น้ำท่วม"));
+  dec.Set(31, 10, Code("ฉลองปีใหม่ ดื่มน้ำ"));
+  Write("logs/JAN2024.DTA", jan.bytes);
+  Write("logs/DEC2023.DTA", dec.bytes);
+  Write("logs/NOTES.DTA", jan.bytes);  // not a month file: not searched
+
+  ASSERT_EQ(Run("search น้ำ logs"), 0) << Err();
+  EXPECT_EQ(Out(),
+            "logs/DEC2023.DTA 31 24.00-05.59: ฉลองปีใหม่ ดื่มน้ำ\n"
+            "logs/JAN2024.DTA 2 06.00-07.59: ไปตลาดซื้อน้ำปลา\n"
+            "logs/JAN2024.DTA 9 18.00-19.59: น้ำท่วม\n");
+  EXPECT_EQ(Run("search ตลาด logs/"), 0);
+  EXPECT_EQ(Run("search ตลาด"), 1);  // the current directory holds no month
+  EXPECT_EQ(Run("search ปลาทู logs"), 1);
+  EXPECT_EQ(Out(), "");
+  EXPECT_EQ(Run("search 'a\\b' logs"), 2);
+  EXPECT_NE(Err().find("U+005C"), std::string::npos) << Err();
+}
+
+TEST_F(MonthToolsTest, CheckNamesWhatIsWrong) {
+  MonthBytes sound(30);
+  sound.Set(1, 1, Code("ปกติ"));
+  auto with = [&](auto change) {
+    MonthBytes m = sound;
+    change(m.bytes);
+    return m.bytes;
+  };
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::uint8_t> bytes;
+    const char* message;  // nothing: sound
+  };
+  const Case cases[] = {
+      {"sound", "SEP2024.DTA", sound.bytes, nullptr},
+      {"lower-case name", "sep2024.dta", sound.bytes, nullptr},
+      {"not a month name", "SEPT2024.DTA", sound.bytes, "the name is not a month file name"},
+      {"year below 1000", "SEP0999.DTA", sound.bytes, "the name is not a month file name"},
+      {"a part record", "SEP2024.DTA", with([](auto& b) { b.resize(b.size() - 10); }),
+       "the size, 39290 bytes, is not a whole number of 1310-byte day records (29 records and 1300 bytes)"},
+      {"a day too many", "SEP2024.DTA", with([](auto& b) { b.resize(b.size() + kRecord); }),
+       "31 day records, but the month has 30 days"},
+      {"a length above 130", "SEP2024.DTA", with([](auto& b) { b[29 * kRecord + 9 * kEntry] = 200; }),
+       "day 30, slot 10 (24.00-05.59): the length byte is 200, above 130"},
+      {"a byte with no glyph", "SEP2024.DTA", with([](auto& b) { b[3] = 96; }),
+       "day 1, slot 1 (06.00-07.59): 1 byte with no glyph (code at position): 96 at 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_ / "f");
+    Write("f/" + c.file, c.bytes);
+    const int code = Run("check f/" + c.file);
+    if (!c.message) {
+      EXPECT_EQ(code, 0) << Out();
+      EXPECT_EQ(Out(), "f/" + c.file + ": ok\n");
+      continue;
+    }
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(Out().find("f/" + c.file + ": " + c.message), std::string::npos) << Out();
+  }
+  EXPECT_EQ(Run("check"), 2);
+  EXPECT_EQ(Run("check f/missing.DTA"), 1);
+}
+
+TEST_F(MonthToolsTest, EverySubcommandExplainsItself) {
+  for (const char* command : {"export", "import", "search", "check", "print", "title"}) {
+    SCOPED_TRACE(command);
+    EXPECT_EQ(Run(std::string(command) + " --help"), 0);
+    EXPECT_EQ(Out().rfind(std::string("usage: logbook-tool ") + command, 0), 0u) << Out();
+  }
+  EXPECT_EQ(Run("--help"), 0);
+  for (const char* command : {"export", "import", "search", "check"}) EXPECT_NE(Out().find(command), std::string::npos);
+  EXPECT_EQ(Run("export --bogus X.DTA"), 2);
+  EXPECT_NE(Err().find("unknown option --bogus"), std::string::npos);
+}
+
+}  // namespace

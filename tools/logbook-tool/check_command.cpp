@@ -1,0 +1,101 @@
+// logbook-tool check: what is wrong with month files.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "gfx/charset.h"
+#include "month_data.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: logbook-tool check FILE.DTA...\n"
+    "\n"
+    "Reports, one line each on standard output, what is wrong with month files:\n"
+    "  - a name that is not a month file name (JAN1995.DTA: month code, four-digit year\n"
+    "    from 1000, .DTA);\n"
+    "  - a size that is not a whole number of 1310-byte day records;\n"
+    "  - a number of records other than the days of the month;\n"
+    "  - an entry whose length byte is above 130;\n"
+    "  - bytes in an entry's text that have no glyph.\n"
+    "Prints \"FILE: ok\" for a file with none of these.\n"
+    "\n"
+    "Exit status: 0 when every file is sound, 1 when anything is wrong or a file cannot\n"
+    "be read, 2 for wrong arguments.\n";
+
+// The first few codes with their positions (from 1) in the text.
+std::string Codes(const std::vector<std::pair<std::size_t, std::uint8_t>>& bad) {
+  constexpr std::size_t kShown = 8;
+  std::string out;
+  for (std::size_t i = 0; i < bad.size() && i < kShown; ++i)
+    out += (i ? ", " : "") + std::to_string(bad[i].second) + " at " + std::to_string(bad[i].first + 1);
+  if (bad.size() > kShown) out += ", ...";
+  return out;
+}
+
+// Checks one file; false when anything is wrong.
+bool CheckFile(const std::string& path) {
+  bool sound = true;
+  auto report = [&](const std::string& what) {
+    std::printf("%s: %s\n", path.c_str(), what.c_str());
+    sound = false;
+  };
+  tool::FileBytes file = tool::ReadWholeFile(path);
+  if (!file.error.empty()) {
+    std::fprintf(stderr, "logbook-tool check: %s: %s\n", path.c_str(), file.error.c_str());
+    return false;
+  }
+  const std::size_t size = file.bytes.size();
+  const std::size_t records = size / monthlog::kDayRecordBytes;
+  std::optional<tool::MonthName> name = tool::ParseMonthName(tool::BaseName(path));
+  if (!name)
+    report("the name is not a month file name (a month code, a four-digit year from 1000, .DTA: JAN1995.DTA)");
+  if (size % monthlog::kDayRecordBytes != 0)
+    report("the size, " + std::to_string(size) + " bytes, is not a whole number of 1310-byte day records (" +
+           std::to_string(records) + " records and " + std::to_string(size % monthlog::kDayRecordBytes) + " bytes)");
+  if (name && records != static_cast<std::size_t>(name->days))
+    report(std::to_string(records) + " day records, but the month has " + std::to_string(name->days) + " days (" +
+           std::to_string(name->days * monthlog::kDayRecordBytes) + " bytes)");
+
+  for (std::size_t record = 0; record < records; ++record) {
+    const int day = static_cast<int>(record) + 1;
+    for (int slot = 1; slot <= monthlog::kSlotCount; ++slot) {
+      const auto entry = tool::EntryBytes(file.bytes, day, slot);
+      const std::string where = "day " + std::to_string(day) + ", slot " + std::to_string(slot) + " (" +
+                                tool::SlotRange(slot) + "): ";
+      if (entry[0] > monthlog::SlotEntry::kCapacity)
+        report(where + "the length byte is " + std::to_string(entry[0]) + ", above 130");
+      std::vector<std::pair<std::size_t, std::uint8_t>> bad;
+      const auto text = tool::EntryText(file.bytes, day, slot);
+      for (std::size_t i = 0; i < text.size(); ++i)
+        if (!gfx::HasGlyph(text[i])) bad.emplace_back(i, text[i]);
+      if (!bad.empty())
+        report(where + std::to_string(bad.size()) + (bad.size() == 1 ? " byte" : " bytes") +
+               " with no glyph (code at position): " + Codes(bad));
+    }
+  }
+  if (sound) std::printf("%s: ok\n", path.c_str());
+  return sound;
+}
+
+int RunCheck(const std::vector<std::string>& args) {
+  tool::Arguments parsed = tool::ParseArguments(args, {"--help", "-h"}, {});
+  if (parsed.Has("--help") || parsed.Has("-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (parsed.error.empty() && parsed.operands.empty()) parsed.error = "no month file given";
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "logbook-tool check: %s\n\n%s", parsed.error.c_str(), kUsage);
+    return 2;
+  }
+  bool allSound = true;
+  for (const std::string& path : parsed.operands) allSound = CheckFile(path) && allSound;
+  return allSound ? 0 : 1;
+}
+
+const tool::Registration kRegistration({"check", "report what is wrong with month files", RunCheck});
+
+}  // namespace

@@ -1,0 +1,112 @@
+#pragma once
+// What the month-file subcommands share: month file names and dates, reading and
+// writing whole files, the text conversions, CSV and JSON.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "monthlog/month_file.h"
+
+namespace tool {
+
+// A month file name as the program makes it: month code, four-digit Common Era year,
+// ".DTA" (DOS names, so any case).
+struct MonthName {
+  int month = 0;  // 1-12
+  int year = 0;   // Common Era
+  int days = 0;
+  std::string canonical;  // "JAN1995.DTA"
+};
+std::optional<MonthName> ParseMonthName(std::string_view fileName);
+
+std::string BaseName(const std::string& path);
+std::string IsoDate(int year, int month, int day);
+// "06.00-07.59" for slot 1.
+std::string SlotRange(int slot);
+std::string SlotFrom(int slot);
+std::string SlotTo(int slot);
+
+// The file's bytes, or the reason it cannot be read.
+struct FileBytes {
+  std::vector<std::uint8_t> bytes;
+  std::string error;  // empty on success
+};
+FileBytes ReadWholeFile(const std::string& path);
+
+// Writes a complete temporary file beside `path`, flushes it to the disk and renames
+// it over `path`, so a reader sees the old file or the new one, never a part. The mode
+// of an existing file is kept. Returns an error text or nothing.
+std::optional<std::string> WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// A month file read for its entries: the days that are both in the file and in the
+// month. What does not fit that is told in `warnings`.
+struct LoadedMonth {
+  MonthName name;
+  std::vector<std::uint8_t> bytes;
+  int days = 0;
+  std::vector<std::string> warnings;
+  std::string error;  // the file cannot be used at all
+};
+LoadedMonth LoadMonthFile(const std::string& path);
+
+// Entry `slot` (1-10) of day `day` (from 1) inside a month file's bytes.
+std::span<const std::uint8_t> EntryBytes(std::span<const std::uint8_t> file, int day, int slot);
+// The entry's text: at most 130 bytes whatever its length byte says.
+std::span<const std::uint8_t> EntryText(std::span<const std::uint8_t> file, int day, int slot);
+
+// A UTF-8 text in the program's code, or why it cannot be.
+struct Encoded {
+  std::vector<std::uint8_t> code;
+  std::string error;  // empty on success
+};
+Encoded EncodeText(std::string_view utf8, std::size_t limit = 130);
+
+// RFC 4180 quoting, when the field needs it.
+std::string CsvField(std::string_view text);
+struct CsvRecord {
+  int line = 0;  // where the record starts, from 1
+  std::vector<std::string> fields;
+};
+// Records of a CSV text; `error` says where it stopped when the text is not CSV.
+struct CsvTable {
+  std::vector<CsvRecord> records;
+  std::string error;
+};
+CsvTable ParseCsv(std::string_view text);
+
+// A small JSON document model: enough to read back what export writes.
+struct JsonValue;
+using JsonObject = std::map<std::string, JsonValue, std::less<>>;
+using JsonArray = std::vector<JsonValue>;
+struct JsonValue {
+  std::variant<std::nullptr_t, bool, double, std::string, JsonArray, JsonObject> value;
+  int line = 0;  // where the value starts
+  const JsonValue* Find(std::string_view key) const;
+};
+std::string JsonString(std::string_view text);
+// The values of a text that holds one or more JSON values one after another (a JSON
+// array is one of them, each line of NDJSON another).
+struct JsonDocument {
+  std::vector<JsonValue> values;
+  std::string error;
+};
+JsonDocument ParseJsonSequence(std::string_view text);
+
+// Splits arguments into options and operands. `withValue` lists the options that take
+// a value (as "--format csv" or "--format=csv").
+struct Arguments {
+  std::vector<std::string> operands;
+  std::map<std::string, std::string> options;
+  std::string error;
+  bool Has(const std::string& name) const { return options.count(name) != 0; }
+};
+Arguments ParseArguments(const std::vector<std::string>& args, const std::vector<std::string>& flags,
+                         const std::vector<std::string>& withValue);
+
+}  // namespace tool
