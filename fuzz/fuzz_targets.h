@@ -19,8 +19,8 @@
 #include "gfx/display.h"
 #include "gfx/graph/graph.h"
 #include "gfx/screen_image.h"
-#include "gfx/text.h"
 #include "help/help.h"
+#include "monthlog/day_page.h"
 #include "monthlog/month_file.h"
 #include "platform/dos_file.h"
 #include "platform/errors.h"
@@ -33,27 +33,37 @@
 
 namespace fuzz_targets {
 
-// A current directory of its own for the files the readers open, removed at the end.
+// A directory of its own for the files the readers open, removed at the end.
 class ScratchDirectory {
  public:
-  ScratchDirectory() : previous_(std::filesystem::current_path()) {
+  ScratchDirectory() {
     std::string pattern = (std::filesystem::temp_directory_path() / "logbook-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     dir_ = pattern;
-    std::filesystem::current_path(dir_);
   }
-  ~ScratchDirectory() {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
-  }
+  ~ScratchDirectory() { std::filesystem::remove_all(dir_); }
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
   const std::filesystem::path& path() const { return dir_; }
 
  private:
-  std::filesystem::path previous_;
   std::filesystem::path dir_;
+};
+
+// The program finds its files in the current directory; the caller's is back afterwards,
+// so relative paths of the caller (the fuzzer's corpus) keep their meaning.
+class InDirectory {
+ public:
+  explicit InDirectory(const ScratchDirectory& scratch) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(scratch.path());
+  }
+  ~InDirectory() { std::filesystem::current_path(previous_); }
+  InDirectory(const InDirectory&) = delete;
+  InDirectory& operator=(const InDirectory&) = delete;
+
+ private:
+  std::filesystem::path previous_;
 };
 
 inline void WriteFile(const std::string& name, std::span<const std::uint8_t> bytes) {
@@ -71,6 +81,7 @@ inline platform::Config ScratchConfig(const ScratchDirectory& scratch, platform:
 
 // The title picture file, drawn where the title panel draws it, on both displays.
 inline void ScreenImage(const ScratchDirectory& scratch, std::span<const std::uint8_t> bytes) {
+  InDirectory inScratch(scratch);
   WriteFile("TITLE6.FIG", bytes);
   for (auto adapter : {platform::Adapter::Vga, platform::Adapter::Hercules}) {
     platform::Machine machine(std::make_unique<testing_support::QuietBackend>(), ScratchConfig(scratch, adapter));
@@ -88,6 +99,7 @@ inline void ScreenImage(const ScratchDirectory& scratch, std::span<const std::ui
 // The help file paged through by the viewer: to the last page and back, then forward
 // through every page until the paging ends, and the closing box closed.
 inline void HelpFile(const ScratchDirectory& scratch, std::span<const std::uint8_t> bytes) {
+  InDirectory inScratch(scratch);
   WriteFile(help::kHelpFileName, bytes);
   auto backend = std::make_unique<testing_support::KeyFeedBackend>();
   auto press = [&](std::string_view name) { backend->keys.push_back(*platform::headless::KeyForName(name)); };
@@ -109,19 +121,17 @@ inline void HelpFile(const ScratchDirectory& scratch, std::span<const std::uint8
   platform::IoResult();
 }
 
-// A month file's day records, each drawn entry by entry; a short last record is read
-// as far as it goes.
+// A month file's day records, each drawn as the day page draws it; a short last record
+// is read as far as it goes.
 inline void MonthRecords(std::span<const std::uint8_t> bytes) {
   testing_support::TestMachine machine;
   gfx::InitDisplay();
-  gfx::SetDrawColor(15);
   for (std::size_t at = 0; at < bytes.size(); at += monthlog::kDayRecordBytes) {
     std::array<std::uint8_t, monthlog::kDayRecordBytes> raw{};
     const auto part = bytes.subspan(at, std::min(raw.size(), bytes.size() - at));
     std::copy(part.begin(), part.end(), raw.begin());
-    const monthlog::DayRecord record = monthlog::DayRecordFromBytes(raw);
-    for (std::size_t slot = 0; slot < record.slots.size(); ++slot)
-      gfx::DrawText(79, static_cast<std::int16_t>(36 + 28 * slot), record.slots[slot]);
+    gfx::SetDrawColor(7);
+    monthlog::DrawDaySlots(monthlog::DayRecordFromBytes(raw));
   }
 }
 
