@@ -135,8 +135,12 @@ void ShowEditModeTitle(std::span<const std::uint8_t> formTitle) {
 void EditSlot(DayRecord& record, int slot, std::int16_t x, std::int16_t y) {
   SlotEntry& entry = record.slots[slot - 1];
   const SlotEntry old = entry;
+  // The day page drew the entry at 79, but the editor, and the redraw of a kept entry,
+  // put it at 78: after an earlier pass it may stand at either, and erasing only one
+  // would leave half of each glyph behind.
   gfx::SetColorBlack();
   gfx::DrawText(79, y, old);
+  gfx::DrawText(78, y, old);
   gfx::SetColorWhite();
   SlotEntry typed;
   try {

@@ -1,6 +1,5 @@
 #pragma once
-// The screens and services the shell calls that live in other subsystems. Until each
-// is built, screens_not_built.cpp stands in for it.
+// The screens and services the shell calls that live in other subsystems.
 
 #include <cstdint>
 

@@ -235,6 +235,34 @@ TEST_F(DayEntryTest, EditsReplaceKeepOrBlankEntriesAndASecondPassStartsOver) {
   EXPECT_EQ(day.substr(262, 2), std::string("\x01 "));
 }
 
+// A kept entry is redrawn where the editor types (x = 78), one pixel left of where the
+// day page draws it; editing it in a later pass must still erase all of it.
+TEST_F(DayEntryTest, AnEntryKeptInOnePassIsErasedWholeWhenEditedInTheNext) {
+  MakeMonth("APR2024.DTA", 30, 5, Slot("") + Slot("WWWW MMMM") + std::string(131 * 8, '\0'));
+  std::string firstPass = "<Enter><Space><Enter>";
+  for (int i = 0; i < 8; ++i) firstPass += "<Enter>";
+  std::string rest = "`y<Enter>";
+  for (int i = 0; i < 8; ++i) rest += "<Enter>";
+  rest += "<Ctrl+C>0<Enter>";
+  Start("5<Enter>1" + firstPass + "<Enter>" + "<Enter><Space>" + rest);
+
+  const std::size_t keysLeft = Keys(rest).size();
+  bool probed = false;
+  backend_->probe = [&] {
+    if (backend_->keys.size() != keysLeft) return;
+    probed = true;
+    // Right of the editor's cursor the row of slot 2 must be empty.
+    std::size_t ink = 0;
+    for (int colour : {14, 15}) {
+      for (const Dot& d : ColourOnView(colour, 66, 92)) ink += d.x >= 86 && d.x <= 625;
+    }
+    EXPECT_EQ(ink, 0u);
+  };
+  Run();
+  EXPECT_TRUE(probed);
+  EXPECT_EQ(Record(5).substr(131, 2), std::string("\x01y"));
+}
+
 TEST_F(DayEntryTest, QuitDuringAPassKeepsWhatWasTyped) {
   struct Case {
     const char* name;

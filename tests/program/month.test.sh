@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Opening and creating months on the real binary in headless mode: a new month from the
 # menu, too little room, a write-protected disk answered with Retry, a write fault that
-# ends the run with the report.
+# ends the run with the report; and the browser over a month and over an empty file.
 # Usage: month.test.sh LOGBOOK_BINARY BUILD_DIR
 set -u
 bin=$(realpath "$1")
@@ -47,4 +47,16 @@ run write_fault 29 "$to_month""JAN1995<Enter>" 'LOGBOOK_FAULTS=write:JAN1995.$$$
 grep -q "Runtime error 29" "$work/write_fault/err.txt" || { fail "write_fault: no report"; cat "$work/write_fault/err.txt"; }
 [ "$(files_in write_fault)" = "DUMMY.FIL " ] || fail "write_fault: left $(files_in write_fault)"
 
-[ "$failures" -eq 0 ] && echo "months open, refuse and fail as they should" || exit 1
+# The browser over the month just made: day 1, End to day 31, Esc to the closing box.
+run browse 0 "$to_month""JAN1995<Enter><Left><Enter><shot day1><End><shot day31><PgUp><shot day30><Esc><shot closing>x<Enter>$leave" LOGBOOK_DISK_FREE=100000
+for a in "day1 day31" "day31 day30" "day30 closing"; do
+  set -- $a
+  cmp -s "$work/browse/shots/$1.png" "$work/browse/shots/$2.png" && fail "browse: $2 looks like $1"
+done
+[ "$(size_of browse/JAN1995.DTA)" = 40610 ] || fail "browse: the month changed size"
+
+# A month file of no records shows the closing box at once.
+mkdir -p "$work/empty_month"; : >"$work/empty_month/JUN2024.DTA"
+run empty_month 0 "$to_month""JUN2024<Enter><Left><Enter><shot closing><Enter>$leave"
+
+[ "$failures" -eq 0 ] && echo "months open, refuse, fail and page as they should" || exit 1

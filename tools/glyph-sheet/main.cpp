@@ -32,8 +32,8 @@ class SheetBackend : public platform::Backend {
   bool QuitRequested() override { return false; }
 };
 
-// Sheet colours besides the paper (0): the cell's own rows 0-13, labels and base letters, ink.
-constexpr int kCellTint = 7, kLabel = 8, kInk = 15;
+// Sheet colours: paper, the cell's own rows 0-13, labels and base letters, ink.
+constexpr int kCellTint = 7, kLabel = 8, kInk = 15;  // paper is colour 0
 constexpr std::uint8_t kRgb[16][3] = {
     {255, 255, 255}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0},
     {228, 232, 240}, {150, 150, 150}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0},

@@ -1,0 +1,171 @@
+// Menu choice 2: the days of the open month one page at a time.
+//
+// The browser only reads, and runs its file operations unchecked: a failure is not
+// reported here but stays pending for the next write test. While it is pending the file
+// does nothing and reports no records, so the browser comes to its end test and shows
+// the closing box; a month file that cannot be opened therefore shows no day at all.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "gfx/display.h"
+#include "gfx/graph/graph.h"
+#include "gfx/text.h"
+#include "gfx/widgets.h"
+#include "monthlog/browser_texts.h"
+#include "monthlog/day_page.h"
+#include "monthlog/month_file.h"
+#include "monthlog/month_screens.h"
+#include "monthlog/open_month.h"
+#include "platform/dos_file.h"
+#include "platform/keyboard.h"
+#include "printer/hard_copy.h"
+
+namespace monthlog {
+namespace {
+
+enum class BrowserAction { None, Quit, Print, First, Last, Previous, Next, Stay };
+
+constexpr std::uint8_t kGridColour = 3;
+
+BrowserAction ActionForKey() {
+  const auto key = static_cast<std::uint8_t>(platform::ReadKey());
+  switch (key) {
+    case 27: return BrowserAction::Quit;
+    case 16: return BrowserAction::Print;
+    case 13: return BrowserAction::Next;
+    case 0:
+      switch (static_cast<std::uint8_t>(platform::ReadKey())) {
+        case 71: return BrowserAction::First;     // Home
+        case 79: return BrowserAction::Last;      // End
+        case 73: return BrowserAction::Previous;  // PgUp
+        case 81: return BrowserAction::Next;      // PgDn
+        default: return BrowserAction::None;
+      }
+    default: return BrowserAction::None;
+  }
+}
+
+class MonthView {
+ public:
+  MonthView(platform::DosFile& file, const gfx::ByteString<130>& fileName) : file_(file), fileName_(fileName) {
+    Rewind();
+  }
+
+  // The loop goes on while the record after the one last read is in the file.
+  bool BeforeEnd() { return readPosition_ < Records(); }
+  std::int64_t Records() { return file_.FileSize(platform::Io::Unchecked); }
+
+  void Rewind() {
+    file_.Reset(kDayRecordBytes, platform::FileAccess::ReadWrite, platform::Io::Unchecked);
+    readPosition_ = 0;
+  }
+
+  // A failed read leaves the buffer as it was.
+  void ReadAndShow(std::int16_t index) {
+    file_.Seek(index, platform::Io::Unchecked);
+    std::array<std::uint8_t, kDayRecordBytes> bytes{};
+    if (file_.Read(bytes, 1, platform::Io::Unchecked) == 1) {
+      record_ = DayRecordFromBytes(bytes);
+      readPosition_ = index + 1;
+    }
+    gfx::CurrentPage = 1;
+    graph::SetActivePage(1);
+    gfx::SetDrawColor(kGridColour);
+    gfx::ClearWorkArea();
+    DrawDayHeader(texts::kBrowserTitle.view(), fileName_.view(), index);
+    gfx::SetDrawColor(kGridColour);
+    DrawDaySlots(record_);
+    gfx::SetDrawColor(kGridColour);
+    gfx::MessageBox(77, 4, 315, 635, 345, texts::kBrowserLegend.view());
+    graph::SetVisualPage(1);
+  }
+
+  const DayRecord& record() const { return record_; }
+
+ private:
+  platform::DosFile& file_;
+  const gfx::ByteString<130>& fileName_;
+  std::int64_t readPosition_ = 0;
+  DayRecord record_{};
+};
+
+void ClosingBox() {
+  gfx::LayeredPanel(190, 120, 450, 225, 8, 7, 0, 5);
+  gfx::SetDrawColor(14);
+  gfx::DrawText(gfx::CentreX(texts::kBrowserClosing), 145, texts::kBrowserClosing);
+  const auto enter = gfx::AsciiBytes("Enter");
+  if (gfx::MonoDisplay) {
+    gfx::FramedButton(5, 230, 170, 280, 190, enter);
+  } else {
+    gfx::BevelButton(230, 171, 280, 195, 7, 15, 8);
+    gfx::SetDrawColor(5);
+    gfx::Frame(230, 171, 280, 195);
+    gfx::SetColorBlack();
+    gfx::DrawText(235, 175, enter);
+  }
+  gfx::SetDrawColor(15);
+  gfx::DrawText(283, 175, texts::kBrowserClosingCaption);
+  while (platform::ReadKey() != 13) {
+  }
+}
+
+}  // namespace
+
+void MonthBrowser(platform::DosFile& monthFile, gfx::ByteString<130>& monthFileName) {
+  if (monthFileName.empty()) {
+    NoMonthFileNotice();
+    return;
+  }
+  if (!DiskWriteTest()) return;
+
+  std::int16_t i = 0;
+  BrowserAction action = BrowserAction::None;
+  MonthView view(monthFile, monthFileName);
+  while (view.BeforeEnd() && action != BrowserAction::Quit) {
+    if (action != BrowserAction::Stay) view.ReadAndShow(i);
+    action = BrowserAction::None;
+    while (action == BrowserAction::None) action = ActionForKey();
+
+    switch (action) {
+      case BrowserAction::Print:
+        if (printer::WaitPrinterReady(1)) PrintDayPage(view.record(), kGridColour);
+        ++i;
+        break;
+      case BrowserAction::First:
+        if (i == 0) {
+          action = BrowserAction::Stay;
+        } else {
+          view.Rewind();
+          i = 0;
+        }
+        break;
+      case BrowserAction::Last:
+        i = static_cast<std::int16_t>(std::max<std::int64_t>(view.Records() - 1, 0));
+        break;
+      case BrowserAction::Previous: {
+        const std::int64_t records = view.Records();
+        if (i == records - 1) {
+          // Back from the last day reads from the start again; with a single record
+          // that is the same day, never a record before the first.
+          view.Rewind();
+          i = static_cast<std::int16_t>(std::max<std::int64_t>(records - 2, 0));
+        } else if (--i < 0) {
+          i = 0;
+          action = BrowserAction::Stay;
+        }
+        break;
+      }
+      case BrowserAction::Next: ++i; break;
+      default: break;
+    }
+  }
+  monthFile.Close(platform::Io::Unchecked);
+  // A printout leaves its own page active behind the page on view; the box must show.
+  graph::SetActivePage(gfx::CurrentPage);
+  ClosingBox();
+}
+
+}  // namespace monthlog
