@@ -20,8 +20,8 @@
 #include "gfx/graph/graph.h"
 #include "gfx/screen_image.h"
 #include "help/help.h"
-#include "monthlog/day_page.h"
 #include "monthlog/month_file.h"
+#include "monthlog/month_screens.h"
 #include "platform/dos_file.h"
 #include "platform/errors.h"
 #include "platform/headless/bios_keys.h"
@@ -121,18 +121,31 @@ inline void HelpFile(const ScratchDirectory& scratch, std::span<const std::uint8
   platform::IoResult();
 }
 
-// A month file's day records, each drawn as the day page draws it; a short last record
-// is read as far as it goes.
-inline void MonthRecords(std::span<const std::uint8_t> bytes) {
-  testing_support::TestMachine machine;
+// A month file paged through by the month browser the way HelpFile pages the help file:
+// every record read from the file and drawn as the day page draws it.
+inline void MonthFile(const ScratchDirectory& scratch, std::span<const std::uint8_t> bytes) {
+  InDirectory inScratch(scratch);
+  constexpr char kName[] = "JAN2024.DTA";
+  WriteFile(kName, bytes);
+  auto backend = std::make_unique<testing_support::KeyFeedBackend>();
+  auto press = [&](std::string_view name) { backend->keys.push_back(*platform::headless::KeyForName(name)); };
+  for (auto name : {"End", "PgUp", "Home", "End", "Home"}) press(name);
+  const std::size_t records = bytes.size() / monthlog::kDayRecordBytes + 1;
+  for (std::size_t i = 0; i <= records; ++i) press("PgDn");
+  press("Enter");
+
+  platform::Machine machine(std::move(backend), ScratchConfig(scratch, platform::Adapter::Vga));
+  platform::MachineScope scope(machine);
   gfx::InitDisplay();
-  for (std::size_t at = 0; at < bytes.size(); at += monthlog::kDayRecordBytes) {
-    std::array<std::uint8_t, monthlog::kDayRecordBytes> raw{};
-    const auto part = bytes.subspan(at, std::min(raw.size(), bytes.size() - at));
-    std::copy(part.begin(), part.end(), raw.begin());
-    gfx::SetDrawColor(7);
-    monthlog::DrawDaySlots(monthlog::DayRecordFromBytes(raw));
+  try {
+    platform::DosFile file;
+    file.Assign(kName);
+    gfx::ByteString<130> fileName(gfx::AsciiBytes(kName));
+    monthlog::MonthBrowser(file, fileName);
+  } catch (const platform::RunTimeError&) {
+  } catch (const platform::ProgramExit&) {
   }
+  platform::IoResult();
 }
 
 inline void PrinterStream(std::span<const std::uint8_t> bytes) { platform::printer::PrintStream(bytes); }

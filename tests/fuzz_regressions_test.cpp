@@ -26,7 +26,7 @@ struct Target {
 const Target kTargets[] = {
     {"screen_image", fuzz_targets::ScreenImage},
     {"help_file", fuzz_targets::HelpFile},
-    {"month_file", [](const auto&, auto bytes) { fuzz_targets::MonthRecords(bytes); }},
+    {"month_file", fuzz_targets::MonthFile},
     {"printer", [](const auto&, auto bytes) { fuzz_targets::PrinterStream(bytes); }},
     {"key_script", [](const auto&, auto bytes) { fuzz_targets::KeyScript(bytes); }},
 };
