@@ -1,0 +1,162 @@
+#pragma once
+// The readers of the program's files, each run over arbitrary bytes the way the program
+// meets its file: the fuzzers call these, and the replay test runs them over every kept
+// input. A reader may end the run as the program does (the run-time error report, the
+// end of the keys); anything else it does with bad bytes is a fault.
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "gfx/display.h"
+#include "gfx/graph/graph.h"
+#include "gfx/screen_image.h"
+#include "help/help.h"
+#include "monthlog/month_file.h"
+#include "monthlog/month_screens.h"
+#include "platform/dos_file.h"
+#include "platform/errors.h"
+#include "platform/headless/bios_keys.h"
+#include "platform/headless/key_script.h"
+#include "platform/machine.h"
+#include "platform/printer/escp.h"
+#include "support/key_feed.h"
+#include "support/test_machine.h"
+
+namespace fuzz_targets {
+
+// A directory of its own for the files the readers open, removed at the end.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "logbook-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    dir_ = pattern;
+  }
+  ~ScratchDirectory() { std::filesystem::remove_all(dir_); }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  const std::filesystem::path& path() const { return dir_; }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+// The program finds its files in the current directory; the caller's is back afterwards,
+// so relative paths of the caller (the fuzzer's corpus) keep their meaning.
+class InDirectory {
+ public:
+  explicit InDirectory(const ScratchDirectory& scratch) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(scratch.path());
+  }
+  ~InDirectory() { std::filesystem::current_path(previous_); }
+  InDirectory(const InDirectory&) = delete;
+  InDirectory& operator=(const InDirectory&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+inline void WriteFile(const std::string& name, std::span<const std::uint8_t> bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A machine whose data files are only those of the scratch directory.
+inline platform::Config ScratchConfig(const ScratchDirectory& scratch, platform::Adapter adapter) {
+  platform::Config config;
+  config.adapter = adapter;
+  config.data_dir = scratch.path().string();
+  return config;
+}
+
+// The title picture file, drawn where the title panel draws it, on both displays.
+inline void ScreenImage(const ScratchDirectory& scratch, std::span<const std::uint8_t> bytes) {
+  InDirectory inScratch(scratch);
+  WriteFile("TITLE6.FIG", bytes);
+  for (auto adapter : {platform::Adapter::Vga, platform::Adapter::Hercules}) {
+    platform::Machine machine(std::make_unique<testing_support::QuietBackend>(), ScratchConfig(scratch, adapter));
+    platform::MachineScope scope(machine);
+    gfx::InitDisplay();
+    try {
+      gfx::LoadScreenImage(208, 120, "TITLE6.FIG");
+    } catch (const platform::RunTimeError&) {
+    } catch (const platform::ProgramExit&) {
+    }
+    platform::IoResult();
+  }
+}
+
+// The help file paged through by the viewer: to the last page and back, then forward
+// through every page until the paging ends, and the closing box closed.
+inline void HelpFile(const ScratchDirectory& scratch, std::span<const std::uint8_t> bytes) {
+  InDirectory inScratch(scratch);
+  WriteFile(help::kHelpFileName, bytes);
+  auto backend = std::make_unique<testing_support::KeyFeedBackend>();
+  auto press = [&](std::string_view name) { backend->keys.push_back(*platform::headless::KeyForName(name)); };
+  for (auto name : {"End", "PgUp", "Home", "End", "Home"}) press(name);
+  const std::size_t pages = bytes.size() / help::kHelpPageBytes + 1;
+  for (std::size_t i = 0; i <= pages; ++i) press("PgDn");
+  press("Enter");
+
+  platform::Machine machine(std::move(backend), ScratchConfig(scratch, platform::Adapter::Vga));
+  platform::MachineScope scope(machine);
+  gfx::InitDisplay();
+  gfx::SetDrawColor(15);
+  try {
+    platform::DosFile file;
+    help::RunHelpViewer(file);
+  } catch (const platform::RunTimeError&) {
+  } catch (const platform::ProgramExit&) {
+  }
+  platform::IoResult();
+}
+
+// A month file paged through by the month browser the way HelpFile pages the help file:
+// every record read from the file and drawn as the day page draws it.
+inline void MonthFile(const ScratchDirectory& scratch, std::span<const std::uint8_t> bytes) {
+  InDirectory inScratch(scratch);
+  constexpr char kName[] = "JAN2024.DTA";
+  WriteFile(kName, bytes);
+  auto backend = std::make_unique<testing_support::KeyFeedBackend>();
+  auto press = [&](std::string_view name) { backend->keys.push_back(*platform::headless::KeyForName(name)); };
+  for (auto name : {"End", "PgUp", "Home", "End", "Home"}) press(name);
+  const std::size_t records = bytes.size() / monthlog::kDayRecordBytes + 1;
+  for (std::size_t i = 0; i <= records; ++i) press("PgDn");
+  press("Enter");
+
+  platform::Machine machine(std::move(backend), ScratchConfig(scratch, platform::Adapter::Vga));
+  platform::MachineScope scope(machine);
+  gfx::InitDisplay();
+  try {
+    platform::DosFile file;
+    file.Assign(kName);
+    gfx::ByteString<130> fileName(gfx::AsciiBytes(kName));
+    monthlog::MonthBrowser(file, fileName);
+  } catch (const platform::RunTimeError&) {
+  } catch (const platform::ProgramExit&) {
+  }
+  platform::IoResult();
+}
+
+inline void PrinterStream(std::span<const std::uint8_t> bytes) { platform::printer::PrintStream(bytes); }
+
+// A headless key script; one that cannot be read is refused with its line named.
+inline void KeyScript(std::span<const std::uint8_t> bytes) {
+  try {
+    platform::headless::ParseKeyScript(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), "fuzz input");
+  } catch (const platform::headless::ScriptError&) {
+  }
+}
+
+}  // namespace fuzz_targets

@@ -1,0 +1,64 @@
+// Every kept fuzz input, seeds and found faults alike, run again through its reader; a
+// reader that overruns or misbehaves on one fails here under the sanitizers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fuzz_targets.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Reader = std::function<void(const fuzz_targets::ScratchDirectory&, std::span<const std::uint8_t>)>;
+
+struct Target {
+  const char* name;
+  Reader reader;
+};
+
+const Target kTargets[] = {
+    {"screen_image", fuzz_targets::ScreenImage},
+    {"help_file", fuzz_targets::HelpFile},
+    {"month_file", fuzz_targets::MonthFile},
+    {"printer", [](const auto&, auto bytes) { fuzz_targets::PrinterStream(bytes); }},
+    {"key_script", [](const auto&, auto bytes) { fuzz_targets::KeyScript(bytes); }},
+};
+
+std::vector<fs::path> FilesIn(const fs::path& dir) {
+  std::vector<fs::path> files;
+  if (fs::is_directory(dir))
+    for (const auto& entry : fs::directory_iterator(dir))
+      if (entry.is_regular_file() && entry.path().filename().string().front() != '.') files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::vector<std::uint8_t> Contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(FuzzRegressions, EveryKeptInputIsReadToItsEnd) {
+  const fs::path root = fs::path(LOGBOOK_SOURCE_DIR) / "fuzz";
+  for (const Target& target : kTargets) {
+    SCOPED_TRACE(target.name);
+    const std::vector<fs::path> seeds = FilesIn(root / "corpus" / target.name);
+    EXPECT_FALSE(seeds.empty()) << "no seed inputs";
+    std::vector<fs::path> inputs = FilesIn(root / "regressions" / target.name);
+    inputs.insert(inputs.end(), seeds.begin(), seeds.end());
+    fuzz_targets::ScratchDirectory scratch;
+    for (const fs::path& input : inputs) {
+      SCOPED_TRACE(input.filename().string());
+      target.reader(scratch, Contents(input));
+    }
+  }
+}
+
+}  // namespace
