@@ -9,6 +9,10 @@ set -euo pipefail
 binary=$(realpath "$1")
 build=$(realpath "$2")
 source "$(dirname "$0")/../support/xvfb.sh"
+if [ -n "${WALKTHROUGH_SHOTS_DIR:-}" ]; then
+  mkdir -p "$WALKTHROUGH_SHOTS_DIR"
+  WALKTHROUGH_SHOTS_DIR=$(realpath "$WALKTHROUGH_SHOTS_DIR")
+fi
 command -v pdfinfo >/dev/null || { echo "FAIL: pdfinfo is not installed (poppler-utils)"; exit 1; }
 
 home=$work/home
