@@ -34,8 +34,9 @@ capture() {
 }
 
 # One check of a capture: "X,Y=RGB" (that pixel), "ink:REGION=RGB>=N" (at least N pixels
-# of that colour in the region), "blank:REGION=RGB" (none of it), "same:REGION=FILE" / "differs:REGION=FILE" (the region
-# against the same region of an earlier capture). Sets why when it does not hold.
+# of that colour in the region), "blank:REGION=RGB" (none of it), "same:REGION=NAME" and
+# "differs:REGION=NAME" (against the same region of the earlier capture NAME). Sets why
+# when it does not hold.
 holds() {
   local image=$1 check=$2 got
   case $check in
@@ -78,13 +79,16 @@ await_screen() {
   local name=$1 what=$2 deadline=$((SECONDS + 30)) check ok
   shift 2
   while :; do
-    capture "$work/$name.png"
     ok=1
-    for check in "$@"; do holds "$work/$name.png" "$check" || { ok=0; break; }; done
+    if capture "$work/$name.png" 2>"$work/capture-err"; then
+      for check in "$@"; do holds "$work/$name.png" "$check" || { ok=0; break; }; done
+    else
+      ok=0 why="no capture of the window: $(head -1 "$work/capture-err")"
+    fi
     [ $ok = 1 ] && return 0
     if ! kill -0 $pid 2>/dev/null || [ $SECONDS -ge $deadline ]; then
-      cp "$work/$name.png" "$build/walkthrough-$name.png"
-      fail "$what: $why (kept as $build/walkthrough-$name.png)"
+      cp "$work/$name.png" "$build/walkthrough-$name.png" 2>/dev/null || true
+      fail "$what: $why (the last capture: $build/walkthrough-$name.png)"
       exit 1
     fi
     sleep 0.2
