@@ -2,6 +2,7 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <png.h>
 #include <spawn.h>
@@ -23,14 +24,63 @@ namespace {
 constexpr int kInkGrey = 34;
 constexpr double kPointsPerMm = 72.0 / 25.4;
 
+// cairo, with the libraries it brings (pixman, freetype, fontconfig), is loaded at the
+// first PDF rather than linked: a session that prints nothing then never maps it.
+struct Cairo {
+  decltype(&cairo_pdf_surface_create) pdf_surface_create = nullptr;
+  decltype(&cairo_image_surface_create_for_data) image_surface_create_for_data = nullptr;
+  decltype(&cairo_surface_finish) surface_finish = nullptr;
+  decltype(&cairo_surface_status) surface_status = nullptr;
+  decltype(&cairo_surface_destroy) surface_destroy = nullptr;
+  decltype(&cairo_create) create = nullptr;
+  decltype(&cairo_scale) scale = nullptr;
+  decltype(&cairo_set_source_rgb) set_source_rgb = nullptr;
+  decltype(&cairo_mask_surface) mask_surface = nullptr;
+  decltype(&cairo_show_page) show_page = nullptr;
+  decltype(&cairo_status) status = nullptr;
+  decltype(&cairo_destroy) destroy = nullptr;
+  decltype(&cairo_status_to_string) status_to_string = nullptr;
+  std::string failure;  // why it could not be loaded, or empty
+};
+
+template <typename Function>
+bool Find(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(dlsym(library, name));
+  return function != nullptr;
+}
+
+const Cairo& LoadedCairo() {
+  static const Cairo cairo = [] {
+    Cairo c;
+    // Kept for the rest of the process: later printouts use it again.
+    void* library = dlopen("libcairo.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+      const char* why = dlerror();
+      c.failure = std::string("cairo cannot be loaded: ") + (why ? why : "libcairo.so.2");
+      return c;
+    }
+    const bool found =
+        Find(library, "cairo_pdf_surface_create", c.pdf_surface_create) &&
+        Find(library, "cairo_image_surface_create_for_data", c.image_surface_create_for_data) &&
+        Find(library, "cairo_surface_finish", c.surface_finish) &&
+        Find(library, "cairo_surface_status", c.surface_status) &&
+        Find(library, "cairo_surface_destroy", c.surface_destroy) &&
+        Find(library, "cairo_create", c.create) && Find(library, "cairo_scale", c.scale) &&
+        Find(library, "cairo_set_source_rgb", c.set_source_rgb) &&
+        Find(library, "cairo_mask_surface", c.mask_surface) &&
+        Find(library, "cairo_show_page", c.show_page) && Find(library, "cairo_status", c.status) &&
+        Find(library, "cairo_destroy", c.destroy) &&
+        Find(library, "cairo_status_to_string", c.status_to_string);
+    if (!found) c.failure = "libcairo.so.2 lacks the PDF writer";
+    return c;
+  }();
+  return cairo;
+}
+
 struct SurfaceDeleter {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+  void operator()(cairo_surface_t* s) const { LoadedCairo().surface_destroy(s); }
 };
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
-
-std::string CairoError(const char* what, cairo_status_t status, const std::string& path) {
-  return std::string(what) + " " + path + ": " + cairo_status_to_string(status);
-}
 
 }  // namespace
 
@@ -56,8 +106,10 @@ std::optional<std::string> WritePng(const Paper& paper, const std::string& path)
 }
 
 std::optional<std::string> WritePdf(const Paper& paper, const std::string& path) {
-  Surface pdf(cairo_pdf_surface_create(path.c_str(), kPaperWidthMm * kPointsPerMm, kPaperHeightMm * kPointsPerMm));
-  cairo_t* cr = cairo_create(pdf.get());
+  const Cairo& cairo = LoadedCairo();
+  if (!cairo.failure.empty()) return "cannot write " + path + ": " + cairo.failure;
+  Surface pdf(cairo.pdf_surface_create(path.c_str(), kPaperWidthMm * kPointsPerMm, kPaperHeightMm * kPointsPerMm));
+  cairo_t* cr = cairo.create(pdf.get());
   if (std::optional<PixelBox> box = paper.inked()) {
     // Only the inked part goes into the file, placed where it lies on the sheet; the
     // rest of the page is bare paper anyway.
@@ -65,18 +117,18 @@ std::optional<std::string> WritePdf(const Paper& paper, const std::string& path)
     // cairo only reads a surface used as a mask.
     auto* data = const_cast<unsigned char*>(paper.ink().data()) +
                  static_cast<std::size_t>(box->y0) * paper.stride_bytes() + x0;
-    Surface ink(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_A8, box->x1 - x0, box->y1 - box->y0,
+    Surface ink(cairo.image_surface_create_for_data(data, CAIRO_FORMAT_A8, box->x1 - x0, box->y1 - box->y0,
                                                     paper.stride_bytes()));
-    cairo_scale(cr, 72.0 / kRenderDpi, 72.0 / kRenderDpi);
-    cairo_set_source_rgb(cr, kInkGrey / 255.0, kInkGrey / 255.0, kInkGrey / 255.0);
-    cairo_mask_surface(cr, ink.get(), x0, box->y0);
+    cairo.scale(cr, 72.0 / kRenderDpi, 72.0 / kRenderDpi);
+    cairo.set_source_rgb(cr, kInkGrey / 255.0, kInkGrey / 255.0, kInkGrey / 255.0);
+    cairo.mask_surface(cr, ink.get(), x0, box->y0);
   }
-  cairo_show_page(cr);
-  cairo_status_t status = cairo_status(cr);
-  cairo_destroy(cr);
-  cairo_surface_finish(pdf.get());
-  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(pdf.get());
-  if (status != CAIRO_STATUS_SUCCESS) return CairoError("cannot write", status, path);
+  cairo.show_page(cr);
+  cairo_status_t status = cairo.status(cr);
+  cairo.destroy(cr);
+  cairo.surface_finish(pdf.get());
+  if (status == CAIRO_STATUS_SUCCESS) status = cairo.surface_status(pdf.get());
+  if (status != CAIRO_STATUS_SUCCESS) return "cannot write " + path + ": " + cairo.status_to_string(status);
   return std::nullopt;
 }
 

@@ -1,7 +1,5 @@
 #include "platform/printer/paper.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -60,7 +58,7 @@ int DotStrength(std::int32_t x, std::int32_t y) {
 Paper::Paper()
     : width_px_(PxFromMm(kPaperWidthMm)),
       height_px_(PxFromMm(kPaperHeightMm)),
-      stride_bytes_(cairo_format_stride_for_width(CAIRO_FORMAT_A8, width_px_)),
+      stride_bytes_((width_px_ + 3) & ~3),
       ink_(static_cast<std::size_t>(stride_bytes_) * height_px_, 0) {}
 
 void Paper::StrikeDot(std::int32_t x_units, std::int32_t y_units) {

@@ -30,7 +30,7 @@ struct PixelBox {
 };
 
 // The ink on the sheet: one byte per pixel, 0 = bare paper, 255 = solid ink. Rows are
-// padded to `stride_bytes` so the pixels can be handed to cairo as they are.
+// padded to a multiple of 4 bytes (`stride_bytes`), as cairo wants an 8-bit mask.
 class Paper {
  public:
   Paper();

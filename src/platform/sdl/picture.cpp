@@ -54,14 +54,57 @@ int FirstRowOf(int row, int frame_height, const PictureLayout& layout) {
   return (row * layout.height + frame_height - 1) / frame_height;
 }
 
-void RenderRows(std::span<const std::uint8_t> indices, int frame_width, int frame_height,
-                const std::uint32_t (&colours)[16], const PictureLayout& layout,
-                const Target& target, int first_row, int end_row) {
-  const int left = std::max(0, layout.x);
-  const int right = std::min(target.width, layout.x + layout.width);
+namespace {
+// Unchanged rows up to this many between two changed ones stay inside one box: each
+// box is a separate copy to the X server, and a few rows cost less than a round of it.
+constexpr int kJoinGapRows = 8;
+constexpr std::size_t kMostBoxes = 8;
+}  // namespace
+
+std::vector<ScreenBox> ChangedBoxes(std::span<const std::uint8_t> before,
+                                    std::span<const std::uint8_t> after, int frame_width,
+                                    int frame_height) {
+  std::vector<ScreenBox> boxes;
+  const auto rowBytes = static_cast<std::size_t>(frame_width);
+  for (int row = 0; row < frame_height; ++row) {
+    const std::uint8_t* a = before.data() + row * rowBytes;
+    const std::uint8_t* b = after.data() + row * rowBytes;
+    if (std::memcmp(a, b, rowBytes) == 0) continue;
+    int first = 0, end = frame_width;
+    while (a[first] == b[first]) ++first;
+    while (a[end - 1] == b[end - 1]) --end;
+    if (!boxes.empty() && (row - boxes.back().end_row < kJoinGapRows || boxes.size() == kMostBoxes)) {
+      ScreenBox& box = boxes.back();
+      box.end_row = row + 1;
+      box.first_column = std::min(box.first_column, first);
+      box.end_column = std::max(box.end_column, end);
+    } else {
+      boxes.push_back(ScreenBox{row, row + 1, first, end});
+    }
+  }
+  return boxes;
+}
+
+WindowRect WindowRectOf(const ScreenBox& box, int frame_height, const PictureLayout& layout,
+                        const Target& target) {
+  const int left = std::max(0, layout.x + box.first_column * layout.scale);
+  const int right = std::min(target.width, layout.x + box.end_column * layout.scale);
+  const int top = std::max(0, layout.y + FirstRowOf(box.first_row, frame_height, layout));
+  const int bottom = std::min(target.height, layout.y + FirstRowOf(box.end_row, frame_height, layout));
+  if (left >= right || top >= bottom) return {};
+  return WindowRect{left, top, right - left, bottom - top};
+}
+
+void RenderBox(std::span<const std::uint8_t> indices, int frame_width, int frame_height,
+               const std::uint32_t (&colours)[16], const PictureLayout& layout,
+               const Target& target, const ScreenBox& box) {
+  const int firstColumn = std::max(0, box.first_column);
+  const int endColumn = std::min(frame_width, box.end_column);
+  const int left = std::max(0, layout.x + firstColumn * layout.scale);
+  const int right = std::min(target.width, layout.x + endColumn * layout.scale);
   if (left >= right) return;
   std::vector<std::uint32_t> line(static_cast<std::size_t>(right - left));
-  for (int row = std::max(0, first_row); row < std::min(end_row, frame_height); ++row) {
+  for (int row = std::max(0, box.first_row); row < std::min(box.end_row, frame_height); ++row) {
     const int top = std::max(0, layout.y + FirstRowOf(row, frame_height, layout));
     const int bottom = std::min(target.height, layout.y + FirstRowOf(row + 1, frame_height, layout));
     if (top >= bottom) continue;

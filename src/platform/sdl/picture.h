@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace platform::sdl {
 
@@ -39,10 +40,34 @@ struct Target {
   int height = 0;
 };
 
-// Draws screen rows [first_row, end_row) of `indices` (frame_width per row) through
-// `colours` into the target at `layout`, clipped to the target.
-void RenderRows(std::span<const std::uint8_t> indices, int frame_width, int frame_height,
-                const std::uint32_t (&colours)[16], const PictureLayout& layout,
-                const Target& target, int first_row, int end_row);
+// Screen rows [first_row, end_row) and columns [first_column, end_column).
+struct ScreenBox {
+  int first_row = 0;
+  int end_row = 0;
+  int first_column = 0;
+  int end_column = 0;
+  friend bool operator==(const ScreenBox&, const ScreenBox&) = default;
+};
+
+// Where two pictures of `frame_width` x `frame_height` differ, as a few boxes from top
+// to bottom that hold every changed pixel: a band of rows with a few unchanged rows
+// inside stays one box. Nothing when they are the same.
+std::vector<ScreenBox> ChangedBoxes(std::span<const std::uint8_t> before,
+                                    std::span<const std::uint8_t> after, int frame_width,
+                                    int frame_height);
+
+// The window pixels that show `box` at `layout`, clipped to the target; empty (w or h
+// 0) when none of it is in view.
+struct WindowRect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+WindowRect WindowRectOf(const ScreenBox& box, int frame_height, const PictureLayout& layout,
+                        const Target& target);
+
+// Draws `box` of `indices` (frame_width per row) through `colours` into the target at
+// `layout`, clipped to the target.
+void RenderBox(std::span<const std::uint8_t> indices, int frame_width, int frame_height,
+               const std::uint32_t (&colours)[16], const PictureLayout& layout,
+               const Target& target, const ScreenBox& box);
 
 }  // namespace platform::sdl

@@ -141,6 +141,9 @@ class SdlBackend final : public Backend {
   std::uint64_t frame_interval_us_ = 16'667;
   std::uint64_t last_shown_us_ = 0;
   bool pending_ = false;
+  // A key was taken since the last picture: the next one answers it and is not held
+  // back (keys come far slower than refreshes, so this adds few pictures).
+  bool answering_key_ = false;
   bool redraw_ = false;  // the window lost its picture (resized, exposed)
   int pending_width_ = 0, pending_height_ = 0;
   std::vector<std::uint8_t> pending_pixels_;
@@ -344,6 +347,7 @@ KeyEvent SdlBackend::TakeKey() {
   }
   KeyEvent key = keys_.front();
   keys_.pop_front();
+  answering_key_ = true;
   return key;
 }
 
@@ -359,7 +363,9 @@ void SdlBackend::Present(const VideoFrame& frame) {
 // Shows the newest picture unless one was shown less than a display refresh ago.
 void SdlBackend::ShowIfDue() {
   if (!window_ || (!pending_ && !redraw_)) return;
-  if (!redraw_ && NowUs() - last_shown_us_ < frame_interval_us_ && last_shown_us_ != 0) return;
+  if (!redraw_ && !answering_key_ && NowUs() - last_shown_us_ < frame_interval_us_ &&
+      last_shown_us_ != 0)
+    return;
   Show();
 }
 
@@ -386,18 +392,14 @@ void SdlBackend::Show() {
   const PictureLayout layout =
       FitPicture(shown_width_, shown_height_, surface->w, surface->h, aspect_4_3_);
   whole = whole || surface != shown_surface_ || !(layout == shown_layout_);
-  // A change confined to a band of rows (the clock, typed text) updates only that band.
-  int firstRow = 0, endRow = shown_height_;
-  if (!whole) {
-    const std::size_t rowBytes = static_cast<std::size_t>(shown_width_);
-    auto same = [&](int row) {
-      return std::memcmp(shown_pixels_.data() + row * rowBytes,
-                         pending_pixels_.data() + row * rowBytes, rowBytes) == 0;
-    };
-    while (firstRow < endRow && same(firstRow)) ++firstRow;
-    while (endRow > firstRow && same(endRow - 1)) --endRow;
-    if (firstRow == endRow) return;
-  }
+  const Target surfaceArea{nullptr, 0, surface->w, surface->h};
+  // Only what changed (the clock, typed text, a moved highlight) is drawn and sent.
+  std::vector<ScreenBox> boxes;
+  if (whole)
+    boxes.push_back(ScreenBox{0, shown_height_, 0, shown_width_});
+  else
+    boxes = ChangedBoxes(pending_pixels_, shown_pixels_, shown_width_, shown_height_);
+  if (boxes.empty()) return;
 
   SDL_Surface* target = surface;
   if (surface->format->BytesPerPixel != 4) {
@@ -415,29 +417,28 @@ void SdlBackend::Show() {
                             shown_palette_[i].b);
   if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
   if (whole) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-  RenderRows(shown_pixels_, shown_width_, shown_height_, colours, layout,
-             Target{static_cast<std::uint8_t*>(target->pixels), target->pitch, target->w,
-                    target->h},
-             firstRow, endRow);
+  const Target pixels{static_cast<std::uint8_t*>(target->pixels), target->pitch, target->w,
+                      target->h};
+  std::vector<SDL_Rect> rects;
+  for (const ScreenBox& box : boxes) {
+    RenderBox(shown_pixels_, shown_width_, shown_height_, colours, layout, pixels, box);
+    const WindowRect rect = WindowRectOf(box, shown_height_, layout, surfaceArea);
+    if (rect.w > 0 && rect.h > 0) rects.push_back(SDL_Rect{rect.x, rect.y, rect.w, rect.h});
+  }
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
 
-  SDL_Rect band{0, 0, surface->w, surface->h};
-  if (!whole) {
-    const int left = std::max(0, layout.x);
-    const int top = std::max(0, layout.y + FirstRowOf(firstRow, shown_height_, layout));
-    const int bottom =
-        std::min(surface->h, layout.y + FirstRowOf(endRow, shown_height_, layout));
-    band = SDL_Rect{left, top, std::min(surface->w, layout.x + layout.width) - left,
-                    bottom - top};
-  }
-  if (target != surface) SDL_BlitSurface(staging_, &band, surface, &band);
-  if (whole)
+  if (whole) {
+    if (target != surface) SDL_BlitSurface(staging_, nullptr, surface, nullptr);
     SDL_UpdateWindowSurface(window_);
-  else if (band.w > 0 && band.h > 0)
-    SDL_UpdateWindowSurfaceRects(window_, &band, 1);
+  } else if (!rects.empty()) {
+    if (target != surface)
+      for (SDL_Rect& rect : rects) SDL_BlitSurface(staging_, &rect, surface, &rect);
+    SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+  }
   shown_layout_ = layout;
   shown_surface_ = surface;
   redraw_ = false;
+  answering_key_ = false;
   last_shown_us_ = NowUs();
   trace_.Log("present");
 }

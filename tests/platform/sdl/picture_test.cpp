@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -9,6 +11,7 @@ namespace {
 using platform::sdl::FitPicture;
 using platform::sdl::InitialPicture;
 using platform::sdl::PictureLayout;
+using platform::sdl::ScreenBox;
 
 struct FitCase {
   const char* name;
@@ -59,10 +62,10 @@ TEST(SdlPicture, RendersCrispRowsAndColumnsInTheCentre) {
   const PictureLayout layout = FitPicture(width, height, targetWidth, targetHeight, true);
   ASSERT_EQ(layout.scale, 7);
   std::vector<std::uint32_t> target(targetWidth * targetHeight, 0xDEAD);
-  platform::sdl::RenderRows(indices, width, height, colours, layout,
-                            {reinterpret_cast<std::uint8_t*>(target.data()), targetWidth * 4,
-                             targetWidth, targetHeight},
-                            0, height);
+  platform::sdl::RenderBox(indices, width, height, colours, layout,
+                           {reinterpret_cast<std::uint8_t*>(target.data()), targetWidth * 4,
+                            targetWidth, targetHeight},
+                           {0, height, 0, width});
   int previousRow = -1;
   for (int y = 0; y < targetHeight; ++y) {
     const bool inside = y >= layout.y && y < layout.y + layout.height;
@@ -81,6 +84,77 @@ TEST(SdlPicture, RendersCrispRowsAndColumnsInTheCentre) {
     }
   }
   EXPECT_EQ(previousRow, height - 1);
+}
+
+// A picture 16 x 40 with pixels changed at (column, row); the boxes must hold every
+// changed pixel and nothing outside the rows and columns they span.
+struct ChangeCase {
+  const char* name;
+  std::vector<std::pair<int, int>> changed;
+  std::vector<ScreenBox> expected;
+};
+
+TEST(SdlPicture, FindsWhatChangedAsFewTightBoxes) {
+  const ChangeCase cases[] = {
+      {"nothing", {}, {}},
+      {"one pixel", {{5, 7}}, {{7, 8, 5, 6}}},
+      {"a short gap stays one box, columns united", {{2, 3}, {9, 10}}, {{3, 11, 2, 10}}},
+      {"a long gap makes two", {{2, 3}, {9, 30}}, {{3, 4, 2, 3}, {30, 31, 9, 10}}},
+      {"first and last pixel", {{0, 0}, {15, 39}}, {{0, 1, 0, 1}, {39, 40, 15, 16}}},
+      {"one row's ends", {{0, 20}, {15, 20}}, {{20, 21, 0, 16}}},
+      {"rows 9 apart are boxes of their own, 7 apart one", {{0, 0}, {0, 9}, {0, 18}, {0, 27}, {1, 36}, {3, 39}},
+       {{0, 1, 0, 1}, {9, 10, 0, 1}, {18, 19, 0, 1}, {27, 28, 0, 1}, {36, 40, 1, 4}}},
+  };
+  const int width = 16, height = 40;
+  for (const ChangeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> before(width * height, 1), after = before;
+    for (auto [x, y] : c.changed) after[y * width + x] = 9;
+    EXPECT_EQ(platform::sdl::ChangedBoxes(before, after, width, height), c.expected);
+  }
+  // Changes far apart in a tall picture: still at most eight boxes, each change inside one.
+  const int tall = 200;
+  std::vector<std::uint8_t> before(width * tall, 1), after = before;
+  for (int y = 0; y < tall; y += 10) after[y * width + y % width] = 2;
+  const std::vector<ScreenBox> boxes = platform::sdl::ChangedBoxes(before, after, width, tall);
+  EXPECT_EQ(boxes.size(), 8u);
+  for (int y = 0; y < tall; y += 10) {
+    const int x = y % width;
+    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [&](const ScreenBox& b) {
+      return y >= b.first_row && y < b.end_row && x >= b.first_column && x < b.end_column;
+    })) << x << "," << y;
+  }
+}
+
+// A box is drawn where the whole picture would put it, and nothing else is touched.
+TEST(SdlPicture, RendersABoxExactlyWhereTheWholePictureHasIt) {
+  const int width = 10, height = 6;
+  std::vector<std::uint8_t> indices(width * height);
+  for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint8_t>(i % 13);
+  std::uint32_t colours[16];
+  for (int i = 0; i < 16; ++i) colours[i] = 0x10u + i;
+  const int targetWidth = 25, targetHeight = 20;  // scale 2, 4:3: rows repeat unevenly
+  const PictureLayout layout = FitPicture(width, height, targetWidth, targetHeight, true);
+  auto render = [&](const ScreenBox& box) {
+    std::vector<std::uint32_t> target(targetWidth * targetHeight, 0);
+    platform::sdl::RenderBox(indices, width, height, colours, layout,
+                             {reinterpret_cast<std::uint8_t*>(target.data()), targetWidth * 4,
+                              targetWidth, targetHeight},
+                             box);
+    return target;
+  };
+  const std::vector<std::uint32_t> whole = render({0, height, 0, width});
+  const ScreenBox box{2, 5, 3, 7};
+  const std::vector<std::uint32_t> part = render(box);
+  const auto rect = platform::sdl::WindowRectOf(box, height, layout, {nullptr, 0, targetWidth, targetHeight});
+  ASSERT_GT(rect.w, 0);
+  ASSERT_GT(rect.h, 0);
+  EXPECT_EQ(rect.w, (box.end_column - box.first_column) * layout.scale);
+  for (int y = 0; y < targetHeight; ++y)
+    for (int x = 0; x < targetWidth; ++x) {
+      const bool inside = x >= rect.x && x < rect.x + rect.w && y >= rect.y && y < rect.y + rect.h;
+      ASSERT_EQ(part[y * targetWidth + x], inside ? whole[y * targetWidth + x] : 0u) << x << "," << y;
+    }
 }
 
 }  // namespace
