@@ -284,7 +284,7 @@ def check(label, op, name, errno, r):
         fail("%s: the failure was never shown at a write test (%s)" % (label, kinds))
 
 
-pool = concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2)
+pool = concurrent.futures.ThreadPoolExecutor(max_workers=len(os.sched_getaffinity(0)) or 2)
 active = {(op, name): {"quiet": 0, "last": 0} for op in OPS for name in NAMES}
 runs = 0
 k = 0
