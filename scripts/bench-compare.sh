@@ -20,22 +20,8 @@ work=$(mktemp -d)
 floor=$work/sdl-floor
 # shellcheck disable=SC2046
 c++ -O2 -std=c++20 "$here/../bench/sdl_floor/main.cpp" $(pkg-config --cflags --libs sdl2) -o "$floor"
-xvfb=""
-for _ in $(seq 20); do
-  n=$((100 + RANDOM % 800))
-  [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] && continue
-  Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  export DISPLAY=:$n
-  for _ in $(seq 100); do
-    kill -0 $xvfb 2>/dev/null || break
-    xdotool getdisplaygeometry >/dev/null 2>&1 && break 2
-    sleep 0.05
-  done
-  kill $xvfb 2>/dev/null || true
-  xvfb=""
-done
-[ -n "$xvfb" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
+source "$(dirname "$0")/../tests/support/own_x_server.sh"
+start_own_x_server
 trap '[ -n "$xvfb" ] && kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$work/run"
 head -c 13950 /dev/zero >"$work/run/TITLE6.FIG"

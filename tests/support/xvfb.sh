@@ -7,24 +7,8 @@ done
 
 work=$(mktemp -d)
 pid=""
-# A display of our own, at a random number well clear of the ones people and other
-# test runs use; tried until one answers.
-xvfb=""
-for _ in $(seq 20); do
-  n=$((100 + RANDOM % 800))
-  [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] && continue
-  Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  export DISPLAY=:$n
-  for _ in $(seq 100); do
-    kill -0 $xvfb 2>/dev/null || break
-    xdotool getdisplaygeometry >/dev/null 2>&1 && break 2
-    sleep 0.05
-  done
-  kill $xvfb 2>/dev/null || true
-  xvfb=""
-done
-[ -n "$xvfb" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/own_x_server.sh"
+start_own_x_server
 cleanup() {
   # A program left running by a failed check goes first, then our X server.
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; wait "$pid" 2>/dev/null || true; fi
