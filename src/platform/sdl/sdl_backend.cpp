@@ -430,8 +430,8 @@ void SdlBackend::Show() {
     colours[i] = SDL_MapRGB(target->format, shown_palette_[i].r, shown_palette_[i].g,
                             shown_palette_[i].b);
   if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
-  // The border around the picture is black; a picture that fills the window leaves
-  // none, and the first picture does (the surface is fresh memory, each pass costs).
+  // The border around the picture is black. A picture that fills the window, as the
+  // first one does, leaves none to clear (a fresh surface: every pass over it costs).
   const bool border = layout.x > 0 || layout.y > 0 || layout.x + layout.width < target->w ||
                       layout.y + layout.height < target->h;
   if (whole && border) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
