@@ -51,6 +51,9 @@ void Delay(std::uint32_t delay_ms) {
 
 void Sound(std::uint32_t frequency_hz) {
   Machine& machine = CurrentMachine();
+  // The picture on view comes first: on the first tone the backend may spend a while
+  // opening its sound device, and the screen must not wait for it.
+  machine.PresentIfChanged();
   SpeakerState& state = speaker.Get();
   EndTone(machine, state);
   state.tone = Tone{frequency_hz, machine.backend().NowUs()};

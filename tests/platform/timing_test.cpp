@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/null_backend.h"
 #include "support/scripted_machine.h"
 
 namespace platform {
@@ -42,6 +44,27 @@ TEST(SoundLog, OneLinePerToneInVirtualMilliseconds) {
   Delay(1);
   NoSound();
   EXPECT_EQ(ReadAll(path), "20 440 100\n120 1500 52\n179 262 1\n");
+}
+
+// The speaker's first tone can take the backend a while (it opens a sound device then),
+// so a picture drawn before it must already be on view.
+TEST(Sound, ShowsTheChangedPictureBeforeTheToneStarts) {
+  struct Recorder : NullBackend {
+    void Present(const VideoFrame&) override { events += "picture "; }
+    void ToneOn(std::uint32_t) override { events += "tone "; }
+    std::string events;
+  };
+  auto backend = std::make_unique<Recorder>();
+  Recorder& recorder = *backend;
+  Machine machine(std::move(backend), ScriptedMachine::DefaultConfig());
+  MachineScope scope(machine);
+  machine.video().Page(machine.video().visual_page())[0] = 14;
+  machine.video().Touch(machine.video().visual_page());
+  Sound(440);
+  Sound(880);  // nothing new to show
+  machine.video().Touch(machine.video().visual_page() + 1);  // the hidden page
+  Sound(440);
+  EXPECT_EQ(recorder.events, "picture tone tone tone ");
 }
 
 }  // namespace

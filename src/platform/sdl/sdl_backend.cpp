@@ -12,6 +12,8 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -179,7 +181,19 @@ bool SdlBackend::Open(std::string& error) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  // SDL has Xlib parse the locale's whole compose table when the window system starts
+  // (some 7 ms, a sixth of the start-up); keys are read by position with text input
+  // off, so the table is never used and an empty one is given for that moment.
+  const char* compose = std::getenv("XCOMPOSEFILE");
+  const std::optional<std::string> ownCompose =
+      compose ? std::optional<std::string>(compose) : std::nullopt;
+  setenv("XCOMPOSEFILE", "/dev/null", 1);
+  const int started = SDL_Init(SDL_INIT_VIDEO);
+  if (ownCompose)
+    setenv("XCOMPOSEFILE", ownCompose->c_str(), 1);
+  else
+    unsetenv("XCOMPOSEFILE");
+  if (started != 0) {
     error = std::string("cannot open the window: ") + SDL_GetError() + std::string(headlessNote);
     return false;
   }
@@ -416,7 +430,11 @@ void SdlBackend::Show() {
     colours[i] = SDL_MapRGB(target->format, shown_palette_[i].r, shown_palette_[i].g,
                             shown_palette_[i].b);
   if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
-  if (whole) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+  // The border around the picture is black. A picture that fills the window, as the
+  // first one does, leaves none to clear (a fresh surface: every pass over it costs).
+  const bool border = layout.x > 0 || layout.y > 0 || layout.x + layout.width < target->w ||
+                      layout.y + layout.height < target->h;
+  if (whole && border) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
   const Target pixels{static_cast<std::uint8_t*>(target->pixels), target->pitch, target->w,
                       target->h};
   std::vector<SDL_Rect> rects;
