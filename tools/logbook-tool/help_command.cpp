@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "command.h"
+#include "month_data.h"
 #include "gfx/charset.h"
 
 namespace {
@@ -125,12 +126,10 @@ int RunHelp(const std::vector<std::string>& args) {
   }
   std::optional<std::vector<Page>> pages = LayOut(args[0], in);
   if (!pages) return 1;
-  std::ofstream out(args[1], std::ios::binary | std::ios::trunc);
-  for (const Page& page : *pages)
-    out.write(reinterpret_cast<const char*>(page.data()), static_cast<std::streamsize>(page.size()));
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "logbook-tool help: cannot write %s\n", args[1].c_str());
+  std::vector<std::uint8_t> bytes;
+  for (const Page& page : *pages) bytes.insert(bytes.end(), page.begin(), page.end());
+  if (auto failure = tool::WriteFileAtomically(args[1], bytes)) {
+    std::fprintf(stderr, "logbook-tool help: cannot write %s: %s\n", args[1].c_str(), failure->c_str());
     return 1;
   }
   return 0;

@@ -5,12 +5,12 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "command.h"
+#include "month_data.h"
 #include "platform/video.h"
 
 namespace {
@@ -127,11 +127,8 @@ int RunTitle(const std::vector<std::string>& args) {
   std::optional<Picture> picture = ReadPicture(args[0]);
   if (!picture) return 1;
   std::vector<std::uint8_t> bytes = EncodeScreenImage(*picture);
-  std::ofstream out(args[1], std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "logbook-tool title: cannot write %s\n", args[1].c_str());
+  if (auto failure = tool::WriteFileAtomically(args[1], bytes)) {
+    std::fprintf(stderr, "logbook-tool title: cannot write %s: %s\n", args[1].c_str(), failure->c_str());
     return 1;
   }
   return 0;
