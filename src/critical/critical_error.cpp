@@ -24,11 +24,7 @@ void ResetRecord() { LastCriticalError = CriticalErrorRecord{}; }
 // Letters only: an extended key's scan code is taken and dropped, so that Ins (scan
 // code 82, 'R') or F7 (65, 'A') cannot answer the box.
 char ReadUpperLetter() {
-  char key = platform::ReadKey();
-  if (key == 0) {
-    platform::ReadKey();
-    return 0;
-  }
+  const char key = static_cast<char>(platform::ReadCharacterKey());
   return (key >= 'a' && key <= 'z') ? static_cast<char>(key - 'a' + 'A') : key;
 }
 

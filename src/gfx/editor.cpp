@@ -6,6 +6,7 @@
 #include "gfx/text.h"
 #include "platform/keyboard.h"
 #include "platform/timing.h"
+#include "platform/key_codes.h"
 
 namespace gfx {
 namespace {
@@ -64,8 +65,7 @@ constexpr std::array<std::uint8_t, 128> BuildKeyLookup() {
 }
 constexpr std::array<std::uint8_t, 128> kKeyLookup = BuildKeyLookup();
 
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kEnter = 13;
+using namespace platform::keys;
 constexpr std::uint8_t kLayoutSwitch = 96;
 
 // A key as the editor reads it: an extended key's byte is its scan code.

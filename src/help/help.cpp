@@ -13,6 +13,7 @@
 #include "gfx/widgets.h"
 #include "help/texts.h"
 #include "platform/keyboard.h"
+#include "platform/key_codes.h"
 
 namespace help {
 namespace {
@@ -24,12 +25,7 @@ platform::DosFile HelpFile;
 
 enum class Action { None, Quit, First, Last, Previous, Next, Stay };
 
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kScanHome = 71;
-constexpr std::uint8_t kScanPgUp = 73;
-constexpr std::uint8_t kScanEnd = 79;
-constexpr std::uint8_t kScanPgDn = 81;
+using namespace platform::keys;
 
 // The character decides first and a matching scan code overrides it, so keypad keys
 // act by their position whatever Num Lock makes them type.
@@ -47,18 +43,6 @@ Action ActionOf(gfx::KeyRecord key) {
   return action;
 }
 
-// A key read with ReadKey; an extended key is taken whole, so its scan code is never
-// mistaken for a character.
-std::uint8_t ReadCharacterKey() {
-  auto first = static_cast<std::uint8_t>(platform::ReadKey());
-  if (first == 0) platform::ReadKey();
-  return first;
-}
-
-void WaitForCharacter(std::uint8_t wanted) {
-  while (ReadCharacterKey() != wanted) {
-  }
-}
 
 // A labelled button: the bevelled face with its label drawn apart on colour screens,
 // the framed outline with the label inside on Hercules.
@@ -100,7 +84,7 @@ void ShowMissingFileBox() {
   DrawBoxEnterButton(5, 0);
   gfx::SetDrawColor(15);
   gfx::DrawText(283, 175, texts::kEnterCaption);
-  WaitForCharacter(kEnter);
+  platform::WaitForCharacter(kEnter);
 }
 
 void ShowClosingBox() {
@@ -188,7 +172,7 @@ HelpChoice AskHelpPrompt() {
   gfx::DrawText(283, 210, texts::kPromptBackCaption);
   gfx::SetColorWhite();
   for (;;) {
-    std::uint8_t key = ReadCharacterKey();
+    std::uint8_t key = platform::ReadCharacterKey();
     if (key == kEsc) return HelpChoice::Back;
     if (key == kEnter) return HelpChoice::Open;
   }

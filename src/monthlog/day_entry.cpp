@@ -22,14 +22,12 @@
 #include "platform/keyboard.h"
 #include "platform/timing.h"
 #include "printer/hard_copy.h"
+#include "platform/key_codes.h"
 
 namespace monthlog {
 namespace {
 
-constexpr std::uint8_t kCtrlC = 3;
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kCtrlP = 16;
-constexpr std::uint8_t kSpace = 32;
+using namespace platform::keys;
 // What a failed write to the printer device reports.
 constexpr int kWriteFault = 29;
 
@@ -39,11 +37,7 @@ std::int16_t SlotY(int slot) { return static_cast<std::int16_t>(28 * slot + 17);
 // code cannot pass for one of them.
 std::uint8_t ReadOneOf(std::initializer_list<std::uint8_t> wanted) {
   for (;;) {
-    const auto key = static_cast<std::uint8_t>(platform::ReadKey());
-    if (key == 0) {
-      platform::ReadKey();
-      continue;
-    }
+    const std::uint8_t key = platform::ReadCharacterKey();
     for (std::uint8_t w : wanted)
       if (key == w) return key;
   }

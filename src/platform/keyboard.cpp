@@ -52,6 +52,17 @@ char ReadKey() {
   return static_cast<char>(key.ascii);
 }
 
+std::uint8_t ReadCharacterKey() {
+  const auto key = static_cast<std::uint8_t>(ReadKey());
+  if (key == 0) ReadKey();
+  return key;
+}
+
+void WaitForCharacter(std::uint8_t wanted) {
+  while (ReadCharacterKey() != wanted) {
+  }
+}
+
 KeyEvent ReadBiosKeyEvent() { return Look().backend().TakeKey(); }
 
 void SetBreakCheck(bool on) { keyboard.Get().break_check = on; }

@@ -1,6 +1,8 @@
 #pragma once
 // The keyboard as the run-time library and the BIOS offer it.
 
+#include <cstdint>
+
 #include "platform/backend.h"
 
 namespace platform {
@@ -9,6 +11,11 @@ namespace platform {
 bool KeyPressed();
 // One character; an extended key arrives as 0 and then, on the next call, its scan code.
 char ReadKey();
+// A key that screens answer by its character: an extended key is read whole and gives
+// 0, so its scan code (Alt+= is 0, 13) can never pass for Enter, Esc or a letter.
+std::uint8_t ReadCharacterKey();
+// Reads keys until the character `wanted` arrives.
+void WaitForCharacter(std::uint8_t wanted);
 // BIOS keyboard read (interrupt 16h service 0): waits and returns character and scan code.
 KeyEvent ReadBiosKeyEvent();
 // The run-time's Ctrl-Break check; when off, Ctrl-Break arrives as the key 3.

@@ -11,6 +11,7 @@
 #include "platform/printer_port.h"
 #include "platform/timing.h"
 #include "printer/texts.h"
+#include "platform/key_codes.h"
 
 namespace printer {
 namespace {
@@ -20,8 +21,7 @@ constexpr std::array<std::uint8_t, 8> PixelBitTable = {128, 64, 32, 16, 8, 4, 2,
 constexpr int kBandRows = static_cast<int>(PixelBitTable.size());
 constexpr int kScreenRows = 350;
 
-constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kEnter = 13;
+using namespace platform::keys;
 
 platform::DosFile PrinterDeviceFile;
 
@@ -43,10 +43,8 @@ void AlertThrice() {
 // of some other key and is passed over like the rest; so is a whole extended key.
 bool ReadEnterOrEsc() {
   for (;;) {
-    const auto key = static_cast<std::uint8_t>(platform::ReadKey());
-    if (key == 0) {
-      platform::ReadKey();
-    } else if (key == kEnter) {
+    const std::uint8_t key = platform::ReadCharacterKey();
+    if (key == kEnter) {
       return true;
     } else if (key == kEsc && !platform::KeyPressed()) {
       return false;

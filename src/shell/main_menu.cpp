@@ -14,15 +14,12 @@
 #include "platform/timing.h"
 #include "shell/shell_state.h"
 #include "shell/texts.h"
+#include "platform/key_codes.h"
 
 namespace shell {
 namespace {
 
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kScanF1 = 59;
-constexpr std::uint8_t kScanLeft = 75;
-constexpr std::uint8_t kScanRight = 77;
+using namespace platform::keys;
 
 struct ItemHint {
   int cells = 0;

@@ -1,0 +1,24 @@
+#pragma once
+// The character and scan codes of the keys the screens act on, as the keyboard
+// services deliver them.
+
+#include <cstdint>
+
+namespace platform::keys {
+
+inline constexpr std::uint8_t kCtrlC = 3;  // also Ctrl-Break, with the break check off
+inline constexpr std::uint8_t kBackspace = 8;
+inline constexpr std::uint8_t kEnter = 13;
+inline constexpr std::uint8_t kCtrlP = 16;
+inline constexpr std::uint8_t kEsc = 27;
+inline constexpr std::uint8_t kSpace = 32;
+
+inline constexpr std::uint8_t kScanF1 = 59;
+inline constexpr std::uint8_t kScanHome = 71;
+inline constexpr std::uint8_t kScanPgUp = 73;
+inline constexpr std::uint8_t kScanLeft = 75;
+inline constexpr std::uint8_t kScanRight = 77;
+inline constexpr std::uint8_t kScanEnd = 79;
+inline constexpr std::uint8_t kScanPgDn = 81;
+
+}  // namespace platform::keys
