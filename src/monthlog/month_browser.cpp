@@ -20,6 +20,7 @@
 #include "monthlog/month_screens.h"
 #include "monthlog/open_month.h"
 #include "platform/dos_file.h"
+#include "platform/key_codes.h"
 #include "platform/keyboard.h"
 #include "printer/hard_copy.h"
 
@@ -108,8 +109,7 @@ void ClosingBox() {
   }
   gfx::SetDrawColor(15);
   gfx::DrawText(283, 175, texts::kBrowserClosingCaption);
-  while (platform::ReadKey() != 13) {
-  }
+  platform::WaitForCharacter(platform::keys::kEnter);
 }
 
 }  // namespace

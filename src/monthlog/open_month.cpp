@@ -18,6 +18,7 @@
 #include "platform/dos_dir.h"
 #include "platform/dos_file.h"
 #include "platform/errors.h"
+#include "platform/key_codes.h"
 #include "platform/keyboard.h"
 #include "platform/timing.h"
 
@@ -43,11 +44,6 @@ constexpr std::int16_t kRefusalX = 220;
 
 void ThreeAlertBeeps() {
   for (int i = 0; i < 3; ++i) gfx::AlertBeep();
-}
-
-void WaitForEnter() {
-  while (platform::ReadKey() != 13) {
-  }
 }
 
 std::string_view AsChars(std::span<const std::uint8_t> bytes) {
@@ -132,7 +128,7 @@ void DiskSpaceNotice(std::int16_t days, platform::DosFile& monthFile, gfx::ByteS
   DrawCentred(180, texts::kSpaceShort.view());
   DrawCentred(210, texts::kSpaceAdvice.view());
   gfx::MessageBox(28, 130, 240, 510, 270, texts::kSpaceEnter.view());
-  WaitForEnter();
+  platform::WaitForCharacter(platform::keys::kEnter);
 
   monthFileName = savedName;
   if (!monthFileName.empty()) {
@@ -203,7 +199,7 @@ void NoMonthFileNotice() {
   gfx::SetDrawColor(4);
   gfx::DrawText(263, 175, texts::kNoMonthCaption1);
   gfx::DrawText(263, 200, texts::kNoMonthCaption2);
-  WaitForEnter();
+  platform::WaitForCharacter(platform::keys::kEnter);
 }
 
 void ListMonthFiles(std::span<const std::uint8_t> extension) {

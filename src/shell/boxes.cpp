@@ -8,6 +8,7 @@
 #include "gfx/screen_image.h"
 #include "gfx/text.h"
 #include "gfx/widgets.h"
+#include "platform/key_codes.h"
 #include "platform/keyboard.h"
 #include "shell/screens.h"
 #include "shell/shell_state.h"
@@ -17,11 +18,6 @@ namespace shell {
 namespace {
 
 using gfx::AsciiBytes;
-
-void WaitForEnter() {
-  while (platform::ReadKey() != 13) {
-  }
-}
 
 // An Enter or Esc button with its ASCII label at (x1, y1)-(x2, y2).
 void KeyButton(int x1, int y1, int x2, int y2, std::string_view label) {
@@ -47,7 +43,7 @@ void ShowTitleMissingNotice() {
   KeyButton(245, 171, 295, 195, "Enter");
   gfx::SetDrawColor(10);
   gfx::DrawText(298, 175, texts::kTitleMissingCaption);
-  WaitForEnter();
+  platform::WaitForCharacter(platform::keys::kEnter);
 }
 
 void BuildTitlePanel() {
@@ -71,10 +67,10 @@ bool ConfirmExit() {
   gfx::DrawText(263, 205, texts::kExitEscCaption);
   gfx::SetColorWhite();
   for (;;) {
-    char key = platform::ReadKey();
-    if (key == 13) return false;
+    const std::uint8_t key = platform::ReadCharacterKey();
+    if (key == platform::keys::kEnter) return false;
     // An Esc with more keys behind it is the start of a key sequence, not a choice.
-    if (key == 27 && !platform::KeyPressed()) return true;
+    if (key == platform::keys::kEsc && !platform::KeyPressed()) return true;
   }
 }
 
