@@ -30,6 +30,16 @@ std::vector<std::uint8_t> Code(std::string_view utf8) {
   return out;
 }
 
+// 130 bytes, the most an entry holds, in 44 cells: letters with a vowel and a tone
+// mark over them take one cell each.
+std::vector<std::uint8_t> LongestEntry() {
+  std::string text;
+  for (int i = 0; i < 43; ++i) text += "กี่";
+  std::vector<std::uint8_t> code = Code(text + "x");
+  EXPECT_EQ(code.size(), 130u);
+  return code;
+}
+
 // A month file as bytes, days x 1310, every length byte 0.
 struct MonthBytes {
   explicit MonthBytes(int days) : bytes(static_cast<std::size_t>(days) * kRecord, 0) {}
@@ -96,7 +106,7 @@ TEST_F(MonthToolsTest, ExportThenImportGivesBackTheSameEntries) {
   MonthBytes feb(29);  // February of a leap year
   feb.Set(1, 1, Code("ตื่นนอน, ดื่มน้ำ \"สองแก้ว\""));  // comma, quotes, a tone mark on SARA AM
   feb.Set(1, 10, Code("Café crème à l'hôtel"));
-  feb.Set(15, 5, std::vector<std::uint8_t>(130, 'x'));  // the longest entry
+  feb.Set(15, 5, LongestEntry());
   feb.Set(29, 3, Code("~ | * _ # < > [ ] { } ; :"));
   // Bytes past an entry's text mean nothing and need not come back.
   feb.bytes[15 * kRecord + 100] = 0xEE;
@@ -162,20 +172,28 @@ TEST_F(MonthToolsTest, ImportReadsQuotedCommasQuotesAndLineBreaksAndNamesTheLine
 }
 
 TEST_F(MonthToolsTest, ImportRefusesWhatAMonthFileCannotHold) {
-  const std::string longest(130, 'a');
+  const std::vector<std::uint8_t> longest = LongestEntry();
+  const std::string longestText = gfx::DecodeToUtf8(longest);
+  auto thai = [](int letters) {
+    std::string s;
+    for (int i = 0; i < letters; ++i) s += "ก";
+    return s;
+  };
   struct Case {
     const char* name;
     std::string row;
     const char* message;  // nothing: accepted
   };
   const Case cases[] = {
-      {"130 bytes", "MAR2024.DTA,1,1," + longest, nullptr},
-      {"131 bytes", "MAR2024.DTA,1,1," + longest + "a", "131 bytes"},
-      {"130 Thai letters", "MAR2024.DTA,1,1," + std::string(130 / 2, ' ') + [] {
-         std::string s;
-         for (int i = 0; i < 65; ++i) s += "ก";
-         return s;
-       }(), nullptr},
+      {"130 bytes", "MAR2024.DTA,1,1," + longestText, nullptr},
+      {"131 bytes", "MAR2024.DTA,1,1," + longestText + "a", "131 bytes"},
+      {"68 cells, the width of the day page", "MAR2024.DTA,1,1," + std::string(60, ' ') + thai(8), nullptr},
+      {"69 cells", "MAR2024.DTA,1,1," + std::string(60, ' ') + thai(9), "69 cells wide; the day page shows at most 68"},
+      {"a 100-character line", "MAR2024.DTA,1,1," + std::string(100, 'a'), "100 cells wide"},
+      {"overlong slash", "MAR2024.DTA,1,1,x\xC0\xAFy", "not valid UTF-8 (the bytes C0 AF at byte 2)"},
+      {"overlong three bytes", "MAR2024.DTA,1,1,\xE0\x80\xAF", "not valid UTF-8 (the bytes E0 80 AF at byte 1)"},
+      {"surrogate", "MAR2024.DTA,1,1,a\xED\xA0\x80", "not valid UTF-8 (the bytes ED A0 80 at byte 2)"},
+      {"above U+10FFFF", "MAR2024.DTA,1,1,\xF4\x90\x80\x80", "not valid UTF-8 (the bytes F4 90 80 80 at byte 1)"},
       {"a letter without a code", "MAR2024.DTA,1,1,ẞ", "U+1E9E"},
       {"no such day", "FEB2023.DTA,29,1,x", "from 1 to 28"},
       {"no such slot", "MAR2024.DTA,1,11,x", "from 1 to 10"},

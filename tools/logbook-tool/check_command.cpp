@@ -14,6 +14,8 @@ constexpr char kUsage[] =
     "usage: logbook-tool check FILE.DTA...\n"
     "\n"
     "Reports, one line each on standard output, what is wrong with month files:\n"
+    "  - an entry that is no month file at all: a directory, a FIFO, a device, a file\n"
+    "    larger than the largest month (31 records); it is not read;\n"
     "  - a name that is not a month file name (JAN1995.DTA: month code, four-digit year\n"
     "    from 1000, .DTA);\n"
     "  - a size that is not a whole number of 1310-byte day records;\n"
@@ -42,7 +44,11 @@ bool CheckFile(const std::string& path) {
     std::printf("%s: %s\n", path.c_str(), what.c_str());
     sound = false;
   };
-  tool::FileBytes file = tool::ReadWholeFile(path);
+  tool::FileBytes file = tool::ReadWholeFile(path, tool::kLargestMonthBytes);
+  if (file.refused) {
+    report("not a month file: " + file.error);
+    return false;
+  }
   if (!file.error.empty()) {
     std::fprintf(stderr, "logbook-tool check: %s: %s\n", path.c_str(), file.error.c_str());
     return false;

@@ -30,9 +30,11 @@ constexpr char kUsage[] =
     "\n"
     "CSV and JSON are what `logbook-tool import` reads back.\n"
     "\n"
-    "Exit status: 0 when every file was exported whole; 1 when a file could not be read\n"
-    "or was damaged, or an entry held codes that have no character (they are written as\n"
-    "U+FFFD); 2 for wrong arguments.\n";
+    "Exit status: 0 when every file was exported whole; 1 when a file could not be read,\n"
+    "was damaged or was not a month file at all (a directory, a FIFO, a device, a file\n"
+    "larger than a month: reported, and the others exported), when an entry held codes\n"
+    "that have no character (they are written as U+FFFD), or when the output could not\n"
+    "be written; 2 for wrong arguments.\n";
 
 enum class Format { Text, Markdown, Csv, Json };
 
@@ -136,7 +138,8 @@ int RunExport(const std::vector<std::string>& args) {
   for (const std::string& path : parsed.operands) {
     tool::LoadedMonth month = tool::LoadMonthFile(path);
     if (!month.error.empty()) {
-      std::fprintf(stderr, "logbook-tool export: %s: %s\n", path.c_str(), month.error.c_str());
+      if (month.refused) std::fprintf(stderr, "logbook-tool export: %s\n", month.error.c_str());
+      else std::fprintf(stderr, "logbook-tool export: %s: %s\n", path.c_str(), month.error.c_str());
       status = 1;
       continue;
     }
@@ -164,11 +167,7 @@ int RunExport(const std::vector<std::string>& args) {
       if (!slots.empty() || allDays) exporter.Day(name, month.name, day, slots);
     }
   }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "logbook-tool export: cannot write the output\n");
-    return 1;
-  }
-  return status;
+  return status;  // main finds out whether the output arrived
 }
 
 const tool::Registration kRegistration({"export", "write month files as text, Markdown, CSV or JSON", RunExport});

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -119,11 +119,14 @@ int RunHelp(const std::vector<std::string>& args) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  std::ifstream in(args[0], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "logbook-tool help: cannot read %s\n", args[0].c_str());
+  // A help text of a thousand pages is far below this.
+  constexpr std::size_t kLargestText = std::size_t{4} << 20;
+  tool::FileBytes text = tool::ReadWholeFile(args[0], kLargestText);
+  if (!text.error.empty()) {
+    std::fprintf(stderr, "logbook-tool help: cannot read %s: %s\n", args[0].c_str(), text.error.c_str());
     return 1;
   }
+  std::istringstream in(std::string(text.bytes.begin(), text.bytes.end()));
   std::optional<std::vector<Page>> pages = LayOut(args[0], in);
   if (!pages) return 1;
   std::vector<std::uint8_t> bytes;

@@ -10,8 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "gfx/charset.h"
 
@@ -58,68 +56,6 @@ std::string SlotFrom(int slot) { return Label(slot, true); }
 std::string SlotTo(int slot) { return Label(slot, false); }
 std::string SlotRange(int slot) { return SlotFrom(slot) + "-" + SlotTo(slot); }
 
-FileBytes ReadWholeFile(const std::string& path) {
-  FileBytes result;
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    result.error = std::strerror(errno != 0 ? errno : ENOENT);
-    return result;
-  }
-  result.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) result.error = "read error";
-  return result;
-}
-
-std::optional<std::string> WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-  // A leading dot and a suffix after the extension keep a half-written file out of the
-  // program's list of month files.
-  std::string temp = (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + "." + BaseName(path) + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return "cannot create a temporary file in " + dir + ": " + std::strerror(errno);
-  auto fail = [&](const char* what) {
-    std::string message = std::string(what) + " " + temp + ": " + std::strerror(errno);
-    close(fd);
-    unlink(temp.c_str());
-    return message;
-  };
-  struct stat existing {};
-  mode_t mode = 0;
-  if (stat(path.c_str(), &existing) == 0) {
-    mode = existing.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  if (fchmod(fd, mode) != 0) return fail("cannot set the mode of");
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail("cannot write");
-    done += static_cast<std::size_t>(n);
-  }
-  if (fsync(fd) != 0) return fail("cannot flush");
-  if (close(fd) != 0) {
-    unlink(temp.c_str());
-    return "cannot close " + temp + ": " + std::strerror(errno);
-  }
-  if (rename(temp.c_str(), path.c_str()) != 0) {
-    std::string message = "cannot rename " + temp + " to " + path + ": " + std::strerror(errno);
-    unlink(temp.c_str());
-    return message;
-  }
-  // The new name itself must reach the disk too.
-  if (int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY); dirFd >= 0) {
-    fsync(dirFd);
-    close(dirFd);
-  }
-  return std::nullopt;
-}
-
 LoadedMonth LoadMonthFile(const std::string& path) {
   LoadedMonth month;
   std::optional<MonthName> name = ParseMonthName(BaseName(path));
@@ -128,9 +64,10 @@ LoadedMonth LoadMonthFile(const std::string& path) {
     return month;
   }
   month.name = *name;
-  FileBytes file = ReadWholeFile(path);
+  FileBytes file = ReadWholeFile(path, kLargestMonthBytes);
   if (!file.error.empty()) {
-    month.error = file.error;
+    month.refused = file.refused;
+    month.error = file.refused ? "not a month file: " + path + " is " + file.error : file.error;
     return month;
   }
   month.bytes = std::move(file.bytes);
@@ -184,6 +121,15 @@ Encoded EncodeText(std::string_view utf8, std::size_t limit) {
     } else {
       result.error = "the text is not valid UTF-8";
     }
+    if (encoding.malformed) {
+      std::string bytes;
+      for (char c : character) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%s%02X", bytes.empty() ? "" : " ", static_cast<unsigned char>(c));
+        bytes += hex;
+      }
+      result.error = "the text is not valid UTF-8 (the bytes " + bytes + " at byte " + std::to_string(at + 1) + ")";
+    }
     result.code.clear();
     return result;
   }
@@ -194,6 +140,12 @@ Encoded EncodeText(std::string_view utf8, std::size_t limit) {
     result.code.clear();
   }
   return result;
+}
+
+int TextCells(std::span<const std::uint8_t> code) {
+  int cells = 0;
+  for (std::uint8_t c : code) cells += gfx::Advance(c) / gfx::kCellWidth;
+  return cells;
 }
 
 std::string CsvField(std::string_view text) {

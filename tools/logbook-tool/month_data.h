@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "files.h"
 #include "monthlog/month_file.h"
 
 namespace tool {
@@ -32,18 +33,6 @@ std::string SlotRange(int slot);
 std::string SlotFrom(int slot);
 std::string SlotTo(int slot);
 
-// The file's bytes, or the reason it cannot be read.
-struct FileBytes {
-  std::vector<std::uint8_t> bytes;
-  std::string error;  // empty on success
-};
-FileBytes ReadWholeFile(const std::string& path);
-
-// Writes a complete temporary file beside `path`, flushes it to the disk and renames
-// it over `path`, so a reader sees the old file or the new one, never a part. The mode
-// of an existing file is kept. Returns an error text or nothing.
-std::optional<std::string> WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
-
 // A month file read for its entries: the days that are both in the file and in the
 // month. What does not fit that is told in `warnings`.
 struct LoadedMonth {
@@ -52,7 +41,10 @@ struct LoadedMonth {
   int days = 0;
   std::vector<std::string> warnings;
   std::string error;  // the file cannot be used at all
+  bool refused = false;  // not a month file at all: a directory, a FIFO, a device, too large
 };
+// Reads no more than the largest month holds; the error of a refused entry reads
+// "not a month file: PATH is a directory".
 LoadedMonth LoadMonthFile(const std::string& path);
 
 // Entry `slot` (1-10) of day `day` (from 1) inside a month file's bytes.
@@ -66,6 +58,13 @@ struct Encoded {
   std::string error;  // empty on success
 };
 Encoded EncodeText(std::string_view utf8, std::size_t limit = 130);
+
+// The widest entry the day page shows: day entry's line editor starts the pen at x 78
+// and keeps a byte only while the pen after it stays at or left of x 625.
+inline constexpr int kDayPageCells = (625 - 78) / 8;
+static_assert(kDayPageCells == 68);
+// The cells a text in the program's code takes on the screen (marks take none).
+int TextCells(std::span<const std::uint8_t> code);
 
 // RFC 4180 quoting, when the field needs it.
 std::string CsvField(std::string_view text);

@@ -48,15 +48,16 @@ struct Printout {
 
 Printout PrintDay(const std::string& monthName, const monthlog::DayRecord& record, int dayIndex) {
   Printout result;
-  std::string capture = "/tmp";
-  if (const char* tmp = getenv("TMPDIR"); tmp && *tmp) capture = tmp;
-  capture += "/logbook-print-XXXXXX";
-  const int fd = mkstemp(capture.data());
-  if (fd < 0) {
-    result.error = "cannot make a temporary file " + capture + ": " + std::strerror(errno);
+  // A folder of its own: the printer opens its file by name, and in a shared /tmp
+  // that name must be one nobody else can put a link at.
+  std::string folder = "/tmp";
+  if (const char* tmp = getenv("TMPDIR"); tmp && *tmp) folder = tmp;
+  folder += "/logbook-print-XXXXXX";
+  if (mkdtemp(folder.data()) == nullptr) {
+    result.error = "cannot make a temporary folder " + folder + ": " + std::strerror(errno);
     return result;
   }
-  close(fd);
+  const std::string capture = folder + "/printout.prn";
 
   platform::Config config;
   config.video = platform::VideoKind::Headless;
@@ -91,6 +92,7 @@ Printout PrintDay(const std::string& monthName, const monthlog::DayRecord& recor
     result.error = bytes.error;
   }
   unlink(capture.c_str());
+  rmdir(folder.c_str());
   return result;
 }
 
@@ -121,7 +123,8 @@ int RunPrint(const std::vector<std::string>& args) {
   const std::string& path = parsed.operands[0];
   tool::LoadedMonth month = tool::LoadMonthFile(path);
   if (!month.error.empty()) {
-    std::fprintf(stderr, "logbook-tool print: %s: %s\n", path.c_str(), month.error.c_str());
+    if (month.refused) std::fprintf(stderr, "logbook-tool print: %s\n", month.error.c_str());
+    else std::fprintf(stderr, "logbook-tool print: %s: %s\n", path.c_str(), month.error.c_str());
     return 1;
   }
   const std::string& dayText = parsed.operands[1];
@@ -143,16 +146,22 @@ int RunPrint(const std::vector<std::string>& args) {
   }
 
   std::optional<std::string> failure;
-  if (out.empty() || extension == "prn") {
-    if (out.empty()) {
-      std::fwrite(printout.bytes.data(), 1, printout.bytes.size(), stdout);
-      if (std::fflush(stdout) != 0) failure = "cannot write the standard output";
-    } else {
-      failure = tool::WriteFileAtomically(out, printout.bytes);
+  if (out.empty()) {
+    // So many bytes go past the buffer: the reason is only known now.
+    if (std::fwrite(printout.bytes.data(), 1, printout.bytes.size(), stdout) != printout.bytes.size() ||
+        std::fflush(stdout) != 0) {
+      failure = std::string("cannot write the standard output: ") + std::strerror(errno);
+      std::clearerr(stdout);
     }
+  } else if (extension == "prn") {
+    failure = tool::WriteFileAtomically(out, printout.bytes);
   } else {
+    // Rendered under a name of its own and renamed into place: a good earlier file is
+    // never left cut short by a full disk.
     const platform::printer::Paper paper = platform::printer::PrintStream(printout.bytes);
-    failure = extension == "pdf" ? platform::printer::WritePdf(paper, out) : platform::printer::WritePng(paper, out);
+    failure = tool::WriteFileAtomically(out, [&](const std::string& temp) {
+      return extension == "pdf" ? platform::printer::WritePdf(paper, temp) : platform::printer::WritePng(paper, temp);
+    });
   }
   if (failure) {
     std::fprintf(stderr, "logbook-tool print: %s\n", failure->c_str());

@@ -29,8 +29,11 @@ constexpr char kUsage[] =
     "byte (so case counts). When standard output is a terminal the matches are shown in\n"
     "bold red.\n"
     "\n"
-    "Exit status: 0 when an entry was found, 1 when none was, 2 for wrong arguments, a\n"
-    "TEXT the log book's code cannot hold or a DIR that cannot be read.\n";
+    "Exit status: 0 when an entry was found, 1 when none was (or the output could not be\n"
+    "written), 2 for wrong arguments, a TEXT the log book's code cannot hold, a DIR that\n"
+    "cannot be read, or an entry named like a month that could not be read or is no\n"
+    "month file at all (a directory, a FIFO, a device, a file larger than a month; it is\n"
+    "reported and the other months are searched).\n";
 
 constexpr char kMatchOn[] = "\x1b[1;31m";
 constexpr char kMatchOff[] = "\x1b[0m";
@@ -71,11 +74,14 @@ int RunSearch(const std::vector<std::string>& args) {
 
   const bool highlight = isatty(STDOUT_FILENO) == 1;
   int found = 0;
+  bool unreadable = false;
   for (const auto& [year, month, name] : files) {
     const std::string path = dir == "." ? name : dir + "/" + name;
     tool::LoadedMonth loaded = tool::LoadMonthFile(path);
     if (!loaded.error.empty()) {
-      std::fprintf(stderr, "logbook-tool search: %s: %s\n", path.c_str(), loaded.error.c_str());
+      if (loaded.refused) std::fprintf(stderr, "logbook-tool search: %s\n", loaded.error.c_str());
+      else std::fprintf(stderr, "logbook-tool search: %s: %s\n", path.c_str(), loaded.error.c_str());
+      unreadable = true;
       continue;
     }
     for (int day = 1; day <= loaded.days; ++day) {
@@ -102,6 +108,8 @@ int RunSearch(const std::vector<std::string>& args) {
       }
     }
   }
+  // 1 already says that nothing was found.
+  if (unreadable) return 2;
   return found > 0 ? 0 : 1;
 }
 

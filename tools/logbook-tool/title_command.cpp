@@ -44,9 +44,16 @@ std::optional<int> EgaIndex(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 
 // Reads the PNG and maps its pixels to palette indices; on failure prints why.
 std::optional<Picture> ReadPicture(const std::string& path) {
+  // A 640 x 350 picture takes far less, however it is stored.
+  constexpr std::size_t kLargestPng = std::size_t{16} << 20;
+  tool::FileBytes file = tool::ReadWholeFile(path, kLargestPng);
+  if (!file.error.empty()) {
+    std::fprintf(stderr, "logbook-tool title: %s: %s\n", path.c_str(), file.error.c_str());
+    return std::nullopt;
+  }
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+  if (!png_image_begin_read_from_memory(&image, file.bytes.data(), file.bytes.size())) {
     std::fprintf(stderr, "logbook-tool title: %s: %s\n", path.c_str(), image.message);
     return std::nullopt;
   }
