@@ -257,15 +257,68 @@ TEST_F(MonthToolsTest, SearchFindsThaiInTheProgramsCode) {
 
   ASSERT_EQ(Run("search น้ำ logs"), 0) << Err();
   EXPECT_EQ(Out(),
-            "logs/DEC2023.DTA 31 24.00-05.59: ฉลองปีใหม่ ดื่มน้ำ\n"
-            "logs/JAN2024.DTA 2 06.00-07.59: ไปตลาดซื้อน้ำปลา\n"
-            "logs/JAN2024.DTA 9 18.00-19.59: น้ำท่วม\n");
+            "logs/DEC2023.DTA day 31 slot 10 24.00-05.59: ฉลองปีใหม่ ดื่มน้ำ\n"
+            "logs/JAN2024.DTA day 2 slot 1 06.00-07.59: ไปตลาดซื้อน้ำปลา\n"
+            "logs/JAN2024.DTA day 9 slot 7 18.00-19.59: น้ำท่วม\n");
   EXPECT_EQ(Run("search ตลาด logs/"), 0);
   EXPECT_EQ(Run("search ตลาด"), 1);  // the current directory holds no month
   EXPECT_EQ(Run("search ปลาทู logs"), 1);
   EXPECT_EQ(Out(), "");
   EXPECT_EQ(Run("search 'a\\b' logs"), 2);
   EXPECT_NE(Err().find("U+005C"), std::string::npos) << Err();
+}
+
+TEST_F(MonthToolsTest, SearchMatchesAsPeopleType) {
+  MonthBytes jan(31);
+  jan.Set(5, 3, Code("Meeting at 10 with ÉMILE"));
+  jan.Set(6, 1, Code("ประชุม 9 โมง ห้อง 12"));
+  jan.Set(7, 2, Code("meeting again: émile"));
+  jan.Set(8, 4, Code("น้ำท่วม ถนน 3 สาย"));
+  Write("JAN2026.DTA", jan.bytes);
+  const std::string day5 = "JAN2026.DTA day 5 slot 3 10.00-11.59: Meeting at 10 with ÉMILE\n";
+  const std::string day6 = "JAN2026.DTA day 6 slot 1 06.00-07.59: ประชุม 9 โมง ห้อง 12\n";
+  const std::string day7 = "JAN2026.DTA day 7 slot 2 08.00-09.59: meeting again: émile\n";
+  const std::string day8 = "JAN2026.DTA day 8 slot 4 12.00-13.59: น้ำท่วม ถนน 3 สาย\n";
+  struct Case {
+    const char* args;
+    std::string found;  // empty: nothing, status 1
+  } cases[] = {
+      {"meeting", day5 + day7},
+      {"MEETING", day5 + day7},
+      {"meeting --case", day7},
+      {"Meeting --case", day5},
+      {"émile", day5 + day7},  // the accented capitals fold too
+      {"ÉMILE --case", day5},
+      {"๑๒", day6},  // Thai digits typed in the query
+      {"'ห้อง ๑๒'", day6},
+      {"๔", ""},
+      {"--regex 'm[a-z]+g a'", day5 + day7},
+      {"--regex --case 'm[a-z]+g a'", day7},
+      {"--regex --case 'M[a-z]+g a'", day5},
+      {"--regex '^ป.ะ'", day6},  // . is one Thai character, not one byte
+      {"--regex 'น้ำ.+ [๐-๙] '", day8},
+      {"--regex 'é'", day5 + day7},
+      {"--regex '[0-9]{2}$'", day6},
+      {"--regex 'x{2}'", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    EXPECT_EQ(Run(std::string("search ") + c.args), c.found.empty() ? 1 : 0) << Err();
+    EXPECT_EQ(Out(), c.found);
+  }
+  EXPECT_EQ(Run("search --regex '(' ."), 2);
+  EXPECT_NE(Err().find("not a regular expression"), std::string::npos) << Err();
+  EXPECT_EQ(Run("search --regex \"$(printf '\\300\\257')\" ."), 2);
+  EXPECT_NE(Err().find("not valid UTF-8"), std::string::npos) << Err();
+
+  // Marked on a terminal only.
+  ASSERT_EQ(Run("search meet"), 0);
+  EXPECT_EQ(Out().find('\x1b'), std::string::npos);
+  ASSERT_EQ(std::system(("cd " + dir_.string() + " && script -qec '" + std::string(LOGBOOK_BINARY_DIR) +
+                         "/logbook-tool search --regex g.a' /dev/null >.stdout 2>&1")
+                            .c_str()),
+            0);
+  EXPECT_NE(Out().find("meetin\x1b[1;31mg a\x1b[0mgain: émile"), std::string::npos) << Out();
 }
 
 TEST_F(MonthToolsTest, CheckNamesWhatIsWrong) {

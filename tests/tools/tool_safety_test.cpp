@@ -136,7 +136,7 @@ TEST_F(ToolSafetyTest, OddEntriesAreRefusedByEveryCommand) {
   const Command commands[] = {
       {"export", "export FEB2024.DTA JAN2026.DTA", 1, "JAN2026.DTA day 1", true},
       {"check", "check FEB2024.DTA JAN2026.DTA", 1, "JAN2026.DTA: ok", true},
-      {"search", "search hello .", 2, "JAN2026.DTA 1 06.00-07.59: hello", true},
+      {"search", "search hello .", 2, "JAN2026.DTA day 1 slot 1 06.00-07.59: hello", true},
       {"print", "print FEB2024.DTA 1 --out day.pdf", 1, nullptr, true},
       {"import", "import in.csv", 1, nullptr, true},
       {"import's input", "import FEB2024.DTA", 1, nullptr, false},
