@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "command.h"
 #include "gfx/charset.h"
 #include "month_data.h"
@@ -89,15 +91,15 @@ class Exporter {
         break;
       }
       case Format::Json: {
-        std::string line = "{\"file\":" + tool::JsonString(file) + ",\"date\":\"" + date + "\",\"date_be\":\"" + dateBE +
-                           "\",\"day\":" + std::to_string(day) + ",\"entries\":[";
-        for (std::size_t i = 0; i < slots.size(); ++i) {
-          const Slot& slot = slots[i];
-          line += (i ? ",{\"slot\":" : "{\"slot\":") + std::to_string(slot.number) + ",\"from\":\"" +
-                  tool::SlotFrom(slot.number) + "\",\"to\":\"" + tool::SlotTo(slot.number) +
-                  "\",\"text\":" + tool::JsonString(slot.text) + "}";
-        }
-        Put(line + "]}\n");
+        // Members in this order, one object per line.
+        nlohmann::ordered_json object = {
+            {"file", file}, {"date", date}, {"date_be", dateBE}, {"day", day}, {"entries", nlohmann::ordered_json::array()}};
+        for (const Slot& slot : slots)
+          object["entries"].push_back({{"slot", slot.number},
+                                       {"from", tool::SlotFrom(slot.number)},
+                                       {"to", tool::SlotTo(slot.number)},
+                                       {"text", slot.text}});
+        Put(object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
         break;
       }
     }

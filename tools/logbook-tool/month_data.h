@@ -8,7 +8,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "files.h"
@@ -79,23 +78,8 @@ struct CsvTable {
 };
 CsvTable ParseCsv(std::string_view text);
 
-// A small JSON document model: enough to read back what export writes.
-struct JsonValue;
-using JsonObject = std::map<std::string, JsonValue, std::less<>>;
-using JsonArray = std::vector<JsonValue>;
-struct JsonValue {
-  std::variant<std::nullptr_t, bool, double, std::string, JsonArray, JsonObject> value;
-  int line = 0;  // where the value starts
-  const JsonValue* Find(std::string_view key) const;
-};
+// A text as a JSON string, quotes and all.
 std::string JsonString(std::string_view text);
-// The values of a text that holds one or more JSON values one after another (a JSON
-// array is one of them, each line of NDJSON another).
-struct JsonDocument {
-  std::vector<JsonValue> values;
-  std::string error;
-};
-JsonDocument ParseJsonSequence(std::string_view text);
 
 // Splits arguments into options and operands. `withValue` lists the options that take
 // a value (as "--format csv" or "--format=csv").
