@@ -1,9 +1,12 @@
 // logbook-tool export: month files as text, Markdown, CSV or JSON in UTF-8.
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include "command.h"
@@ -12,9 +15,7 @@
 
 namespace {
 
-constexpr char kUsage[] =
-    "usage: logbook-tool export FILE.DTA... [--format text|markdown|csv|json] [--all-days]\n"
-    "\n"
+constexpr char kDetails[] =
     "Writes the entries of month files to standard output in UTF-8, day by day: the date\n"
     "(Common Era, ISO 8601, and Buddhist Era), the day of the month, each slot's times\n"
     "(06.00-07.59 ... 24.00-05.59) and its entry. Days without entries are left out unless\n"
@@ -112,32 +113,23 @@ class Exporter {
   bool firstFile_ = true;
 };
 
-int RunExport(const std::vector<std::string>& args) {
-  tool::Arguments parsed = tool::ParseArguments(args, {"--help", "-h", "--all-days"}, {"--format"});
-  if (parsed.Has("--help") || parsed.Has("-h")) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  Format format = Format::Text;
-  if (parsed.error.empty() && parsed.Has("--format")) {
-    const std::string& name = parsed.options["--format"];
-    if (name == "text") format = Format::Text;
-    else if (name == "markdown" || name == "md") format = Format::Markdown;
-    else if (name == "csv") format = Format::Csv;
-    else if (name == "json") format = Format::Json;
-    else parsed.error = "unknown format '" + name + "' (text, markdown, csv or json)";
-  }
-  if (parsed.error.empty() && parsed.operands.empty()) parsed.error = "no month file given";
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "logbook-tool export: %s\n\n%s", parsed.error.c_str(), kUsage);
-    return 2;
-  }
-  const bool allDays = parsed.Has("--all-days");
+struct ExportOptions {
+  std::vector<std::string> files;
+  std::string format = "text";
+  bool allDays = false;
+};
+
+int Export(const ExportOptions& options) {
+  const Format format = options.format == "markdown" || options.format == "md" ? Format::Markdown
+                        : options.format == "csv"                              ? Format::Csv
+                        : options.format == "json"                             ? Format::Json
+                                                                               : Format::Text;
+  const bool allDays = options.allDays;
 
   int status = 0;
   Exporter exporter(format);
   exporter.Begin();
-  for (const std::string& path : parsed.operands) {
+  for (const std::string& path : options.files) {
     tool::LoadedMonth month = tool::LoadMonthFile(path);
     if (!month.error.empty()) {
       if (month.refused) std::fprintf(stderr, "logbook-tool export: %s\n", month.error.c_str());
@@ -172,6 +164,21 @@ int RunExport(const std::vector<std::string>& args) {
   return status;  // main finds out whether the output arrived
 }
 
-const tool::Registration kRegistration({"export", "write month files as text, Markdown, CSV or JSON", RunExport});
+std::function<int()> DefineExport(CLI::App& app) {
+  auto options = std::make_shared<ExportOptions>();
+  app.add_option("FILE.DTA", options->files, "the month files")->required();
+  app.add_option("--format", options->format, "text (the default), markdown, csv or json")
+      ->type_name("text|markdown|csv|json")
+      ->check([](const std::string& name) -> std::string {
+        for (const char* known : {"text", "markdown", "md", "csv", "json"})
+          if (name == known) return "";
+        return "unknown format '" + name + "' (text, markdown, csv or json)";
+      });
+  app.add_flag("--all-days", options->allDays, "days without entries too");
+  app.footer(kDetails);
+  return [options] { return Export(*options); };
+}
+
+const tool::Registration kRegistration("export", "write month files as text, Markdown, CSV or JSON", DefineExport);
 
 }  // namespace

@@ -10,10 +10,14 @@
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <map>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "command.h"
 #include "gfx/charset.h"
@@ -22,9 +26,7 @@
 
 namespace {
 
-constexpr char kUsage[] =
-    "usage: logbook-tool import FILE.csv|FILE.json [--into DIR] [--overwrite]\n"
-    "\n"
+constexpr char kDetails[] =
     "Puts the entries of a CSV or JSON file, as `logbook-tool export` writes them, into\n"
     "the month files of DIR (default: the current directory). A month that has no file\n"
     "yet gets a new one, as the log book makes it: one empty 1310-byte record per day.\n"
@@ -130,20 +132,16 @@ Opened OpenMonth(MonthWork& work, std::string& error) {
   return Opened::Ok;
 }
 
-int RunImport(const std::vector<std::string>& args) {
-  tool::Arguments parsed = tool::ParseArguments(args, {"--help", "-h", "--overwrite"}, {"--into"});
-  if (parsed.Has("--help") || parsed.Has("-h")) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (parsed.error.empty() && parsed.operands.size() != 1) parsed.error = "give one CSV or JSON file";
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "logbook-tool import: %s\n\n%s", parsed.error.c_str(), kUsage);
-    return 2;
-  }
-  const std::string& source = parsed.operands[0];
-  const std::string dir = parsed.Has("--into") ? parsed.options["--into"] : ".";
-  const bool overwrite = parsed.Has("--overwrite");
+struct ImportOptions {
+  std::string source;
+  std::string dir = ".";
+  bool overwrite = false;
+};
+
+int Import(const ImportOptions& options) {
+  const std::string& source = options.source;
+  const std::string& dir = options.dir;
+  const bool overwrite = options.overwrite;
   struct stat dirStat {};
   if (stat(dir.c_str(), &dirStat) != 0 || !S_ISDIR(dirStat.st_mode)) {
     std::fprintf(stderr, "logbook-tool import: %s is not a directory\n", dir.c_str());
@@ -247,6 +245,15 @@ int RunImport(const std::vector<std::string>& args) {
   return status;
 }
 
-const tool::Registration kRegistration({"import", "put entries from CSV or JSON into month files", RunImport});
+std::function<int()> DefineImport(CLI::App& app) {
+  auto options = std::make_shared<ImportOptions>();
+  app.add_option("FILE.csv|FILE.json", options->source, "the entries, as export writes them")->required();
+  app.add_option("--into", options->dir, "the folder of the month files (default: the current one)")->type_name("DIR");
+  app.add_flag("--overwrite", options->overwrite, "replace entries that hold another text");
+  app.footer(kDetails);
+  return [options] { return Import(*options); };
+}
+
+const tool::Registration kRegistration("import", "put entries from CSV or JSON into month files", DefineImport);
 
 }  // namespace

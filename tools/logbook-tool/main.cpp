@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
 #include "command.h"
 
 namespace tool {
@@ -25,6 +27,64 @@ static void PrintUsage(std::FILE* out) {
     std::fprintf(out, "  %-10s %s\n", command.name, command.summary);
   std::fprintf(out, "\nEvery command takes --help.\n");
 }
+
+namespace {
+
+// Help as the commands always gave it: the usage line first, then what the command does,
+// then its arguments and options one by one.
+class ToolFormatter : public CLI::Formatter {
+ public:
+  std::string make_usage(const CLI::App* app, std::string name) const override {
+    std::string usage = "usage: " + name;
+    for (const CLI::Option* option : app->get_options()) {
+      if (!option->get_positional()) continue;
+      std::string word = option->get_name(true) + (option->get_expected_max() > 1 ? "..." : "");
+      usage += " " + (option->get_required() ? word : "[" + word + "]");
+    }
+    for (const CLI::Option* option : app->get_options()) {
+      if (option->get_positional() || option->get_lnames().empty() || option->get_lnames()[0] == "help") continue;
+      std::string word = "--" + option->get_lnames()[0];
+      if (!option->get_type_name().empty()) word += " " + option->get_type_name();
+      usage += " " + (option->get_required() ? word : "[" + word + "]");
+    }
+    return usage + "\n";
+  }
+  // The option's value is named in its usage; a positional needs no more than its name.
+  std::string make_option_opts(const CLI::Option* option) const override {
+    return option->get_positional() || option->get_type_name().empty() ? "" : " " + option->get_type_name();
+  }
+  std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
+    return make_usage(app, name) + "\n" + app->get_footer() + make_positionals(app) + make_groups(app, mode);
+  }
+};
+
+int RunDefined(const tool::Command& command, int argc, char** argv) {
+  CLI::App app(command.summary, std::string("logbook-tool ") + command.name);
+  app.formatter(std::make_shared<ToolFormatter>());
+  app.get_formatter()->column_width(24);
+  app.set_help_flag("-h,--help", "show this help");
+  app.allow_extras();
+  const std::function<int()> run = command.define(app);
+  std::string error;
+  try {
+    // The command's name stands where a program's name would.
+    app.parse(argc - 1, argv + 1);
+    if (const std::vector<std::string> extra = app.remaining(); !extra.empty())
+      error = extra[0].size() > 1 && extra[0][0] == '-' ? "unknown option " + extra[0] : "too many arguments: " + extra[0];
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(app.help().c_str(), stdout);
+    return 0;
+  } catch (const CLI::ParseError& failure) {
+    error = failure.what();
+  }
+  if (!error.empty()) {
+    std::fprintf(stderr, "logbook-tool %s: %s\n\n%s", command.name, error.c_str(), app.help().c_str());
+    return 2;
+  }
+  return run();
+}
+
+}  // namespace
 
 // Output that did not arrive (a full disk under a redirect, /dev/full, a closed
 // descriptor) is a failure, whatever the command made of its work.
@@ -56,6 +116,7 @@ static int Run(int argc, char** argv, const char*& running) {
   for (const auto& command : tool::Commands()) {
     if (name == command.name) {
       running = command.name;
+      if (command.define) return RunDefined(command, argc, argv);
       return command.run(std::vector<std::string>(argv + 2, argv + argc));
     }
   }

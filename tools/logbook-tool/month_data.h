@@ -81,6 +81,7 @@ CsvTable ParseCsv(std::string_view text);
 // A text as a JSON string, quotes and all.
 std::string JsonString(std::string_view text);
 
+// For commands in the older form that parse their own arguments (see command.h).
 // Splits arguments into options and operands. `withValue` lists the options that take
 // a value (as "--format csv" or "--format=csv").
 struct Arguments {

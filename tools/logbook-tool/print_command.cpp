@@ -6,9 +6,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "command.h"
 #include "gfx/display.h"
@@ -27,9 +31,7 @@
 
 namespace {
 
-constexpr char kUsage[] =
-    "usage: logbook-tool print FILE.DTA DAY [--out FILE.pdf|FILE.png|FILE.prn]\n"
-    "\n"
+constexpr char kDetails[] =
     "Prints day DAY (from 1) of a month file as the log book prints it, with the log\n"
     "book's own drawing code and printer output, without opening a window. With --out\n"
     "the printout is written as an A4 PDF or a PNG picture of the sheet, as the virtual\n"
@@ -103,31 +105,27 @@ std::string Extension(const std::string& path) {
   return extension;
 }
 
-int RunPrint(const std::vector<std::string>& args) {
-  tool::Arguments parsed = tool::ParseArguments(args, {"--help", "-h"}, {"--out"});
-  if (parsed.Has("--help") || parsed.Has("-h")) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (parsed.error.empty() && parsed.operands.size() != 2) parsed.error = "give a month file and a day";
-  const std::string out = parsed.Has("--out") ? parsed.options["--out"] : "";
+struct PrintOptions {
+  std::string file;
+  std::string day;
+  std::string out;
+};
+
+int Print(const PrintOptions& options) {
+  const std::string& out = options.out;
   const std::string extension = Extension(out);
-  if (parsed.error.empty() && parsed.Has("--out") && extension != "pdf" && extension != "png" && extension != "prn")
-    parsed.error = "--out takes a file ending in .pdf, .png or .prn";
-  if (parsed.error.empty() && !parsed.Has("--out") && isatty(STDOUT_FILENO))
-    parsed.error = "the printer bytes would go to the terminal; give --out";
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "logbook-tool print: %s\n\n%s", parsed.error.c_str(), kUsage);
+  if (out.empty() && isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr, "logbook-tool print: the printer bytes would go to the terminal; give --out\n");
     return 2;
   }
-  const std::string& path = parsed.operands[0];
+  const std::string& path = options.file;
   tool::LoadedMonth month = tool::LoadMonthFile(path);
   if (!month.error.empty()) {
     if (month.refused) std::fprintf(stderr, "logbook-tool print: %s\n", month.error.c_str());
     else std::fprintf(stderr, "logbook-tool print: %s: %s\n", path.c_str(), month.error.c_str());
     return 1;
   }
-  const std::string& dayText = parsed.operands[1];
+  const std::string& dayText = options.day;
   const bool digits = !dayText.empty() && dayText.size() < 4 &&
                       dayText.find_first_not_of("0123456789") == std::string::npos;
   const int day = digits ? std::stoi(dayText) : 0;
@@ -170,6 +168,22 @@ int RunPrint(const std::vector<std::string>& args) {
   return 0;
 }
 
-const tool::Registration kRegistration({"print", "render a day's printout as PDF, PNG or printer bytes", RunPrint});
+std::function<int()> DefinePrint(CLI::App& app) {
+  auto options = std::make_shared<PrintOptions>();
+  app.add_option("FILE.DTA", options->file, "the month file")->required();
+  app.add_option("DAY", options->day, "the day of the month, from 1")->required();
+  app.add_option("--out", options->out, "the printout as a file instead of the printer bytes on standard output")
+      ->type_name("FILE.pdf|FILE.png|FILE.prn")
+      ->check([](const std::string& out) -> std::string {
+        const std::string extension = Extension(out);
+        return extension == "pdf" || extension == "png" || extension == "prn"
+                   ? ""
+                   : "takes a file ending in .pdf, .png or .prn";
+      });
+  app.footer(kDetails);
+  return [options] { return Print(*options); };
+}
+
+const tool::Registration kRegistration("print", "render a day's printout as PDF, PNG or printer bytes", DefinePrint);
 
 }  // namespace

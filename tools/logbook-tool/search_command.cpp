@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
+#include <functional>
 #include <locale>
 #include <memory>
 #include <optional>
@@ -15,15 +16,15 @@
 #include <tuple>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
 #include "command.h"
 #include "gfx/charset.h"
 #include "month_data.h"
 
 namespace {
 
-constexpr char kUsage[] =
-    "usage: logbook-tool search TEXT [DIR] [--case] [--regex]\n"
-    "\n"
+constexpr char kDetails[] =
     "Prints every entry that holds TEXT, in the month files of DIR (default: the current\n"
     "directory), month by month, one line per entry: the month file, the day, the slot\n"
     "and its times, and the entry:\n"
@@ -198,23 +199,22 @@ class RegexMatcher : public Matcher {
   std::wregex regex_;
 };
 
-int RunSearch(const std::vector<std::string>& args) {
-  tool::Arguments parsed = tool::ParseArguments(args, {"--help", "-h", "--case", "--regex"}, {});
-  if (parsed.Has("--help") || parsed.Has("-h")) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (parsed.error.empty() && (parsed.operands.empty() || parsed.operands.size() > 2))
-    parsed.error = "give a TEXT and at most one DIR";
-  if (parsed.error.empty() && parsed.operands[0].empty()) parsed.error = "the TEXT is empty";
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "logbook-tool search: %s\n\n%s", parsed.error.c_str(), kUsage);
+struct SearchOptions {
+  std::string text;
+  std::string dir = ".";
+  bool caseMatters = false;
+  bool regex = false;
+};
+
+int Search(const SearchOptions& options) {
+  if (options.text.empty()) {
+    std::fprintf(stderr, "logbook-tool search: the TEXT is empty\n");
     return 2;
   }
-  const bool caseMatters = parsed.Has("--case");
-  const std::string query = WithAsciiDigits(parsed.operands[0]);
+  const bool caseMatters = options.caseMatters;
+  const std::string query = WithAsciiDigits(options.text);
   std::unique_ptr<Matcher> matcher;
-  if (parsed.Has("--regex")) {
+  if (options.regex) {
     if (!ValidUtf8(query)) {
       std::fprintf(stderr, "logbook-tool search: the regular expression is not valid UTF-8\n");
       return 2;
@@ -242,7 +242,7 @@ int RunSearch(const std::vector<std::string>& args) {
     }
     matcher = std::make_unique<TextMatcher>(std::move(needle.code), caseMatters);
   }
-  const std::string dir = parsed.operands.size() > 1 ? parsed.operands[1] : ".";
+  const std::string& dir = options.dir;
 
   DIR* d = opendir(dir.c_str());
   if (!d) {
@@ -288,6 +288,16 @@ int RunSearch(const std::vector<std::string>& args) {
   return found > 0 ? 0 : 1;
 }
 
-const tool::Registration kRegistration({"search", "find the entries that hold a text", RunSearch});
+std::function<int()> DefineSearch(CLI::App& app) {
+  auto options = std::make_shared<SearchOptions>();
+  app.add_option("TEXT", options->text, "what to look for")->required();
+  app.add_option("DIR", options->dir, "the folder of the month files (default: the current one)");
+  app.add_flag("--case", options->caseMatters, "Latin letters match only in the same case");
+  app.add_flag("--regex", options->regex, "TEXT is a regular expression");
+  app.footer(kDetails);
+  return [options] { return Search(*options); };
+}
+
+const tool::Registration kRegistration("search", "find the entries that hold a text", DefineSearch);
 
 }  // namespace
