@@ -246,6 +246,84 @@ TEST_F(MonthToolsTest, ImportKeepsExistingEntriesUnlessToldToOverwrite) {
   EXPECT_NE(Err().find("damaged"), std::string::npos) << Err();
 }
 
+TEST_F(MonthToolsTest, ImportNamesTheLineOfWhatIsWrongInJson) {
+  struct Case {
+    const char* name;
+    std::string json;
+    std::vector<const char*> messages;
+  } cases[] = {
+      {"not JSON on line 3", "{\"file\":\"JAN2026.DTA\",\n\"day\":1,\n\"entries\":[tru]}\n",
+       {"in.json:3: syntax error while parsing value - invalid literal"}},
+      {"cut short", "{\"file\":\"JAN2026.DTA\",\"day\":1,\n\"entries\":[{\"slot\":1,\"text\":\"x\"}\n",
+       {"in.json:3: syntax error while parsing array - unexpected end of input"}},
+      {"values that are no day, one a number at the end of a line",
+       "[{\"file\":\"JAN2026.DTA\",\"day\":1}, 5,\n \"s\"]\n7\n8 {\"file\":\"JAN2026.DTA\",\"day\":2,\"entries\":5\n}\n",
+       {"in.json:1: each day must be a JSON object", "in.json:2: each day must be a JSON object",
+        "in.json:3: each day must be a JSON object", "in.json:4: each day must be a JSON object",
+        "in.json:4: \"entries\" must be an array"}},
+      {"entries without a text, the last key of a name counting",
+       "{\"file\":7,\"day\":1}\n{\"file\":7,\"file\":\"JAN2026.DTA\",\"day\":1,\"entries\":[\n{\"slot\":1},\n[],\n"
+       "{\"slot\":2,\"text\":\"x\",\"text\":{\"nested\":[1,[2]]}}]}\n",
+       {"in.json:1: the day has no \"file\"", "in.json:3: each entry needs a \"slot\" and a \"text\"",
+        "in.json:4: each entry needs a \"slot\" and a \"text\"", "in.json:5: each entry needs a \"slot\" and a \"text\""}},
+      {"a slot that is no whole number", "{\"file\":\"JAN2026.DTA\",\"day\":1e0,\"entries\":[{\"slot\":2.5,\"text\":\"x\"}]}",
+       {"in.json:1: the slot must be a number from 1 to 10"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("in.json", c.json);
+    EXPECT_EQ(Run("import in.json"), 1);
+    std::string expected;
+    for (const char* message : c.messages) expected += std::string("logbook-tool import: ") + message + "\n";
+    std::string said;
+    for (std::size_t at = 0; at < Err().size();) {  // each line up to the parser's own detail
+      const std::size_t end = Err().find('\n', at);
+      std::string line = Err().substr(at, end - at);
+      if (line.find(" - ") != std::string::npos) line = line.substr(0, line.find(';'));
+      if (line != "logbook-tool import: nothing was written") said += line + "\n";
+      at = end + 1;
+    }
+    for (const char* message : c.messages) EXPECT_NE(said.find(message), std::string::npos) << message << "\n" << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), static_cast<long>(c.messages.size())) << said;
+    EXPECT_FALSE(fs::exists(dir_ / "JAN2026.DTA"));
+  }
+}
+
+TEST_F(MonthToolsTest, EachCommandsHelpAndUsageErrorsComeFromItsOneDefinition) {
+  struct Case {
+    const char* args;
+    const char* message;
+  } errors[] = {
+      {"export X.DTA --format=xml", "unknown format 'xml'"},
+      {"export", "FILE.DTA is required"},
+      {"print X.DTA 7 --out x.txt", "takes a file ending in .pdf, .png or .prn"},
+      {"search", "TEXT is required"},
+      {"search a b c", "too many arguments: c"},
+      {"import in.csv --into", "--into"},
+      {"title only-one.png", "OUTPUT.FIG is required"},
+  };
+  for (const Case& c : errors) {
+    SCOPED_TRACE(c.args);
+    EXPECT_EQ(Run(c.args), 2);
+    EXPECT_NE(Err().find(c.message), std::string::npos) << Err();
+    EXPECT_NE(Err().find("\nusage: logbook-tool "), std::string::npos) << Err();  // followed by the help
+  }
+  struct Help {
+    const char* command;
+    std::vector<const char*> lines;
+  } helps[] = {
+      {"import", {"usage: logbook-tool import FILE.csv|FILE.json [--into DIR] [--overwrite]\n", "\n  --into DIR ",
+                  "\n  --overwrite "}},
+      {"search", {"usage: logbook-tool search TEXT [DIR] [--case] [--regex]\n", "\n  --case ", "\n  --regex "}},
+      {"print", {"usage: logbook-tool print FILE.DTA DAY [--out FILE.pdf|FILE.png|FILE.prn]\n"}},
+  };
+  for (const Help& h : helps) {
+    SCOPED_TRACE(h.command);
+    ASSERT_EQ(Run(std::string(h.command) + " --help"), 0);
+    for (const char* line : h.lines) EXPECT_NE(Out().find(line), std::string::npos) << line << "\n" << Out();
+  }
+}
+
 TEST_F(MonthToolsTest, SearchFindsThaiInTheProgramsCode) {
   MonthBytes jan(31), dec(31);
   jan.Set(2, 1, Code("ไปตลาดซื้อน้ำปลา"));
