@@ -2,8 +2,10 @@
 // links where it writes, a log book holding a month's lock, output that does not
 // arrive, and a disk that fails under it.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,6 +120,16 @@ TEST_F(ToolSafetyTest, OddEntriesAreRefusedByEveryCommand) {
   const Entry entries[] = {
       {"a directory", [](const fs::path& p) { fs::create_directories(p); }, "a directory", false},
       {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, "a named pipe", false},
+      {"a device", [](const fs::path& p) {
+         // Where no device may be made or opened here, a link to one stands in.
+         const int fd = mknod(p.c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0 ? open(p.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+         if (fd >= 0) {
+           close(fd);
+         } else {
+           fs::remove(p);
+           fs::create_symlink("/dev/null", p);
+         }
+       }, "a character device", false},
       {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "a character device", false},
       {"a sparse file of 4 GB", [](const fs::path& p) {
          std::ofstream(p).close();
