@@ -1,0 +1,225 @@
+// The document as an A4 PDF: Pango shapes the Thai and breaks its lines, cairo writes the
+// glyphs with their text, so the PDF can be searched and copied from.
+
+#include <cairo-pdf.h>
+#include <pango/pangocairo.h>
+
+#include <memory>
+
+#include "document.h"
+#include "monthlog/month_file.h"
+
+namespace tool {
+
+namespace {
+
+constexpr double kPageWidth = 595.276;  // A4, in points
+constexpr double kPageHeight = 841.890;
+constexpr double kMargin = 56.693;  // 20 mm
+constexpr double kBottom = kPageHeight - kMargin;
+constexpr double kContentWidth = kPageWidth - 2 * kMargin;
+constexpr double kTimeColumn = 80;
+constexpr double kHeadingGap = 5;   // from the heading to the first slot
+constexpr double kDayGap = 14;      // between days
+constexpr double kRowGap = 1;
+
+// Laksaman is fonts-thai-tlwg's face of the Thai official documents' type; the others
+// stand in when it is missing.
+constexpr char kFamilies[] = "Laksaman,Garuda,Loma,Norasi";
+
+struct Unref {
+  void operator()(void* object) const { g_object_unref(object); }
+};
+using LayoutPtr = std::unique_ptr<PangoLayout, Unref>;
+struct FontDescriptionDeleter {
+  void operator()(PangoFontDescription* d) const { pango_font_description_free(d); }
+};
+using FontPtr = std::unique_ptr<PangoFontDescription, FontDescriptionDeleter>;
+
+FontPtr Font(double sizePoints, bool bold = false) {
+  FontPtr font(pango_font_description_from_string(kFamilies));
+  pango_font_description_set_absolute_size(font.get(), sizePoints * PANGO_SCALE);
+  if (bold) pango_font_description_set_weight(font.get(), PANGO_WEIGHT_BOLD);
+  return font;
+}
+
+LayoutPtr MakeLayout(PangoContext* context, const PangoFontDescription* font, const std::string& text,
+                     double widthPoints = -1) {
+  LayoutPtr layout(pango_layout_new(context));
+  pango_layout_set_font_description(layout.get(), font);
+  if (widthPoints > 0) {
+    pango_layout_set_width(layout.get(), pango_units_from_double(widthPoints));
+    pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+  }
+  pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
+  return layout;
+}
+
+double Height(PangoLayout* layout) {
+  int width = 0, height = 0;
+  pango_layout_get_size(layout, &width, &height);
+  return pango_units_to_double(height);
+}
+double Baseline(PangoLayout* layout) { return pango_units_to_double(pango_layout_get_baseline(layout)); }
+double Width(PangoLayout* layout) {
+  int width = 0, height = 0;
+  pango_layout_get_size(layout, &width, &height);
+  return pango_units_to_double(width);
+}
+
+cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length) {
+  auto* bytes = static_cast<std::vector<std::uint8_t>*>(closure);
+  bytes->insert(bytes->end(), data, data + length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+struct DayBlock {
+  LayoutPtr heading;
+  std::array<LayoutPtr, 10> entries;  // null for an empty slot
+  std::array<double, 10> rowHeights{};
+  double height = 0;
+};
+
+// Each run of glyphs goes to cairo as one cluster with its text. cairo then writes the
+// run's text beside its glyphs (ActualText), so a reader of the PDF takes the text as it
+// was typed: Thai marks, which the typeface moves about above and below their
+// consonants, would otherwise be taken one by one at their drawn places and split
+// words with spaces that are not there.
+void Draw(cairo_t* cr, PangoLayout* layout, double x, double y) {
+  const char* text = pango_layout_get_text(layout);
+  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  std::vector<cairo_glyph_t> glyphs;
+  do {
+    PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+    if (!run) continue;  // the end of a line
+    PangoRectangle logical;
+    pango_layout_iter_get_run_extents(iter, nullptr, &logical);
+    const double baseline = y + pango_units_to_double(pango_layout_iter_get_baseline(iter));
+    double pen = x + pango_units_to_double(logical.x);
+    const PangoGlyphString* string = run->glyphs;
+    glyphs.clear();
+    for (int g = 0; g < string->num_glyphs; ++g) {
+      const PangoGlyphInfo& info = string->glyphs[g];
+      if (!(info.glyph & PANGO_GLYPH_UNKNOWN_FLAG) && info.glyph != PANGO_GLYPH_EMPTY)
+        glyphs.push_back({info.glyph, pen + pango_units_to_double(info.geometry.x_offset),
+                          baseline + pango_units_to_double(info.geometry.y_offset)});
+      pen += pango_units_to_double(info.geometry.width);
+    }
+    if (glyphs.empty()) continue;
+    cairo_set_scaled_font(cr, pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run->item->analysis.font)));
+    const cairo_text_cluster_t cluster{run->item->length, static_cast<int>(glyphs.size())};
+    cairo_show_text_glyphs(cr, text + run->item->offset, run->item->length, glyphs.data(),
+                           static_cast<int>(glyphs.size()), &cluster, 1, cairo_text_cluster_flags_t{});
+  } while (pango_layout_iter_next_run(iter));
+  pango_layout_iter_free(iter);
+}
+
+}  // namespace
+
+PdfResult PdfDocument(const Document& document) {
+  PdfResult result;
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(Append, &result.bytes, kPageWidth, kPageHeight);
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, document.title.c_str());
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "logbook-tool " LOGBOOK_VERSION);
+  cairo_t* cr = cairo_create(surface);
+  PangoContext* context = pango_cairo_create_context(cr);
+  // Sizes are points, and the page is measured in points.
+  pango_cairo_context_set_resolution(context, 72);
+  pango_context_set_language(context, pango_language_from_string("th"));
+
+  const FontPtr titleFont = Font(20, true), headingFont = Font(16, true), timeFont = Font(12), entryFont = Font(15),
+                footFont = Font(11);
+  if (PangoFont* font = pango_font_map_load_font(pango_context_get_font_map(context), context, entryFont.get())) {
+    if (!pango_font_has_char(font, U'ก'))
+      result.warning = "no Thai typeface found (install fonts-thai-tlwg): the Thai letters will not show";
+    g_object_unref(font);
+  }
+
+  std::array<LayoutPtr, 10> times;
+  for (int slot = 1; slot <= monthlog::kSlotCount; ++slot)
+    times[static_cast<std::size_t>(slot - 1)] = MakeLayout(context, timeFont.get(), SlotTimes(slot));
+  const double entryWidth = kContentWidth - kTimeColumn;
+
+  std::vector<DayBlock> blocks(document.days.size());
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    DayBlock& block = blocks[i];
+    const DocumentDay& day = document.days[i];
+    block.heading = MakeLayout(context, headingFont.get(), ThaiDayHeading(day.date), kContentWidth);
+    block.height = Height(block.heading.get()) + kHeadingGap;
+    for (std::size_t s = 0; s < block.entries.size(); ++s) {
+      double row = Height(times[s].get());
+      if (!day.entries[s].empty()) {
+        block.entries[s] = MakeLayout(context, entryFont.get(), day.entries[s], entryWidth);
+        row = std::max(row, Height(block.entries[s].get()));
+      }
+      block.rowHeights[s] = row + kRowGap;
+      block.height += row + kRowGap;
+    }
+  }
+
+  // A day is never split: it goes whole to the next page when it does not fit.
+  const LayoutPtr title = MakeLayout(context, titleFont.get(), document.title, kContentWidth);
+  const double firstTop = kMargin + Height(title.get()) + 12;
+  std::vector<std::vector<std::pair<std::size_t, double>>> pages(1);
+  double y = firstTop;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const bool pageHasDays = !pages.back().empty();
+    if (pageHasDays && y + blocks[i].height > kBottom) {
+      pages.emplace_back();
+      y = kMargin;
+    }
+    pages.back().emplace_back(i, y);
+    y += blocks[i].height + kDayGap;
+  }
+
+  const std::string pageCount = std::to_string(pages.size());
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    if (p == 0) {
+      cairo_set_source_rgb(cr, 0, 0, 0);
+      Draw(cr, title.get(), kMargin, kMargin);
+      if (blocks.empty()) {
+        const LayoutPtr none = MakeLayout(context, entryFont.get(), "ไม่มีบันทึกในช่วงนี้");
+        Draw(cr, none.get(), kMargin, firstTop);
+      }
+    }
+    for (const auto& [i, top] : pages[p]) {
+      const DayBlock& block = blocks[i];
+      cairo_set_source_rgb(cr, 0, 0, 0);
+      Draw(cr, block.heading.get(), kMargin, top);
+      double rowTop = top + Height(block.heading.get()) + kHeadingGap;
+      cairo_set_source_rgb(cr, 0.55, 0.55, 0.55);
+      cairo_set_line_width(cr, 0.5);
+      cairo_move_to(cr, kMargin, rowTop - kHeadingGap / 2);
+      cairo_line_to(cr, kMargin + kContentWidth, rowTop - kHeadingGap / 2);
+      cairo_stroke(cr);
+      for (std::size_t s = 0; s < block.entries.size(); ++s) {
+        cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
+        // The times stand on the first line of their entry.
+        const double timeDrop = block.entries[s] ? Baseline(block.entries[s].get()) - Baseline(times[s].get()) : 0;
+        Draw(cr, times[s].get(), kMargin, rowTop + timeDrop);
+        if (block.entries[s]) {
+          cairo_set_source_rgb(cr, 0, 0, 0);
+          Draw(cr, block.entries[s].get(), kMargin + kTimeColumn, rowTop);
+        }
+        rowTop += block.rowHeights[s];
+      }
+    }
+    const LayoutPtr foot = MakeLayout(context, footFont.get(), "หน้า " + std::to_string(p + 1) + " จาก " + pageCount);
+    cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
+    Draw(cr, foot.get(), (kPageWidth - Width(foot.get())) / 2, kBottom + 14);
+    cairo_show_page(cr);
+  }
+
+  blocks.clear();
+  times = {};
+  g_object_unref(context);
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+    result.error = std::string("cannot make the PDF: ") + cairo_status_to_string(cairo_surface_status(surface));
+  cairo_surface_destroy(surface);
+  if (!result.error.empty()) result.bytes.clear();
+  return result;
+}
+
+}  // namespace tool
