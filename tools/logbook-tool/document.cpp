@@ -208,11 +208,12 @@ body { margin: 2rem auto; max-width: 46rem; padding: 0 1rem; color: #111; backgr
        font-size: 15pt; line-height: 1.3; }
 h1 { font-size: 20pt; margin: 0 0 1rem; }
 section.day { margin: 0 0 1.1rem; }
-h2 { font-size: 16pt; margin: 0 0 .15rem; padding-bottom: .1rem; border-bottom: 1px solid #999; }
-table { border-collapse: collapse; width: 100%; }
-th { text-align: left; vertical-align: top; white-space: nowrap; font-weight: normal; color: #555;
+/* Tall enough for Thai marks above the line: their ink stays on the heading's own page. */
+h2 { font-size: 16pt; line-height: 1.6; margin: 0 0 .15rem; border-bottom: 1px solid #999; }
+table { border-collapse: collapse; width: 100%; table-layout: fixed; }
+th { text-align: left; vertical-align: baseline; white-space: nowrap; font-weight: normal; color: #555;
      width: 6.5em; padding: 0 .8rem 0 0; font-size: 12pt; line-height: 1.6; }
-td { vertical-align: top; padding: 0; overflow-wrap: anywhere; }
+td { vertical-align: baseline; padding: 0; overflow-wrap: break-word; }
 p.none { color: #555; }
 @page {
   size: A4;
