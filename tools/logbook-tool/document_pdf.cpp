@@ -15,8 +15,9 @@ namespace {
 
 constexpr double kPageWidth = 595.276;  // A4, in points
 constexpr double kPageHeight = 841.890;
-constexpr double kMargin = 56.693;  // 20 mm
-constexpr double kBottom = kPageHeight - kMargin;
+constexpr double kMargin = 56.693;  // 20 mm at the sides
+constexpr double kTop = 42.520;     // 15 mm above and below
+constexpr double kBottom = kPageHeight - kTop - 14;  // and the page number
 constexpr double kContentWidth = kPageWidth - 2 * kMargin;
 constexpr double kTimeColumn = 80;
 constexpr double kHeadingGap = 5;   // from the heading to the first slot
@@ -127,7 +128,7 @@ PdfResult PdfDocument(const Document& document) {
   pango_cairo_context_set_resolution(context, 72);
   pango_context_set_language(context, pango_language_from_string("th"));
 
-  const FontPtr titleFont = Font(20, true), headingFont = Font(16, true), timeFont = Font(12), entryFont = Font(15),
+  const FontPtr titleFont = Font(20, true), headingFont = Font(16, true), timeFont = Font(11), entryFont = Font(14),
                 footFont = Font(11);
   if (PangoFont* font = pango_font_map_load_font(pango_context_get_font_map(context), context, entryFont.get())) {
     if (!pango_font_has_char(font, U'ก'))
@@ -159,14 +160,14 @@ PdfResult PdfDocument(const Document& document) {
 
   // A day is never split: it goes whole to the next page when it does not fit.
   const LayoutPtr title = MakeLayout(context, titleFont.get(), document.title, kContentWidth);
-  const double firstTop = kMargin + Height(title.get()) + 12;
+  const double firstTop = kTop + Height(title.get()) + 10;
   std::vector<std::vector<std::pair<std::size_t, double>>> pages(1);
   double y = firstTop;
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     const bool pageHasDays = !pages.back().empty();
     if (pageHasDays && y + blocks[i].height > kBottom) {
       pages.emplace_back();
-      y = kMargin;
+      y = kTop;
     }
     pages.back().emplace_back(i, y);
     y += blocks[i].height + kDayGap;
@@ -176,7 +177,7 @@ PdfResult PdfDocument(const Document& document) {
   for (std::size_t p = 0; p < pages.size(); ++p) {
     if (p == 0) {
       cairo_set_source_rgb(cr, 0, 0, 0);
-      Draw(cr, title.get(), kMargin, kMargin);
+      Draw(cr, title.get(), kMargin, kTop);
       if (blocks.empty()) {
         const LayoutPtr none = MakeLayout(context, entryFont.get(), "ไม่มีบันทึกในช่วงนี้");
         Draw(cr, none.get(), kMargin, firstTop);
@@ -206,7 +207,7 @@ PdfResult PdfDocument(const Document& document) {
     }
     const LayoutPtr foot = MakeLayout(context, footFont.get(), "หน้า " + std::to_string(p + 1) + " จาก " + pageCount);
     cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
-    Draw(cr, foot.get(), (kPageWidth - Width(foot.get())) / 2, kBottom + 14);
+    Draw(cr, foot.get(), (kPageWidth - Width(foot.get())) / 2, kPageHeight - kTop - Height(foot.get()) + 4);
     cairo_show_page(cr);
   }
 
