@@ -17,7 +17,7 @@ constexpr double kPageWidth = 595.276;  // A4, in points
 constexpr double kPageHeight = 841.890;
 constexpr double kMargin = 56.693;  // 20 mm at the sides
 constexpr double kTop = 42.520;     // 15 mm above and below
-constexpr double kBottom = kPageHeight - kTop - 14;  // and the page number
+constexpr double kBottom = kPageHeight - kTop - 22;  // and the page number
 constexpr double kContentWidth = kPageWidth - 2 * kMargin;
 constexpr double kTimeColumn = 80;
 constexpr double kHeadingGap = 5;   // from the heading to the first slot
@@ -158,19 +158,45 @@ PdfResult PdfDocument(const Document& document) {
     }
   }
 
-  // A day is never split: it goes whole to the next page when it does not fit.
+  // Days follow each other down the page. A day that does not fit goes to the next page
+  // whole, unless it takes more than half a page: then the rows that fit stay and the
+  // rest go on under its heading, marked as continued, so that full days do not leave
+  // half pages empty.
   const LayoutPtr title = MakeLayout(context, titleFont.get(), document.title, kContentWidth);
   const double firstTop = kTop + Height(title.get()) + 10;
-  std::vector<std::vector<std::pair<std::size_t, double>>> pages(1);
+  struct Piece {
+    std::size_t day = 0, firstRow = 0, endRow = 0;
+    double top = 0;
+    bool continued = false;
+  };
+  std::vector<std::vector<Piece>> pages(1);
   double y = firstTop;
   for (std::size_t i = 0; i < blocks.size(); ++i) {
-    const bool pageHasDays = !pages.back().empty();
-    if (pageHasDays && y + blocks[i].height > kBottom) {
+    const DayBlock& block = blocks[i];
+    const double headingHeight = Height(block.heading.get()) + kHeadingGap;
+    std::size_t row = 0;
+    bool continued = false;
+    while (row < block.rowHeights.size()) {
+      double rest = headingHeight;
+      for (std::size_t r = row; r < block.rowHeights.size(); ++r) rest += block.rowHeights[r];
+      if (y + rest <= kBottom) {
+        pages.back().push_back({i, row, block.rowHeights.size(), y, continued});
+        y += rest + kDayGap;
+        break;
+      }
+      std::size_t fit = row;
+      for (double bottom = y + headingHeight; fit < block.rowHeights.size() && bottom + block.rowHeights[fit] <= kBottom;)
+        bottom += block.rowHeights[fit++];
+      const bool emptyPage = pages.back().empty();
+      if (emptyPage && fit == row) ++fit;  // a row taller than a page still goes somewhere
+      if (emptyPage || (fit - row >= 3 && block.height > (kBottom - kTop) / 2)) {
+        pages.back().push_back({i, row, fit, y, continued});
+        row = fit;
+        continued = true;
+      }
       pages.emplace_back();
       y = kTop;
     }
-    pages.back().emplace_back(i, y);
-    y += blocks[i].height + kDayGap;
   }
 
   const std::string pageCount = std::to_string(pages.size());
@@ -183,17 +209,22 @@ PdfResult PdfDocument(const Document& document) {
         Draw(cr, none.get(), kMargin, firstTop);
       }
     }
-    for (const auto& [i, top] : pages[p]) {
-      const DayBlock& block = blocks[i];
+    for (const Piece& piece : pages[p]) {
+      const DayBlock& block = blocks[piece.day];
       cairo_set_source_rgb(cr, 0, 0, 0);
-      Draw(cr, block.heading.get(), kMargin, top);
-      double rowTop = top + Height(block.heading.get()) + kHeadingGap;
+      LayoutPtr continuedHeading;
+      if (piece.continued)
+        continuedHeading = MakeLayout(context, headingFont.get(),
+                                      ThaiDayHeading(document.days[piece.day].date) + " (ต่อ)", kContentWidth);
+      PangoLayout* heading = piece.continued ? continuedHeading.get() : block.heading.get();
+      Draw(cr, heading, kMargin, piece.top);
+      double rowTop = piece.top + Height(heading) + kHeadingGap;
       cairo_set_source_rgb(cr, 0.55, 0.55, 0.55);
       cairo_set_line_width(cr, 0.5);
       cairo_move_to(cr, kMargin, rowTop - kHeadingGap / 2);
       cairo_line_to(cr, kMargin + kContentWidth, rowTop - kHeadingGap / 2);
       cairo_stroke(cr);
-      for (std::size_t s = 0; s < block.entries.size(); ++s) {
+      for (std::size_t s = piece.firstRow; s < piece.endRow; ++s) {
         cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
         // The times stand on the first line of their entry.
         const double timeDrop = block.entries[s] ? Baseline(block.entries[s].get()) - Baseline(times[s].get()) : 0;
