@@ -2,6 +2,7 @@
 // glyphs with their text, so the PDF can be searched and copied from.
 
 #include <cairo-pdf.h>
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <memory>
@@ -162,7 +163,7 @@ PdfResult PdfDocument(const Document& document) {
   // whole, unless it takes more than half a page: then the rows that fit stay and the
   // rest go on under its heading, marked as continued, so that full days do not leave
   // half pages empty.
-  const LayoutPtr title = MakeLayout(context, titleFont.get(), document.title, kContentWidth);
+  LayoutPtr title = MakeLayout(context, titleFont.get(), document.title, kContentWidth);
   const double firstTop = kTop + Height(title.get()) + 10;
   struct Piece {
     std::size_t day = 0, firstRow = 0, endRow = 0;
@@ -250,6 +251,12 @@ PdfResult PdfDocument(const Document& document) {
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
     result.error = std::string("cannot make the PDF: ") + cairo_status_to_string(cairo_surface_status(surface));
   cairo_surface_destroy(surface);
+  // The typefaces' caches go with the document: one document is made per run, and a
+  // run under the leak checker then ends with nothing held.
+  title.reset();
+  pango_cairo_font_map_set_default(nullptr);
+  cairo_debug_reset_static_data();
+  FcFini();
   if (!result.error.empty()) result.bytes.clear();
   return result;
 }
