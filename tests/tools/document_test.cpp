@@ -183,6 +183,32 @@ TEST_F(DocumentTest, HtmlIsOnePageOfTheSameDays) {
   EXPECT_EQ(headings, 31u);
 }
 
+TEST_F(DocumentTest, DamageIsToldAndTheRestIsPrinted) {
+  Month("JAN2026.DTA", 31, {{{1, 1}, kMorning}, {{2, 3}, "ก"}});
+  {
+    std::fstream file(dir_ / "JAN2026.DTA", std::ios::in | std::ios::out | std::ios::binary);
+    // Day 2 slot 3: a length byte past the capacity and codes without a character;
+    // then half a record at the end of the file.
+    const std::size_t at = monthlog::kDayRecordBytes + 2 * sizeof(monthlog::SlotEntry);
+    file.seekp(static_cast<std::streamoff>(at));
+    const char bad[] = {static_cast<char>(200), 'A', 0, 7, static_cast<char>(240), 'B'};
+    file.write(bad, sizeof bad);
+    file.seekp(0, std::ios::end);
+    file.write(std::string(600, 'x').data(), 600);
+  }
+  for (const std::string& command :
+       {std::string("print JAN2026.DTA --out d.pdf"), std::string("export JAN2026.DTA --format html >d.html")}) {
+    SCOPED_TRACE(command);
+    EXPECT_EQ(Tool(command), 1);
+    const std::string err = Read(".stderr");
+    EXPECT_NE(err.find("not a whole day record"), std::string::npos) << err;
+    EXPECT_NE(err.find("day 2, 10.00-11.59: codes with no character, written as U+FFFD: 0, 7, 240"), std::string::npos)
+        << err;
+  }
+  ExpectInOrder(PdfText("d.pdf"), {kMorning, "วันศุกร์ที่ 2 มกราคม พ.ศ. 2569", "10.00–11.59", "A\uFFFD\uFFFD\uFFFDB"});
+  ExpectInOrder(Read("d.html"), {kMorning, "<td>A\uFFFD\uFFFD\uFFFDB"});
+}
+
 TEST_F(DocumentTest, RefusesWhatItCannotMakeAndWritesNothing) {
   Month("JAN2026.DTA", 31, {{{1, 1}, kMorning}});
   struct Case {
