@@ -1,4 +1,4 @@
-// logbook-tool export: month files as text, Markdown, CSV or JSON in UTF-8.
+// logbook-tool export: month files as text, Markdown, CSV, JSON or HTML in UTF-8.
 
 #include <cstdio>
 #include <string>
@@ -179,6 +179,6 @@ int RunExport(const std::vector<std::string>& args) {
   return status;
 }
 
-const tool::Registration kRegistration({"export", "write month files as text, Markdown, CSV or JSON", RunExport});
+const tool::Registration kRegistration({"export", "write month files as text, Markdown, CSV, JSON or HTML", RunExport});
 
 }  // namespace

@@ -1,5 +1,6 @@
 // logbook-tool print: a day's printout, drawn and printed by the log book's own code on
-// a machine with no window, then rendered by the virtual printer.
+// a machine with no window, then rendered by the virtual printer. Without a day, the
+// months as a document (document_command.cpp).
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -180,6 +181,6 @@ int RunPrint(const std::vector<std::string>& args) {
   return 0;
 }
 
-const tool::Registration kRegistration({"print", "render a day's printout as PDF, PNG or printer bytes", RunPrint});
+const tool::Registration kRegistration({"print", "render a day's printout, or months as an A4 document in Thai type", RunPrint});
 
 }  // namespace
