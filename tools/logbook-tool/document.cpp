@@ -177,9 +177,13 @@ Collected CollectDocument(const DocumentRequest& request) {
   }
   const DocumentMonth& firstMonth = result.document.months.front();
   const DocumentMonth& lastMonth = result.document.months.back();
-  result.document.title = "บันทึกประจำวัน " + MonthYearThai(firstMonth);
-  if (lastMonth.year != firstMonth.year || lastMonth.month != firstMonth.month)
-    result.document.title += " – " + MonthYearThai(lastMonth);
+  result.document.title = "บันทึกประจำวัน ";
+  if (lastMonth.year != firstMonth.year)
+    result.document.title += MonthYearThai(firstMonth) + " – " + MonthYearThai(lastMonth);
+  else if (lastMonth.month != firstMonth.month)
+    result.document.title += MonthNameThai(firstMonth.month) + " – " + MonthYearThai(lastMonth);
+  else
+    result.document.title += MonthYearThai(firstMonth);
   return result;
 }
 

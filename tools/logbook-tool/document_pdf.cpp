@@ -135,7 +135,7 @@ PdfResult PdfDocument(const Document& document) {
   pango_cairo_context_set_resolution(context, 72);
   pango_context_set_language(context, pango_language_from_string("th"));
 
-  const FontPtr titleFont = Font(20, true), headingFont = Font(16, true), timeFont = Font(11), entryFont = Font(14),
+  const FontPtr titleFont = Font(18, true), headingFont = Font(16, true), timeFont = Font(11), entryFont = Font(14),
                 footFont = Font(11);
   if (PangoFont* font = pango_font_map_load_font(pango_context_get_font_map(context), context, entryFont.get())) {
     if (!pango_font_has_char(font, U'ก'))
