@@ -126,6 +126,28 @@ TEST_F(DocumentTest, PdfTextLayerHoldsTheEntriesInOrder) {
   ExpectInOrder(all, std::vector<std::string_view>(footers.begin(), footers.end()));
 }
 
+TEST_F(DocumentTest, FullDaysGoOnOverThePageBreakWithNothingLostOrTwice) {
+  // Every slot of four days holds two lines: more than half a page a day.
+  std::vector<std::string> texts;
+  std::map<std::pair<int, int>, std::string_view> entries;
+  for (int day = 1; day <= 4; ++day)
+    for (int slot = 1; slot <= 10; ++slot)
+      texts.push_back("ประชุมทีมเรื่องแผนงานปีหน้า ผู้ใหญ่บ้านมาด้วย ก๋วยเตี๋ยวเที่ยง วันที่" + std::to_string(day) +
+                      "ช่อง" + std::to_string(slot) + "จบ");
+  for (int i = 0; i < 40; ++i) entries[{i / 10 + 1, i % 10 + 1}] = texts[static_cast<std::size_t>(i)];
+  Month("JAN2026.DTA", 31, entries);
+  ASSERT_EQ(Tool("print JAN2026.DTA --out full.pdf"), 0) << Read(".stderr");
+  const std::string text = WithoutSpace(PdfText("full.pdf"));
+  ExpectInOrder(text, std::vector<std::string_view>(texts.begin(), texts.end()));
+  for (const std::string& entry : texts) {
+    const std::string needle = WithoutSpace(entry);
+    const std::size_t first = text.find(needle);
+    EXPECT_EQ(text.find(needle, first + 1), std::string::npos) << entry;
+  }
+  // A day that goes on is headed again, marked as continued.
+  EXPECT_NE(text.find("พ.ศ.2569(ต่อ)"), std::string::npos) << text;
+}
+
 TEST_F(DocumentTest, RangeTakesTheDaysOfTheMonthsBesideTheFile) {
   Month("DEC2025.DTA", 31, {{{31, 1}, "ธันวาคม ไม่อยู่ในช่วง"}});
   Month("JAN2026.DTA", 31, {{{10, 1}, "ก่อนช่วง"}, {{15, 3}, "วันแรกของช่วง"}, {{20, 1}, "ในเดือนมกราคม"}});
