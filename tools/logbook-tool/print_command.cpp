@@ -41,7 +41,6 @@ constexpr char kUsage[] =
     "Without --out the raw printer bytes go to standard output (not to a terminal), for\n"
     "example to `lp -o raw`.\n"
     "\n"
-    "\n"
     "Without a day the months are written as an A4 document in Thai type (PDF, text that\n"
     "can be searched and copied): each day headed by its weekday and its date in the\n"
     "Buddhist Era, then its ten slots with their times, several days to a page, with page\n"
