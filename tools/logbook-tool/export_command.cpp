@@ -1,17 +1,18 @@
-// logbook-tool export: month files as text, Markdown, CSV or JSON in UTF-8.
+// logbook-tool export: month files as text, Markdown, CSV, JSON or HTML in UTF-8.
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "command.h"
+#include "document_command.h"
 #include "gfx/charset.h"
 #include "month_data.h"
 
 namespace {
 
 constexpr char kUsage[] =
-    "usage: logbook-tool export FILE.DTA... [--format text|markdown|csv|json] [--all-days]\n"
+    "usage: logbook-tool export FILE.DTA... [--format text|markdown|csv|json|html] [--all-days]\n"
     "\n"
     "Writes the entries of month files to standard output in UTF-8, day by day: the date\n"
     "(Common Era, ISO 8601, and Buddhist Era), the day of the month, each slot's times\n"
@@ -27,6 +28,10 @@ constexpr char kUsage[] =
     "  json      NDJSON: one object per line and day:\n"
     "            {\"file\":\"JAN1995.DTA\",\"date\":\"1995-01-07\",\"date_be\":\"2538-01-07\",\"day\":7,\n"
     "             \"entries\":[{\"slot\":1,\"from\":\"06.00\",\"to\":\"07.59\",\"text\":\"...\"}]}\n"
+    "\n"
+    "  html      one self-contained page in Thai type, as `logbook-tool print` lays out a\n"
+    "            document: a heading per day (weekday, Buddhist-era date), its ten slots;\n"
+    "            it carries a print style sheet (A4, page numbers)\n"
     "\n"
     "CSV and JSON are what `logbook-tool import` reads back.\n"
     "\n"
@@ -115,13 +120,15 @@ int RunExport(const std::vector<std::string>& args) {
     return 0;
   }
   Format format = Format::Text;
+  bool html = false;
   if (parsed.error.empty() && parsed.Has("--format")) {
     const std::string& name = parsed.options["--format"];
     if (name == "text") format = Format::Text;
     else if (name == "markdown" || name == "md") format = Format::Markdown;
     else if (name == "csv") format = Format::Csv;
     else if (name == "json") format = Format::Json;
-    else parsed.error = "unknown format '" + name + "' (text, markdown, csv or json)";
+    else if (name == "html") html = true;
+    else parsed.error = "unknown format '" + name + "' (text, markdown, csv, json or html)";
   }
   if (parsed.error.empty() && parsed.operands.empty()) parsed.error = "no month file given";
   if (!parsed.error.empty()) {
@@ -129,6 +136,7 @@ int RunExport(const std::vector<std::string>& args) {
     return 2;
   }
   const bool allDays = parsed.Has("--all-days");
+  if (html) return tool::RunHtmlExport(parsed.operands, allDays);
 
   int status = 0;
   Exporter exporter(format);
@@ -171,6 +179,6 @@ int RunExport(const std::vector<std::string>& args) {
   return status;
 }
 
-const tool::Registration kRegistration({"export", "write month files as text, Markdown, CSV or JSON", RunExport});
+const tool::Registration kRegistration({"export", "write month files as text, Markdown, CSV, JSON or HTML", RunExport});
 
 }  // namespace

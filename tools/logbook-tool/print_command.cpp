@@ -1,5 +1,6 @@
 // logbook-tool print: a day's printout, drawn and printed by the log book's own code on
-// a machine with no window, then rendered by the virtual printer.
+// a machine with no window, then rendered by the virtual printer. Without a day, the
+// months as a document (document_command.cpp).
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "command.h"
+#include "document_command.h"
 #include "gfx/display.h"
 #include "gfx/graph/graph.h"
 #include "month_data.h"
@@ -29,6 +31,8 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: logbook-tool print FILE.DTA DAY [--out FILE.pdf|FILE.png|FILE.prn]\n"
+    "       logbook-tool print FILE.DTA...|DIR... [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
+    "                          [--all-days] [--out FILE.pdf]\n"
     "\n"
     "Prints day DAY (from 1) of a month file as the log book prints it, with the log\n"
     "book's own drawing code and printer output, without opening a window. With --out\n"
@@ -37,8 +41,17 @@ constexpr char kUsage[] =
     "Without --out the raw printer bytes go to standard output (not to a terminal), for\n"
     "example to `lp -o raw`.\n"
     "\n"
+    "Without a day the months are written as an A4 document in Thai type (PDF, text that\n"
+    "can be searched and copied): each day headed by its weekday and its date in the\n"
+    "Buddhist Era, then its ten slots with their times, several days to a page, with page\n"
+    "numbers. Days without entries are left out unless --all-days is given. A folder\n"
+    "stands for every month file in it. --from and --to (Common Era dates) take the days\n"
+    "of that range from the month files in the folders given and beside the files given.\n"
+    "Without --out the PDF goes to standard output (not to a terminal).\n"
+    "\n"
     "Exit status: 0 when the printout was written, 1 when the month file or the day cannot\n"
-    "be read or the output cannot be written, 2 for wrong arguments.\n";
+    "be read or the output cannot be written (for a document also when a month file is\n"
+    "damaged or an entry holds codes that have no character), 2 for wrong arguments.\n";
 
 // The printer bytes of one day, or why there are none.
 struct Printout {
@@ -102,11 +115,17 @@ std::string Extension(const std::string& path) {
 }
 
 int RunPrint(const std::vector<std::string>& args) {
-  tool::Arguments parsed = tool::ParseArguments(args, {"--help", "-h"}, {"--out"});
+  tool::Arguments parsed = tool::ParseArguments(args, {"--help", "-h", "--all-days"}, {"--out", "--from", "--to"});
   if (parsed.Has("--help") || parsed.Has("-h")) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  // A day number after one month file asks for the program's own printout of that day.
+  const bool dayForm = parsed.operands.size() == 2 && !parsed.operands[1].empty() &&
+                       parsed.operands[1].find_first_not_of("0123456789") == std::string::npos;
+  if (!dayForm) return tool::RunPrintDocument(parsed, kUsage);
+  if (parsed.error.empty() && (parsed.Has("--all-days") || parsed.Has("--from") || parsed.Has("--to")))
+    parsed.error = "--all-days, --from and --to are for a document, not for one day";
   if (parsed.error.empty() && parsed.operands.size() != 2) parsed.error = "give a month file and a day";
   const std::string out = parsed.Has("--out") ? parsed.options["--out"] : "";
   const std::string extension = Extension(out);
@@ -161,6 +180,6 @@ int RunPrint(const std::vector<std::string>& args) {
   return 0;
 }
 
-const tool::Registration kRegistration({"print", "render a day's printout as PDF, PNG or printer bytes", RunPrint});
+const tool::Registration kRegistration({"print", "render a day's printout, or months as an A4 document in Thai type", RunPrint});
 
 }  // namespace
