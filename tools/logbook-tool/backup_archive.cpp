@@ -179,8 +179,9 @@ Sha256 Sha256Of(std::span<const std::uint8_t> bytes) {
 }
 
 Archive ReadArchive(std::span<const std::uint8_t> bytes, const DeriveKey& deriveKey) {
-  if (bytes.size() < 12 || !std::equal(std::begin(kMagic), std::end(kMagic), bytes.begin()))
+  if (bytes.size() < sizeof kMagic || !std::equal(std::begin(kMagic), std::end(kMagic), bytes.begin()))
     return Fail(Failure::NotAnArchive, "not a log book backup archive");
+  if (bytes.size() < 12) return Fail(Failure::Damaged, "the archive is truncated: " + std::to_string(bytes.size()) + " bytes");
   if (bytes[8] != kVersion)
     return Fail(Failure::NotAnArchive, "archive version " + std::to_string(bytes[8]) + " is not known to this tool");
   if (bytes[10] != 0 || bytes[11] != 0) return Fail(Failure::Damaged, "the header is damaged");
