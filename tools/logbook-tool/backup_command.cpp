@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,47 @@ int RunVerify(const std::vector<std::string>& args) {
   return 0;
 }
 
+// Writes `bytes` to a new hidden file in `dir` (a leading dot keeps it out of the log
+// book's list of months) with the mode the month file has or a new file gets, flushed
+// to the disk. Gives its path, or nothing with `error` told.
+std::optional<std::string> StageFile(const std::string& dir, const std::string& name, std::span<const std::uint8_t> bytes,
+                                     std::string& error) {
+  const std::string target = dir + "/" + name;
+  std::string temp = dir + "/." + name + ".XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) {
+    error = "cannot create a temporary file in " + dir + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  struct stat existing {};
+  mode_t mode = 0;
+  if (stat(target.c_str(), &existing) == 0) {
+    mode = existing.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  bool ok = fchmod(fd, mode) == 0;
+  for (std::size_t done = 0; ok && done < bytes.size();) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<std::size_t>(n);
+  }
+  ok = ok && fsync(fd) == 0;
+  if (!ok) error = "cannot write " + temp + ": " + std::strerror(errno);
+  if (close(fd) != 0 && ok) {
+    error = "cannot close " + temp + ": " + std::strerror(errno);
+    ok = false;
+  }
+  if (!ok) {
+    unlink(temp.c_str());
+    return std::nullopt;
+  }
+  return temp;
+}
+
 // A month file held open for writing by the log book (or another restore) is locked.
 struct MonthLock {
   int fd = -1;
@@ -349,18 +391,38 @@ int RunRestore(const std::vector<std::string>& args) {
   std::error_code made;
   std::filesystem::create_directories(dir, made);
   if (made) return fail(dir + ": " + made.message() + "; nothing written");
-  std::size_t written = 0;
+  // Every month is first written whole under a temporary name and flushed; only then
+  // are they renamed, one by one, so a full disk stops the restore before any month
+  // is replaced. One flush of the folder at the end takes the new names to the disk.
+  std::vector<std::string> staged;
+  auto unstage = [&] {
+    for (const std::string& temp : staged) unlink(temp.c_str());
+  };
   for (const backup::ArchivedFile* file : toWrite) {
-    const std::string target = dir + "/" + file->name;
-    if (std::optional<std::string> error = tool::WriteFileAtomically(target, file->bytes)) {
-      std::fprintf(stderr, "logbook-tool restore: %s\n", error->c_str());
-      return fail(std::to_string(written) + " of " + std::to_string(toWrite.size()) +
-                  " month files were written before this; the rest were not");
+    std::string error;
+    std::optional<std::string> temp = StageFile(dir, file->name, file->bytes, error);
+    if (!temp) {
+      unstage();
+      return fail(error + "; nothing written");
     }
-    ++written;
+    staged.push_back(*temp);
+  }
+  for (std::size_t i = 0; i < staged.size(); ++i) {
+    const std::string target = dir + "/" + toWrite[i]->name;
+    if (rename(staged[i].c_str(), target.c_str()) != 0) {
+      const std::string error = std::strerror(errno);
+      staged.erase(staged.begin(), staged.begin() + static_cast<std::ptrdiff_t>(i));
+      unstage();
+      return fail("cannot rename " + staged.front() + " to " + target + ": " + error + "; " + std::to_string(i) +
+                  " of " + std::to_string(toWrite.size()) + " month files were restored before this, the rest were not");
+    }
     std::printf("%s\n", target.c_str());
   }
-  std::printf("%s: %zu month files restored, %zu already the same\n", dir.c_str(), written, same);
+  if (int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
+    fsync(dirFd);
+    close(dirFd);
+  }
+  std::printf("%s: %zu month files restored, %zu already the same\n", dir.c_str(), toWrite.size(), same);
   return 0;
 }
 
