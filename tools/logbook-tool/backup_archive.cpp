@@ -134,7 +134,14 @@ Archive ReadEncrypted(std::span<const std::uint8_t> bytes, const DeriveKey& deri
   sodium_memzero(key.data(), key.size());
   if (started != 0) return Fail(Failure::Damaged, "the stream header is damaged");
 
-  std::vector<std::uint8_t> plain;
+  // What was decrypted of a damaged archive is not left in freed memory.
+  struct Wiped {
+    std::vector<std::uint8_t> bytes;
+    ~Wiped() {
+      if (!bytes.empty()) sodium_memzero(bytes.data(), bytes.size());
+    }
+  } wiped;
+  std::vector<std::uint8_t>& plain = wiped.bytes;
   plain.reserve(bytes.size());
   std::size_t at = kEncryptedHeaderBytes;
   for (std::size_t chunk = 1;; ++chunk) {
@@ -163,7 +170,6 @@ Archive ReadEncrypted(std::span<const std::uint8_t> bytes, const DeriveKey& deri
       plain[8] != kVersion || plain[9] != kFormPlain || plain[10] != 0 || plain[11] != 0)
     return Fail(Failure::Damaged, "the decrypted content is not an archive");
   Archive archive = ReadPlain(plain);
-  sodium_memzero(plain.data(), plain.size());
   archive.encrypted = true;
   return archive;
 }
