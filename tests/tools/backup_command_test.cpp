@@ -39,9 +39,10 @@ std::vector<std::uint8_t> Pattern(std::size_t size, std::uint8_t seed) {
 class BackupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           (std::string("logbook-backup-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    // A folder of its own: other checkouts may run the same tests at the same time.
+    std::string pattern = (fs::temp_directory_path() / "logbook-backup-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
     fs::create_directories(dir_ / "diary");
     Write("pass", "correct horse\n");
     Write("wrong", "correct hors\n");
