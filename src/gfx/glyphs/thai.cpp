@@ -8,6 +8,12 @@
 // those above on rows -4 to 0, where a stacked mark is lifted 5 rows over an upper
 // vowel; those below on rows 13-17. SARA AM puts its ring over the previous cell
 // (columns -5 to -1, rows -3 to -1) and the mark after it is lifted over the ring.
+//
+// A mark never touches what it stands on, since Backspace erases it by drawing it again
+// in colour 0: above a letter only the tall strokes reach rows 0-1, and only in column
+// 7, so marks keep to columns 1-5 on rows -1 and 0; tone marks end on row -1, so that
+// lifted they clear the upper vowels (which start on row -4) and the ring of SARA AM;
+// marks below start on row 15, a row clear of the tails on row 13.
 #include "gfx/glyphs/glyph.h"
 
 namespace glyphs {
