@@ -11,6 +11,7 @@
 // differing pixel red) beside the reference and names the first differing pixel.
 
 #include <png.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,13 @@ std::string Quoted(const std::string& text) {
 }
 
 // Makes the picture of a row in a directory of its own; returns its path.
+// Removes a row's directory, and the process's one when it was the last.
+void CleanUp(const fs::path& dir) {
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
+  fs::remove(dir.parent_path(), ignored);
+}
+
 fs::path Make(const Golden& golden, const fs::path& dir) {
   const fs::path build = LOGBOOK_BINARY_DIR;
   fs::remove_all(dir);
@@ -196,7 +204,10 @@ TEST_P(GoldenPicture, MatchesItsReference) {
   const Golden& golden = GetParam();
   const fs::path references = fs::path(LOGBOOK_SOURCE_DIR) / "tests" / "golden";
   const fs::path reference = references / (std::string(golden.name) + ".png");
-  const fs::path made = Make(golden, fs::path(::testing::TempDir()) / "golden" / golden.name);
+  // A directory of this process's own: other builds may run the same rows at once.
+  const fs::path work =
+      fs::path(::testing::TempDir()) / ("logbook-golden-" + std::to_string(getpid())) / golden.name;
+  const fs::path made = Make(golden, work);
   std::optional<Picture> actual = ReadPng(made);
   ASSERT_TRUE(actual) << golden.name << ": the run made no picture " << made << " (see "
                       << made.parent_path() / "out.txt" << ")";
@@ -207,6 +218,7 @@ TEST_P(GoldenPicture, MatchesItsReference) {
   fs::remove(diffPath);
   if (Renewing(golden.name)) {
     ASSERT_TRUE(WritePng(reference, *actual)) << reference;
+    CleanUp(work);
     return;
   }
   std::optional<Picture> expected = ReadPng(reference);
@@ -228,14 +240,16 @@ TEST_P(GoldenPicture, MatchesItsReference) {
         if (!first) first = {x, y};
         ++differing;
       }
-  if (first) {
-    WritePng(actualPath, *actual);
-    WritePng(diffPath, Difference(*expected, *actual));
-    const auto [x, y] = *first;
-    ADD_FAILURE() << golden.name << ": " << differing << " pixels differ; the first at (" << x << ", " << y
-                  << ") is " << Hex(actual->At(x, y)) << ", the reference has " << Hex(expected->At(x, y))
-                  << "; see " << actualPath << " and " << diffPath;
+  if (!first) {
+    CleanUp(work);
+    return;
   }
+  WritePng(actualPath, *actual);
+  WritePng(diffPath, Difference(*expected, *actual));
+  const auto [x, y] = *first;
+  ADD_FAILURE() << golden.name << ": " << differing << " pixels differ; the first at (" << x << ", " << y
+                << ") is " << Hex(actual->At(x, y)) << ", the reference has " << Hex(expected->At(x, y))
+                << "; see " << actualPath << " and " << diffPath;
 }
 
 std::string RowName(const ::testing::TestParamInfo<Golden>& info) {
