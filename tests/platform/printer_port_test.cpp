@@ -211,34 +211,35 @@ TEST(PrinterPort, StatusTellsWhetherTheDestinationCanTakeAPrintout) {
       "case $1 in -d) echo 'system default destination: office';; -a) [ \"$2\" = office ] && " + accepting + ";; esac";
   struct Case {
     const char* label;
-    PrinterSetting printer;
+    PrinterKind kind;
+    std::string target;
     std::vector<std::pair<std::string, std::string>> programs;
     std::string reason;  // empty: ready
   } cases[] = {
-      {"a folder still to make", {PrinterKind::Directory, (scratch / "new" / "deeper").string()}, {}, ""},
-      {"a folder under a file", {PrinterKind::Directory, (scratch / "a-file" / "sub").string()}, {}, "is not a folder"},
-      {"a file to append to", {PrinterKind::File, (scratch / "out.prn").string()}, {}, ""},
-      {"a file in no folder", {PrinterKind::File, (scratch / "none" / "out.prn").string()}, {}, "cannot open"},
-      {"a folder as the file", {PrinterKind::File, scratch.string()}, {}, "cannot open"},
-      {"lp missing", {PrinterKind::Lp, ""}, {}, "lp is not installed"},
-      {"lp without lpstat to ask", {PrinterKind::Lp, ""}, {{"lp", "exit 0"}}, ""},
-      {"a queue that takes jobs", {PrinterKind::Lp, "q"}, {{"lp", "exit 0"}, {"lpstat", accepting}}, ""},
+      {"a folder still to make", PrinterKind::Directory, (scratch / "new" / "deeper").string(), {}, ""},
+      {"a folder under a file", PrinterKind::Directory, (scratch / "a-file" / "sub").string(), {}, "is not a folder"},
+      {"a file to append to", PrinterKind::File, (scratch / "out.prn").string(), {}, ""},
+      {"a file in no folder", PrinterKind::File, (scratch / "none" / "out.prn").string(), {}, "cannot open"},
+      {"a folder as the file", PrinterKind::File, scratch.string(), {}, "cannot open"},
+      {"lp missing", PrinterKind::Lp, "", {}, "lp is not installed"},
+      {"lp without lpstat to ask", PrinterKind::Lp, "", {{"lp", "exit 0"}}, ""},
+      {"a queue that takes jobs", PrinterKind::Lp, "q", {{"lp", "exit 0"}, {"lpstat", accepting}}, ""},
       {"a queue that refuses jobs",
-       {PrinterKind::Lp, "q"},
+       PrinterKind::Lp, "q",
        {{"lp", "exit 0"}, {"lpstat", "echo \"$2 not accepting requests since Mon 01 Jan 2026 -\"; echo '\tpaused'"}},
        "does not take jobs"},
       {"no such queue",
-       {PrinterKind::Lp, "q"},
+       PrinterKind::Lp, "q",
        {{"lp", "exit 0"}, {"lpstat", "echo 'lpstat: Invalid destination name in list \"q\".' >&2; exit 1"}},
        "Invalid destination name"},
-      {"no default queue", {PrinterKind::Lp, ""}, {{"lp", "exit 0"}, {"lpstat", "echo 'no system default destination'"}},
+      {"no default queue", PrinterKind::Lp, "", {{"lp", "exit 0"}, {"lpstat", "echo 'no system default destination'"}},
        "no default print queue"},
-      {"the default queue", {PrinterKind::Lp, ""}, {{"lp", "exit 0"}, {"lpstat", defaultOffice}}, ""},
+      {"the default queue", PrinterKind::Lp, "", {{"lp", "exit 0"}, {"lpstat", defaultOffice}}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     FakePrograms programs(std::string("destination-programs-") + std::to_string(&c - cases), c.programs);
-    PrinterMachine m(c.printer);
+    PrinterMachine m({c.kind, c.target});
     ::testing::internal::CaptureStderr();
     const std::uint8_t first = BiosPrinter(2, 0);
     const std::uint8_t initialised = BiosPrinter(1, 0);
