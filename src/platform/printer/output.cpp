@@ -229,9 +229,9 @@ bool OnPath(const std::string& program) {
   std::string_view rest = path ? path : "/usr/bin:/bin";
   for (;;) {
     const std::size_t colon = rest.find(':');
-    std::string dir(rest.substr(0, colon));
+    std::string_view dir = rest.substr(0, colon);
     if (dir.empty()) dir = ".";
-    std::string candidate = std::move(dir);
+    std::string candidate(dir);
     candidate += '/';
     candidate += program;
     struct stat info {};
