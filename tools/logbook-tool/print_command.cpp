@@ -2,12 +2,9 @@
 // a machine with no window, then rendered by the virtual printer. Without a day, the
 // months as a document (document_command.cpp).
 
-#include <stdlib.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -61,23 +58,18 @@ struct Printout {
 
 Printout PrintDay(const std::string& monthName, const monthlog::DayRecord& record, int dayIndex) {
   Printout result;
-  std::string capture = "/tmp";
-  if (const char* tmp = getenv("TMPDIR"); tmp && *tmp) capture = tmp;
-  capture += "/logbook-print-XXXXXX";
-  const int fd = mkstemp(capture.data());
-  if (fd < 0) {
-    result.error = "cannot make a temporary file " + capture + ": " + std::strerror(errno);
-    return result;
-  }
-  close(fd);
-
   platform::Config config;
   config.video = platform::VideoKind::Headless;
-  config.printer = {platform::PrinterKind::File, capture};
   try {
     platform::Machine machine(platform::headless::MakeHeadlessBackend("", "print", config), config);
     platform::MachineScope scope(machine);
     platform::SetPrinterDeviceWriter(platform::PrinterDeviceWrite);
+    // The finished printout comes here rather than to a printer.
+    bool handed = false;
+    platform::SetPrintoutReceiver([&](std::vector<std::uint8_t> bytes) {
+      result.bytes = std::move(bytes);
+      handed = true;
+    });
     printer::OpenPrinterDevice();
     gfx::InitDisplay();
     gfx::SetScreenViewPort();
@@ -92,18 +84,12 @@ Printout PrintDay(const std::string& monthName, const monthlog::DayRecord& recor
     gfx::SetDrawColor(7);
     monthlog::DrawDaySlots(record);
     monthlog::PrintDayPage(record, 7);
-    if (platform::IoResult() != 0) result.error = "the printer did not take the printout";
+    if (platform::IoResult() != 0 || !handed) result.error = "the printer did not take the printout";
   } catch (const platform::RunTimeError& error) {
     result.error = platform::FormatRunTimeReport(error);
   } catch (const platform::ProgramExit& exit) {
     result.error = exit.what();
   }
-  if (result.error.empty()) {
-    tool::FileBytes bytes = tool::ReadWholeFile(capture);
-    result.bytes = std::move(bytes.bytes);
-    result.error = bytes.error;
-  }
-  unlink(capture.c_str());
   return result;
 }
 
