@@ -13,6 +13,7 @@
 #include "platform/errors.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/machine.h"
+#include "platform/printer/output.h"
 #include "platform/printer_port.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/timing.h"
@@ -72,6 +73,8 @@ int Run(int argc, char** argv) {
   platform::MachineScope scope(machine);
   platform::SetCommandLine(argc, argv);
   platform::SetPrinterDeviceWriter(platform::PrinterDeviceWrite);
+  // In a window, the stderr line about a saved printout is out of sight.
+  if (config.video == platform::VideoKind::Sdl) platform::SetPrintoutNotifier(platform::printer::NotifyDesktop);
   platform::NoSound();  // the speaker starts silent, and the sound log empty
   try {
     return shell::RunProgram();

@@ -9,6 +9,7 @@
 #include "gfx/widgets.h"
 #include "monthlog/day_texts.h"
 #include "platform/dos_file.h"
+#include "platform/printer_port.h"
 #include "printer/hard_copy.h"
 
 namespace monthlog {
@@ -80,9 +81,13 @@ void PrintDayPage(const DayRecord& record, std::uint8_t gridColour) {
   title.Append(LastHeaderLine.view());
   gfx::DrawText(gfx::CentreX(title), 14, title);
 
+  // The printout is ended here, not by its last byte: a feed that is skipped or fails
+  // must not lose the page or glue it to the next printout.
+  platform::BeginPrintout();
   printer::HardCopy(0, 30);
   static constexpr std::uint8_t kFeed[] = {27, 'J', 70};  // forward 70/216 inch
   printer::PrinterDevice().WriteText(kFeed, platform::Io::Unchecked);
+  platform::EndPrintout();
 }
 
 }  // namespace monthlog

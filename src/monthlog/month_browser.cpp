@@ -1,9 +1,10 @@
 // Menu choice 2: the days of the open month one page at a time.
 //
 // The browser only reads, and runs its file operations unchecked: a failure is not
-// reported here but stays pending for the next write test. While it is pending the file
-// does nothing and reports no records, so the browser comes to its end test and shows
-// the closing box; a month file that cannot be opened therefore shows no day at all.
+// reported here but stays pending for the next write test. A failed operation has no
+// effect and the browser goes on: each operation runs whatever is pending, and the
+// first failure stays pending. A month file that cannot be opened has no records, so
+// the browser shows no day and the closing box at once.
 
 #include <algorithm>
 #include <array>
@@ -49,6 +50,17 @@ BrowserAction ActionForKey() {
   }
 }
 
+// Runs one file operation of the browser even while an earlier failure is pending;
+// that one stays pending, else the operation's own. Returns the operation's status.
+template <typename Operation>
+int Unchecked(Operation operation) {
+  const int earlier = platform::IoResult();
+  operation();
+  const int own = platform::IoResult();
+  platform::SetPendingIoStatus(earlier != 0 ? earlier : own);
+  return own;
+}
+
 class MonthView {
  public:
   MonthView(platform::DosFile& file, const gfx::ByteString<130>& fileName) : file_(file), fileName_(fileName) {
@@ -57,18 +69,30 @@ class MonthView {
 
   // The loop goes on while the record after the one last read is in the file.
   bool BeforeEnd() { return readPosition_ < Records(); }
-  std::int64_t Records() { return file_.FileSize(platform::Io::Unchecked); }
+  std::int64_t Records() {
+    std::int64_t records = 0;
+    Unchecked([&] { records = file_.FileSize(platform::Io::Unchecked); });
+    return records;
+  }
 
   void Rewind() {
-    file_.Reset(kDayRecordBytes, platform::FileAccess::ReadWrite, platform::Io::Unchecked);
+    Unchecked([&] { file_.Reset(kDayRecordBytes, platform::FileAccess::ReadWrite, platform::Io::Unchecked); });
     readPosition_ = 0;
+  }
+
+  void Close() {
+    Unchecked([&] { file_.Close(platform::Io::Unchecked); });
   }
 
   // A failed read leaves the buffer as it was.
   void ReadAndShow(std::int16_t index) {
-    file_.Seek(index, platform::Io::Unchecked);
     std::array<std::uint8_t, kDayRecordBytes> bytes{};
-    if (file_.Read(bytes, 1, platform::Io::Unchecked) == 1) {
+    std::size_t read = 0;
+    const int status = Unchecked([&] {
+      file_.Seek(index, platform::Io::Unchecked);
+      read = file_.Read(bytes, 1, platform::Io::Unchecked);
+    });
+    if (status == 0 && read == 1) {
       record_ = DayRecordFromBytes(bytes);
       readPosition_ = index + 1;
     }
@@ -124,14 +148,16 @@ void MonthBrowser(platform::DosFile& monthFile, gfx::ByteString<130>& monthFileN
   std::int16_t i = 0;
   BrowserAction action = BrowserAction::None;
   MonthView view(monthFile, monthFileName);
-  while (view.BeforeEnd() && action != BrowserAction::Quit) {
+  // After a failed read the read position lags behind; the day after the last is
+  // past the end all the same.
+  while (view.BeforeEnd() && i < view.Records() && action != BrowserAction::Quit) {
     if (action != BrowserAction::Stay) view.ReadAndShow(i);
     action = BrowserAction::None;
     while (action == BrowserAction::None) action = ActionForKey();
 
     switch (action) {
       case BrowserAction::Print:
-        if (printer::WaitPrinterReady(1)) PrintDayPage(view.record(), kGridColour);
+        if (printer::WaitPrinterReady(1)) Unchecked([&] { PrintDayPage(view.record(), kGridColour); });
         ++i;
         break;
       case BrowserAction::First:
@@ -162,7 +188,7 @@ void MonthBrowser(platform::DosFile& monthFile, gfx::ByteString<130>& monthFileN
       default: break;
     }
   }
-  monthFile.Close(platform::Io::Unchecked);
+  view.Close();
   // A printout leaves its own page active behind the page on view; the box must show.
   graph::SetActivePage(gfx::CurrentPage);
   ClosingBox();

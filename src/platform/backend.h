@@ -53,6 +53,9 @@ class Backend {
 
   // Shows a new picture of the visible page.
   virtual void Present(const VideoFrame& frame) = 0;
+  // Puts the picture last presented on the screen at once: Present may hold one back
+  // to pace the frames, which a long operation ahead would keep from view.
+  virtual void ShowNow() {}
   // Leaves graphics mode (the window goes away or shows nothing more).
   virtual void CloseDisplay() = 0;
 

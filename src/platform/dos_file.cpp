@@ -133,6 +133,8 @@ int OpenNoInterrupt(const char* path, int flags) {
 
 int IoResult() { return std::exchange(PendingStatus, 0); }
 
+void SetPendingIoStatus(int code) { PendingStatus = code; }
+
 CriticalErrorHandler SetCriticalErrorHandler(CriticalErrorHandler handler) {
   return std::exchange(InstalledCriticalHandler, std::move(handler));
 }

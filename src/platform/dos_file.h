@@ -49,6 +49,9 @@ enum class FileAccess { ReadOnly, ReadWrite };
 
 // Takes the pending I/O status out and leaves 0 behind.
 int IoResult();
+// Puts a status taken out back as the pending one (0: none pending), for a screen
+// that runs an operation whatever is pending and leaves the failure to a later query.
+void SetPendingIoStatus(int code);
 
 // What DOS passes to the interrupt 24h handler: the error-information byte (bit 7 set
 // for a device other than a disk; bit 0 set for a write), the drive (0 = A, 2 = C) and

@@ -25,6 +25,11 @@ void Machine::PresentIfChanged() {
   if (video_.changed()) backend_->Present(video_.TakeFrame());
 }
 
+void Machine::PresentNow() {
+  PresentIfChanged();
+  backend_->ShowNow();
+}
+
 void Machine::CheckQuit() {
   if (backend_->QuitRequested()) throw QuitRequest();
 }

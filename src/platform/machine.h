@@ -31,6 +31,9 @@ class Machine {
 
   // Shows the visible page if it changed since it was last shown.
   void PresentIfChanged();
+  // Shows the visible page on the screen now, before a long operation during which
+  // nothing looks at the keyboard (a printout).
+  void PresentNow();
   // Throws QuitRequest once the backend reports a request to end.
   void CheckQuit();
 

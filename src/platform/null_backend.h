@@ -14,6 +14,7 @@ class NullBackend : public Backend {
   std::optional<KeyEvent> PeekKey() override { return std::nullopt; }
   KeyEvent TakeKey() override { return {}; }
   void Present(const VideoFrame&) override { ++presents; }
+  void ShowNow() override { ++shown_now; }
   void CloseDisplay() override { closed = true; }
   void SleepMs(std::uint32_t delay_ms) override { now_us += delay_ms * 1000ull; }
   std::uint64_t NowUs() override { return now_us; }
@@ -23,6 +24,7 @@ class NullBackend : public Backend {
   bool QuitRequested() override { return false; }
 
   int presents = 0;
+  int shown_now = 0;
   bool closed = false;
   std::uint64_t now_us = 0;
 };

@@ -1,39 +1,82 @@
 #include "platform/printer_port.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/machine.h"
 #include "platform/per_machine.h"
+#include "platform/printer/output.h"
+#include "platform/printer/printout.h"
 #include "platform/printout.h"
 
 namespace platform {
 namespace {
 
+// Where a printout sent to the print queue is kept when the queue does not take it.
+constexpr char kKeptPrintoutFolder[] = "PRINTOUT";
+
 struct PrinterState {
-  std::vector<std::uint8_t> printout;  // bytes since the last finished printout
-  std::unique_ptr<std::ofstream> file;  // file:PATH, opened at the first byte
-  int lp_printouts = 0;
+  std::vector<std::uint8_t> printout;  // the bytes of the printout under way
+  std::unique_ptr<std::ofstream> file;  // file:PATH while a printout is under way
+  PrintoutReceiver receiver;
+  PrintoutNotifier notifier;
+  std::string told_problem;  // the last reason for "not ready" written to stderr
 };
 PerMachine<PrinterState> printerState;
 
 const PrinterSetting& Setting() { return CurrentMachine().config().printer; }
 
-std::uint8_t Status(PrinterKind kind) {
-  switch (kind) {
+std::optional<std::string> FileProblem(const std::string& path) {
+  // Non-blocking, so that a pipe nobody reads is "not ready" rather than a hang.
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return "cannot open " + path + ": " + std::strerror(errno);
+  close(fd);
+  return std::nullopt;
+}
+
+// Why the destination cannot take a printout now.
+std::optional<std::string> DestinationProblem(const PrinterSetting& setting) {
+  switch (setting.kind) {
+    case PrinterKind::Directory: return FolderProblem(setting.target);
+    case PrinterKind::File: return FileProblem(setting.target);
+    case PrinterKind::Lp: return printer::PrintQueueProblem(setting.target);
+    default: return std::nullopt;
+  }
+}
+
+std::uint8_t Status(PrinterState& state, bool test_destination) {
+  if (state.receiver) return kPrinterSelected | kPrinterNotBusy;
+  const PrinterSetting& setting = Setting();
+  switch (setting.kind) {
     case PrinterKind::Offline: return 0;
     case PrinterKind::NoPaper: return kPrinterSelected | kPrinterOutOfPaper;
-    default: return kPrinterSelected | kPrinterNotBusy;
+    default: break;
   }
+  if (!test_destination) return kPrinterSelected | kPrinterNotBusy;
+  std::optional<std::string> problem = DestinationProblem(setting);
+  if (!problem) {
+    state.told_problem.clear();
+    return kPrinterSelected | kPrinterNotBusy;
+  }
+  if (*problem != state.told_problem) WriteStderr("logbook: the printer is not ready: " + *problem + "\n");
+  state.told_problem = *problem;
+  return kPrinterIoError;
 }
 
 // Takes bytes on a printer that is ready; returns 0 or an errno.
 int Accept(std::span<const std::uint8_t> bytes) {
-  const PrinterSetting& setting = Setting();
   PrinterState& state = printerState.Get();
-  if (setting.kind != PrinterKind::File) {
+  const PrinterSetting& setting = Setting();
+  if (state.receiver || setting.kind != PrinterKind::File) {
     state.printout.insert(state.printout.end(), bytes.begin(), bytes.end());
     return 0;
   }
@@ -49,13 +92,61 @@ int Accept(std::span<const std::uint8_t> bytes) {
   return 0;
 }
 
+// "PRINTOUT: printout-0003.prn, .png, .pdf", naming only what was written.
+std::string WhatWasSaved(const SavedPrintout& saved) {
+  const std::filesystem::path base(saved.base_path);
+  std::string what = base.parent_path().string() + ": " + base.filename().string() + ".prn";
+  for (const char* extension : {".png", ".pdf"})
+    if (std::filesystem::exists(saved.base_path + extension)) what += std::string(", ") + extension;
+  return what;
+}
+
+// The file a person opens to see the printout: the PDF, else the PNG, else the bytes.
+std::string FileToOpen(const SavedPrintout& saved) {
+  std::error_code error;
+  for (const char* extension : {".pdf", ".png"}) {
+    const std::string path = saved.base_path + extension;
+    if (std::filesystem::exists(path)) return std::filesystem::absolute(path, error).string();
+  }
+  return std::filesystem::absolute(saved.base_path + ".prn", error).string();
+}
+
+// Saves the printout in `folder` and says where it went in one line on stderr, after
+// `lead` (why it went there) when there is one.
+void Keep(PrinterState& state, std::span<const std::uint8_t> bytes, const std::string& folder, const std::string& lead,
+          const std::string& summary) {
+  const SavedPrintout saved = SavePrintout(bytes, folder);
+  if (saved.failure) {
+    WriteStderr("logbook: " + lead + (lead.empty() ? "" : "; ") + "the printout could not be saved: " + *saved.failure + "\n");
+    return;
+  }
+  for (const std::string& failure : saved.picture_failures) WriteStderr("logbook: printout picture missing: " + failure + "\n");
+  WriteStderr("logbook: " + lead + (lead.empty() ? "printout saved in " : "; kept in ") + WhatWasSaved(saved) + "\n");
+  if (state.notifier) state.notifier(summary, FileToOpen(saved));
+}
+
+void HandOver(PrinterState& state, std::vector<std::uint8_t> bytes) {
+  if (state.receiver) return state.receiver(std::move(bytes));
+  const PrinterSetting& setting = Setting();
+  if (setting.kind == PrinterKind::Directory) {
+    Keep(state, bytes, setting.target, "", "Printout saved");
+  } else if (setting.kind == PrinterKind::Lp) {
+    if (auto failure = printer::SpoolPrintout(bytes, setting.target)) {
+      // The bytes went out as far as the program can tell; they are kept, not lost.
+      Keep(state, bytes, kKeptPrintoutFolder, "the printout did not reach the print queue (" + *failure + ")",
+           "Printout not printed, kept");
+    }
+  }
+}
+
 }  // namespace
 
 std::uint8_t BiosPrinter(std::uint8_t service, std::uint16_t port, std::uint8_t data) {
   if (port != 0) return 0;  // only the first port has a printer
-  const PrinterKind kind = Setting().kind;
-  std::uint8_t status = Status(kind);
-  if (service == 0 && kind != PrinterKind::Offline && kind != PrinterKind::NoPaper) {
+  PrinterState& state = printerState.Get();
+  // A byte printed is no time to ask the print system; the tests come first.
+  std::uint8_t status = Status(state, service != 0);
+  if (service == 0 && (status & kPrinterSelected) != 0 && (status & kPrinterOutOfPaper) == 0) {
     const std::uint8_t byte[1] = {data};
     if (Accept(byte) != 0) status |= kPrinterIoError;
   }
@@ -64,15 +155,32 @@ std::uint8_t BiosPrinter(std::uint8_t service, std::uint16_t port, std::uint8_t 
 
 int PrinterDeviceWrite(std::span<const std::uint8_t> bytes) {
   const PrinterSetting& setting = Setting();
-  if (setting.kind == PrinterKind::Offline) return ENXIO;
-  if (setting.kind == PrinterKind::NoPaper) return ENOSPC;  // out of paper
-  if (int error = Accept(bytes); error != 0) return error;
-  if (setting.kind == PrinterKind::File) return 0;
-  PrinterState& state = printerState.Get();
-  int number = setting.kind == PrinterKind::Directory ? NextPrintoutNumber(setting.target) : ++state.lp_printouts;
-  std::vector<std::uint8_t> printout = std::move(state.printout);
-  state.printout.clear();
-  return FinishPrintout(printout, number);
+  if (!printerState.Get().receiver) {
+    if (setting.kind == PrinterKind::Offline) return ENXIO;
+    if (setting.kind == PrinterKind::NoPaper) return ENOSPC;  // out of paper
+  }
+  return Accept(bytes);
 }
+
+void BeginPrintout() {
+  PrinterState& state = printerState.Get();
+  if (!state.printout.empty() || state.file) EndPrintout();
+  CurrentMachine().PresentNow();
+}
+
+void EndPrintout() {
+  PrinterState& state = printerState.Get();
+  state.file.reset();
+  std::vector<std::uint8_t> bytes = std::move(state.printout);
+  state.printout.clear();
+  if (bytes.empty()) return;
+  // A save or a spool takes a while; the picture on view must be the one shown then.
+  CurrentMachine().PresentNow();
+  HandOver(state, std::move(bytes));
+}
+
+void SetPrintoutReceiver(PrintoutReceiver receiver) { printerState.Get().receiver = std::move(receiver); }
+
+void SetPrintoutNotifier(PrintoutNotifier notifier) { printerState.Get().notifier = std::move(notifier); }
 
 }  // namespace platform

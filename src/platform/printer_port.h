@@ -3,7 +3,10 @@
 // "LPT1". Where their bytes go is LOGBOOK_PRINTER.
 
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -14,7 +17,10 @@ inline constexpr std::uint8_t kPrinterOutOfPaper = 0x20;
 inline constexpr std::uint8_t kPrinterNotBusy = 0x80;
 
 // Service 0 prints `data`, 1 initialises the port, 2 reads the status; every service
-// returns the status byte. Port 0 is the first printer port.
+// returns the status byte. Port 0 is the first printer port. The status tells the
+// truth about the destination: one that cannot take a printout now (lp missing or
+// refusing jobs, a folder that cannot be made or written, a file that cannot be
+// opened) reports an I/O error, and says why once on stderr.
 std::uint8_t BiosPrinter(std::uint8_t service, std::uint16_t port, std::uint8_t data = 0);
 
 }  // namespace platform
@@ -22,8 +28,28 @@ std::uint8_t BiosPrinter(std::uint8_t service, std::uint16_t port, std::uint8_t 
 namespace platform {
 
 // The DOS device "LPT1" (opened once at start-up, raw mode): the bytes written to it
-// follow the port's bytes on the same printer, and such a write ends a printout.
-// Returns 0, or an errno when the printer cannot take the bytes.
+// follow the port's bytes on the same printer. Returns 0, or an errno when the printer
+// cannot take the bytes.
 int PrinterDeviceWrite(std::span<const std::uint8_t> bytes);
+
+// A printout is one unit: the program begins it before its first byte and ends it
+// after its last, and what the port and "LPT1" took in between is that printout, handed
+// whole to the destination at its end (one file, or one print job, per printout).
+// Beginning one first shows the picture on view, since nothing else will while the
+// printout goes out. Bytes sent outside a printout begin one of their own.
+void BeginPrintout();
+// A destination that fails now (a spool, a save) says so in one line on stderr, and a
+// printout that did not reach the print queue is kept in the folder PRINTOUT.
+void EndPrintout();
+
+// Where finished printouts go instead of LOGBOOK_PRINTER's destination, for a caller
+// that renders them itself; the port is then always ready. Empty: the setting again.
+using PrintoutReceiver = std::function<void(std::vector<std::uint8_t> bytes)>;
+void SetPrintoutReceiver(PrintoutReceiver receiver);
+
+// Told where each printout kept in a folder went (a summary and the path), for a
+// desktop notice; main installs one for the window.
+using PrintoutNotifier = std::function<void(const std::string& summary, const std::string& body)>;
+void SetPrintoutNotifier(PrintoutNotifier notifier);
 
 }  // namespace platform

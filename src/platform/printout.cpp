@@ -1,13 +1,15 @@
 #include "platform/printout.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/machine.h"
 #include "platform/printer/printout.h"
 
 namespace platform {
@@ -38,28 +40,46 @@ int NextPrintoutNumber(const std::string& directory) {
   return highest + 1;
 }
 
-int FinishPrintout(std::span<const std::uint8_t> bytes, int number) {
-  const PrinterSetting& printer = CurrentMachine().config().printer;
-  if (printer.kind == PrinterKind::Lp) {
-    if (auto failure = printer::SpoolPrintout(bytes, printer.target)) {
-      WriteStderr("logbook: the printout did not reach the print queue: " + *failure + "\n");
-      return ENXIO;
+std::optional<std::string> FolderProblem(const std::string& directory) {
+  // The nearest part of the path that exists decides: a folder there that takes new
+  // entries can hold (or make) the rest.
+  fs::path at = directory;
+  for (;;) {
+    struct stat info {};
+    if (stat(at.c_str(), &info) == 0) {
+      if (!S_ISDIR(info.st_mode)) return at.string() + " is not a folder";
+      if (access(at.c_str(), W_OK | X_OK) != 0) return "cannot write in " + at.string() + ": " + std::strerror(errno);
+      return std::nullopt;
     }
-    return 0;
+    if (errno != ENOENT && errno != ENOTDIR) return "cannot look at " + at.string() + ": " + std::strerror(errno);
+    fs::path parent = at.parent_path();
+    if (parent.empty() || parent == at) parent = at.is_absolute() ? fs::path("/") : fs::path(".");
+    if (parent == at) return "cannot look at " + at.string();
+    at = parent;
   }
-  if (printer.kind != PrinterKind::Directory) return 0;
+}
+
+SavedPrintout SavePrintout(std::span<const std::uint8_t> bytes, const std::string& directory) {
+  SavedPrintout saved;
   std::error_code error;
-  fs::create_directories(printer.target, error);
-  if (error) return error.value();
-  fs::path path = fs::path(printer.target) / (PrintoutBaseName(number) + ".prn");
+  fs::create_directories(directory, error);
+  if (error) {
+    saved.failure = "cannot make the folder " + directory + ": " + error.message();
+    return saved;
+  }
+  saved.base_path = (fs::path(directory) / PrintoutBaseName(NextPrintoutNumber(directory))).string();
+  const std::string path = saved.base_path + ".prn";
   errno = 0;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   out.close();
-  if (!out) return errno != 0 ? errno : EIO;
-  // The raw bytes are kept whatever happens; the pictures of the paper come beside them.
-  printer::RenderPrintout(bytes, (fs::path(printer.target) / PrintoutBaseName(number)).string());
-  return 0;
+  if (!out) {
+    saved.failure = "cannot write " + path + ": " + std::strerror(errno != 0 ? errno : EIO);
+    return saved;
+  }
+  // The raw bytes are the record of the printout; the pictures of the paper come beside them.
+  saved.picture_failures = printer::RenderPrintout(bytes, saved.base_path);
+  return saved;
 }
 
 }  // namespace platform

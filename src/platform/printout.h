@@ -1,10 +1,12 @@
 #pragma once
-// Where a finished printout goes: the bytes one printout sent to the printer, from the
-// first byte after the previous printout up to and including a write to "LPT1".
+// A finished printout kept in a folder: its raw bytes as printout-NNNN.prn, and the
+// virtual printer's paper beside them as .png and .pdf.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -12,10 +14,18 @@ namespace platform {
 // printout-NNNN.prn/.png/.pdf already there (1 for none, or no directory).
 int NextPrintoutNumber(const std::string& directory);
 
-// Hands a finished printout over to the LOGBOOK_PRINTER destination: for dir:PATH it is
-// saved as PATH/printout-NNNN.prn (NNNN = `number`, the directory made when missing).
-// For lp it is kept nowhere yet. Returns 0, or the errno of a failed save.
-int FinishPrintout(std::span<const std::uint8_t> bytes, int number);
+// Why a printout could not be saved in `directory` now: it is not a folder, or cannot
+// be made or written into. Nothing when it can.
+std::optional<std::string> FolderProblem(const std::string& directory);
+
+struct SavedPrintout {
+  std::string base_path;                 // DIRECTORY/printout-NNNN
+  std::optional<std::string> failure;    // the raw bytes could not be saved
+  std::vector<std::string> picture_failures;  // a line for each picture not written
+};
+
+// Saves the printout under the next number, making the folder when missing.
+SavedPrintout SavePrintout(std::span<const std::uint8_t> bytes, const std::string& directory);
 
 // "printout-0007" for 7.
 std::string PrintoutBaseName(int number);

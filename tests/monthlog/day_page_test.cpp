@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <set>
 #include <vector>
 
@@ -138,6 +139,25 @@ TEST(PrintDayPage, LeavesAFeedThePrinterDidNotTakeAsThePendingStatus) {
   graph::SetActivePage(1);
   PrintDayPage(DayRecord{}, 3);
   EXPECT_EQ(platform::IoResult(), 29);
+}
+
+// A feed skipped while an earlier failure is pending still ends the printout: each
+// printout is a file of its own, not glued to the next.
+TEST(PrintDayPage, EachPrintoutIsItsOwnFileAfterASkippedFeed) {
+  PrinterBench bench("", platform::PrinterKind::Directory);
+  const std::filesystem::path folder = bench.PrinterPath();
+  platform::SetPendingIoStatus(30);
+  graph::SetActivePage(1);
+  ::testing::internal::CaptureStderr();
+  PrintDayPage(DayRecord{}, 3);
+  PrintDayPage(SampleRecord(), 3);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(platform::IoResult(), 30) << "the earlier failure is still the one pending";
+  for (const char* name : {"printout-0001.prn", "printout-0002.prn"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(std::filesystem::file_size(folder / name), 6u + 41u * 645u + 3u);  // no feed
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder / "printout-0003.prn"));
 }
 
 }  // namespace

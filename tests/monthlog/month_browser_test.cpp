@@ -41,7 +41,6 @@ class MonthBrowserTest : public monthlog_test::ScreenTest {
   // whose page shows, "?" for none, and "C" once the closing box is up.
   std::string Browse(const std::string& name, int days, std::string_view keys, std::string printer = "",
                      std::vector<platform::FaultRule> faults = {}) {
-    const bool faulty = !faults.empty();
     StartMachine(keys, std::move(faults), std::nullopt, std::move(printer));
     std::vector<std::set<int>> dayPixels;
     for (int d = 1; d <= days; ++d) dayPixels.push_back(EntryPixelsOf(DayText(d)));
@@ -62,10 +61,7 @@ class MonthBrowserTest : public monthlog_test::ScreenTest {
     gfx::ByteString<130> fileName(AsciiBytes(name));
     MonthBrowser(file, fileName);
     scripted_->backend->probe = nullptr;
-    // A pending failure keeps the file from closing until the status is asked for.
-    if (!faulty) {
-      EXPECT_FALSE(file.IsOpen());
-    }
+    EXPECT_FALSE(file.IsOpen()) << "closed whatever is pending";
     return seen;
   }
 
@@ -192,31 +188,53 @@ TEST_F(MonthBrowserTest, MonthThatCannotBeOpenedEndsAtOnceAndTheNextWriteTestSee
   EXPECT_TRUE(DiskWriteTest());
 }
 
-TEST_F(MonthBrowserTest, FailedReadEndsTheBrowserAtTheNextEndTest) {
+// An unchecked failure has no effect and the browser goes on; the failure waits for
+// the next write test, which sees it once.
+TEST_F(MonthBrowserTest, TheBrowserGoesOnAfterAFailureAndTheNextWriteTestSeesIt) {
   MakeMonth("JAN1995.DTA", 31);
-  EXPECT_EQ(Browse("JAN1995.DTA", 31, "<PgDn><PgDn><Enter>", "", {{platform::FileOp::Read, "JAN1995.DTA", EIO, 1}}),
-            "? C C");
-}
-
-TEST_F(MonthBrowserTest, AFailedPrintoutIsLeftForTheNextWriteTest) {
-  MakeMonth("JAN1995.DTA", 31);
+  const platform::FaultRule readOfDayFive{platform::FileOp::Read, "JAN1995.DTA", EIO, 1, 5};
   struct Case {
     const char* label;
-    platform::FaultRule fault;
+    std::vector<platform::FaultRule> faults;
+    std::string keys;
     std::string seen;
   } cases[] = {
-      {"the paper feed", {platform::FileOp::Write, "LPT1", EIO, 1}, Run(1, 5) + " C C"},
-      // The day's read failed, so the page shows the day before; the feed is not sent.
-      {"the day's read", {platform::FileOp::Read, "JAN1995.DTA", EIO, 1, 5}, Run(1, 4) + " 4 C C"},
+      // The first read failed: day 1's page shows the empty buffer, and PgDn day 2.
+      {"a failed first read", {{platform::FileOp::Read, "JAN1995.DTA", EIO, 1}}, "<PgDn><PgDn><Esc><Enter>",
+       "? 2 3 C"},
+      // Day 5's page shows the buffer as day 4 left it.
+      {"a failed read on day 5", {readOfDayFive}, Repeat("<PgDn>", 5) + "<Esc><Enter>", Run(1, 4) + " 4 6 C"},
+      {"a failed paper feed", {{platform::FileOp::Write, "LPT1", EIO, 1}},
+       Repeat("<PgDn>", 4) + "<Ctrl+P><PgDn><Esc><Enter>", Run(1, 7) + " C"},
+      {"a failed read, then a printout", {readOfDayFive}, Repeat("<PgDn>", 4) + "<Ctrl+P><Esc><Enter>",
+       Run(1, 4) + " 4 6 C"},
+      {"a failed read on the last day", {{platform::FileOp::Read, "JAN1995.DTA", EIO, 1, 2}}, "<End><Enter><Enter>",
+       "1 1 C"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
+    ClearDirectory();
+    MakeMonth("JAN1995.DTA", 31);
     // The "a" answers the Retry/Abort box of the write test after the browser.
-    EXPECT_EQ(Browse("JAN1995.DTA", 31, Repeat("<PgDn>", 4) + "<Ctrl+P><Esc><Enter>a", "dir", {c.fault}), c.seen);
+    EXPECT_EQ(Browse("JAN1995.DTA", 31, c.keys + "a", "dir", c.faults), c.seen);
     EXPECT_FALSE(DiskWriteTest()) << "the failure is still pending";
     EXPECT_EQ(KeysLeft(), 0u);
     EXPECT_TRUE(DiskWriteTest());
   }
+}
+
+// A printout made while a failure is pending is a whole one of its own.
+TEST_F(MonthBrowserTest, TwoPrintoutsAfterAFailedFeedAreTwoFiles) {
+  MakeMonth("JAN1995.DTA", 31);
+  EXPECT_EQ(Browse("JAN1995.DTA", 31, "<Ctrl+P><Ctrl+P><Esc><Enter>a", "dir", {{platform::FileOp::Write, "LPT1", EIO, 1}}),
+            "1 2 3 C");
+  const std::string first = Contents((dir_ / "out" / "printout-0001.prn").string());
+  const std::string second = Contents((dir_ / "out" / "printout-0002.prn").string());
+  ASSERT_EQ(first.size(), 6u + 41u * 645u + 3u) << "the failed feed is not in the first";
+  EXPECT_EQ(second.size(), first.size() + 3u);
+  EXPECT_TRUE(second.ends_with("\x1bJF"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "out" / "printout-0003.prn"));
+  EXPECT_FALSE(DiskWriteTest());
 }
 
 TEST_F(MonthBrowserTest, WriteTestAbandonedReturnsWithoutAPage) {

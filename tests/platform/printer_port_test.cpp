@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "platform/printer/output.h"
+#include "platform/printer/printout.h"
 #include "platform/printout.h"
 #include "support/test_machine.h"
 
@@ -52,6 +58,45 @@ int DeviceWrite(std::string_view bytes) {
   return PrinterDeviceWrite(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
+
+// Programs of a PATH of their own, each a shell script, for the lifetime of the object.
+class FakePrograms {
+ public:
+  FakePrograms(const std::string& name, const std::vector<std::pair<std::string, std::string>>& scripts)
+      : dir_(FreshDir(name.c_str())) {
+    fs::create_directories(dir_);
+    for (const auto& [program, body] : scripts) {
+      std::ofstream(dir_ / program) << "#!/bin/sh\n" << body << "\n";
+      fs::permissions(dir_ / program, fs::perms::owner_all);
+    }
+    const char* path = std::getenv("PATH");
+    saved_ = path ? path : "";
+    setenv("PATH", dir_.c_str(), 1);
+  }
+  ~FakePrograms() { setenv("PATH", saved_.c_str(), 1); }
+  const fs::path& dir() const { return dir_; }
+
+ private:
+  fs::path dir_;
+  std::string saved_;
+};
+
+// Runs the test in a scratch directory of its own.
+class InScratchDirectory {
+ public:
+  explicit InScratchDirectory(const char* name) : previous_(fs::current_path()), dir_(FreshDir(name)) {
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+  }
+  ~InScratchDirectory() { fs::current_path(previous_); }
+
+ private:
+  fs::path previous_;
+  fs::path dir_;
+};
+
+constexpr std::uint8_t kReady = kPrinterSelected | kPrinterNotBusy;
+
 TEST(PrinterPort, StatusFollowsTheSetting) {
   struct Case {
     PrinterKind kind;
@@ -74,9 +119,11 @@ TEST(PrinterPort, DirectorySinkSavesEachPrintoutNumberedAfterTheHighest) {
   fs::path dir = FreshDir("printouts");
   {
     PrinterMachine m({PrinterKind::Directory, dir.string()});
+    BeginPrintout();
     PrintBytes("\x1bL");
-    EXPECT_FALSE(fs::exists(dir));  // made only when a printout is finished
     EXPECT_EQ(DeviceWrite("\r\n"), 0);
+    EXPECT_FALSE(fs::exists(dir));  // made only when a printout is finished
+    EndPrintout();
     EXPECT_EQ(ReadAll(dir / "printout-0001.prn"), "\x1bL\r\n");
     // The paper's pictures come beside the raw bytes.
     EXPECT_TRUE(fs::exists(dir / "printout-0001.png"));
@@ -85,12 +132,53 @@ TEST(PrinterPort, DirectorySinkSavesEachPrintoutNumberedAfterTheHighest) {
   std::ofstream(dir / "printout-0041.pdf") << "%PDF";
   std::ofstream(dir / "printout-0099.txt") << "not one of ours";
   PrinterMachine m({PrinterKind::Directory, dir.string()});
+  BeginPrintout();
   PrintBytes("AB");
   EXPECT_EQ(DeviceWrite("C"), 0);
+  EndPrintout();
+  BeginPrintout();
   PrintBytes("D");
   EXPECT_EQ(DeviceWrite("E"), 0);
+  EndPrintout();
   EXPECT_EQ(ReadAll(dir / "printout-0042.prn"), "ABC");
   EXPECT_EQ(ReadAll(dir / "printout-0043.prn"), "DE");
+}
+
+// The program says where a printout ends; a device write that never came (skipped
+// while a failure was pending) must neither lose the page nor glue it to the next.
+TEST(PrinterPort, EveryPrintoutIsItsOwnFileWhateverWasSkipped) {
+  fs::path dir = FreshDir("printouts-skipped");
+  PrinterMachine m({PrinterKind::Directory, dir.string()});
+  PrintBytes("stray");  // sent outside a printout: its own, ended by the next beginning
+  BeginPrintout();
+  PrintBytes("first");
+  EndPrintout();
+  BeginPrintout();
+  PrintBytes("second");
+  EXPECT_EQ(DeviceWrite("+feed"), 0);
+  EndPrintout();
+  BeginPrintout();
+  EndPrintout();  // nothing printed, no sheet
+  EXPECT_EQ(ReadAll(dir / "printout-0001.prn"), "stray");
+  EXPECT_EQ(ReadAll(dir / "printout-0002.prn"), "first");
+  EXPECT_EQ(ReadAll(dir / "printout-0003.prn"), "second+feed");
+  EXPECT_FALSE(fs::exists(dir / "printout-0004.prn"));
+}
+
+TEST(PrinterPort, BeginningAPrintoutShowsThePictureAtOnce) {
+  auto backend = std::make_unique<testing_support::QuietBackend>();
+  testing_support::QuietBackend* quiet = backend.get();
+  Config config;
+  config.printer = {PrinterKind::File, (FreshDir("present-sink") += ".prn").string()};
+  Machine machine(std::move(backend), config);
+  MachineScope scope(machine);
+  machine.PresentIfChanged();
+  const int presents = quiet->presents;
+  machine.video().Page(machine.video().visual_page())[0] = 13;
+  machine.video().Touch(machine.video().visual_page());
+  BeginPrintout();
+  EXPECT_EQ(quiet->presents, presents + 1);
+  EXPECT_GE(quiet->shown_now, 1);
 }
 
 TEST(PrinterPort, FileSinkAppendsEveryByte) {
@@ -110,6 +198,131 @@ TEST(PrinterPort, AFileThatCannotBeWrittenIsAnIoError) {
   PrinterMachine m({PrinterKind::File, (dir / "no" / "such.prn").string()});
   EXPECT_EQ(BiosPrinter(0, 0, 'x') & kPrinterIoError, kPrinterIoError);
   EXPECT_NE(DeviceWrite("x"), 0);
+}
+
+// The readiness test must not answer "ready" for a destination that cannot print: the
+// not-ready box is the user's one chance to cancel.
+TEST(PrinterPort, StatusTellsWhetherTheDestinationCanTakeAPrintout) {
+  const fs::path scratch = FreshDir("destinations");
+  fs::create_directories(scratch);
+  std::ofstream(scratch / "a-file") << "x";
+  const std::string accepting = "echo \"$2 accepting requests since Mon 01 Jan 2026\"";
+  const std::string defaultOffice =
+      "case $1 in -d) echo 'system default destination: office';; -a) [ \"$2\" = office ] && " + accepting + ";; esac";
+  struct Case {
+    const char* label;
+    PrinterKind kind;
+    std::string target;
+    std::vector<std::pair<std::string, std::string>> programs;
+    std::string reason;  // empty: ready
+  } cases[] = {
+      {"a folder still to make", PrinterKind::Directory, (scratch / "new" / "deeper").string(), {}, ""},
+      {"a folder under a file", PrinterKind::Directory, (scratch / "a-file" / "sub").string(), {}, "is not a folder"},
+      {"a file to append to", PrinterKind::File, (scratch / "out.prn").string(), {}, ""},
+      {"a file in no folder", PrinterKind::File, (scratch / "none" / "out.prn").string(), {}, "cannot open"},
+      {"a folder as the file", PrinterKind::File, scratch.string(), {}, "cannot open"},
+      {"lp missing", PrinterKind::Lp, "", {}, "lp is not installed"},
+      {"lp without lpstat to ask", PrinterKind::Lp, "", {{"lp", "exit 0"}}, ""},
+      {"a queue that takes jobs", PrinterKind::Lp, "q", {{"lp", "exit 0"}, {"lpstat", accepting}}, ""},
+      {"a queue that refuses jobs",
+       PrinterKind::Lp, "q",
+       {{"lp", "exit 0"}, {"lpstat", "echo \"$2 not accepting requests since Mon 01 Jan 2026 -\"; echo '\tpaused'"}},
+       "does not take jobs"},
+      {"no such queue",
+       PrinterKind::Lp, "q",
+       {{"lp", "exit 0"}, {"lpstat", "echo 'lpstat: Invalid destination name in list \"q\".' >&2; exit 1"}},
+       "Invalid destination name"},
+      {"no default queue", PrinterKind::Lp, "", {{"lp", "exit 0"}, {"lpstat", "echo 'no system default destination'"}},
+       "no default print queue"},
+      {"the default queue", PrinterKind::Lp, "", {{"lp", "exit 0"}, {"lpstat", defaultOffice}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    FakePrograms programs(std::string("destination-programs-") + std::to_string(&c - cases), c.programs);
+    PrinterMachine m({c.kind, c.target});
+    ::testing::internal::CaptureStderr();
+    const std::uint8_t first = BiosPrinter(2, 0);
+    const std::uint8_t initialised = BiosPrinter(1, 0);
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(first, c.reason.empty() ? kReady : kPrinterIoError);
+    EXPECT_EQ(initialised, first);
+    if (c.reason.empty()) {
+      EXPECT_EQ(told, "");
+    } else {
+      // Why, once, however often the status is read.
+      EXPECT_TRUE(told.starts_with("logbook: the printer is not ready: ")) << told;
+      EXPECT_NE(told.find(c.reason), std::string::npos) << told;
+      EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+    }
+  }
+  EXPECT_FALSE(fs::exists(scratch / "new")) << "the readiness test makes no folder";
+}
+
+TEST(PrinterPort, APrintQueueGetsThePrintoutAsOnePdf) {
+  InScratchDirectory scratch("spool-ok");
+  FakePrograms programs("spool-ok-programs",
+                        {{"lp", "for a; do last=$a; done; [ \"$1 $2\" = '-d q' ] && /bin/cp \"$last\" \"" +
+                                    fs::current_path().string() + "/spooled.pdf\""},
+                         {"lpstat", "echo \"$2 accepting requests\""}});
+  PrinterMachine m({PrinterKind::Lp, "q"});
+  ::testing::internal::CaptureStderr();
+  BeginPrintout();
+  PrintBytes("\x1bL\x02\x00\xff\xff");
+  EndPrintout();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(ReadAll("spooled.pdf").substr(0, 4), "%PDF");
+  EXPECT_FALSE(fs::exists("PRINTOUT"));
+}
+
+TEST(PrinterPort, APrintoutTheQueueRefusesIsKeptAndToldInOneLine) {
+  InScratchDirectory scratch("spool-refused");
+  FakePrograms programs("spool-refused-programs", {{"lp", "echo 'lp: Unable to connect to the printer' >&2; exit 1"},
+                                                   {"lpstat", "echo \"$2 accepting requests\""}});
+  PrinterMachine m({PrinterKind::Lp, "q"});
+  ::testing::internal::CaptureStderr();
+  BeginPrintout();
+  PrintBytes("bytes");
+  EXPECT_EQ(DeviceWrite("+feed"), 0) << "the bytes went out; only the queue refused them";
+  EndPrintout();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "logbook: the printout did not reach the print queue (lp ended with status 1: lp: Unable to connect to "
+            "the printer); kept in PRINTOUT: printout-0001.prn, .png, .pdf\n");
+  EXPECT_EQ(ReadAll("PRINTOUT/printout-0001.prn"), "bytes+feed");
+}
+
+TEST(PrinterPort, APrintoutInAFolderSaysWhereItWent) {
+  fs::path dir = FreshDir("printouts-told");
+  PrinterMachine m({PrinterKind::Directory, dir.string()});
+  std::vector<std::pair<std::string, std::string>> notices;
+  SetPrintoutNotifier([&](const std::string& summary, const std::string& body) { notices.emplace_back(summary, body); });
+  ::testing::internal::CaptureStderr();
+  BeginPrintout();
+  PrintBytes("x");
+  EndPrintout();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "logbook: printout saved in " + dir.string() + ": printout-0001.prn, .png, .pdf\n");
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].first, "Printout saved");
+  EXPECT_EQ(notices[0].second, fs::absolute(dir / "printout-0001.pdf").string());
+}
+
+TEST(PrinterPort, PicturesThatCannotBeWrittenAreEachALine) {
+  const std::vector<std::string> failures =
+      printer::RenderPrintout(std::vector<std::uint8_t>{'x'}, (FreshDir("no-pictures") / "printout-0001").string());
+  ASSERT_EQ(failures.size(), 2u);
+  EXPECT_NE(failures[0].find("printout-0001.png"), std::string::npos) << failures[0];
+  EXPECT_NE(failures[1].find("printout-0001.pdf"), std::string::npos) << failures[1];
+  for (const std::string& line : failures) EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+}
+
+TEST(DesktopNotice, GoesToNotifySendWhereASessionBusRuns) {
+  const fs::path told = FreshDir("notice") += ".txt";
+  FakePrograms programs("notice-programs", {{"notify-send", "echo \"$@\" > \"" + told.string() + ".part\"; /bin/mv \"" +
+                                                                  told.string() + ".part\" \"" + told.string() + "\""}});
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+  printer::NotifyDesktop("Printout saved", "/home/u/PRINTOUT/printout-0001.pdf");
+  for (int i = 0; i < 500 && !fs::exists(told); ++i) usleep(10000);
+  EXPECT_EQ(ReadAll(told), "--app-name=logbook --icon=logbook -- Printout saved /home/u/PRINTOUT/printout-0001.pdf\n");
 }
 
 TEST(PrinterPort, OnlyTheFirstPortHasAPrinter) {

@@ -190,7 +190,8 @@ def run(name, keys, faults=None):
 
 full_keys = "".join(keys for keys, _ in SESSION)
 clean = run("clean", full_keys)
-if clean.rc != 0 or clean.err:
+# The one line that says where the printout went.
+if clean.rc != 0 or clean.err != "logbook: printout saved in PRINTOUT: printout-0001.prn, .png, .pdf\n":
     fail("the clean session ended with %d: %s" % (clean.rc, clean.err))
 if set(clean.shots) != set(WRITE_TESTS):
     fail("the clean session took shots %s" % sorted(clean.shots))

@@ -5,7 +5,7 @@
 set -euo pipefail
 needed=$(readelf -d "$1" | awk '/\(NEEDED\)/ {print $5}')
 [ -n "$needed" ] || { echo "FAIL: readelf found no libraries in $1"; exit 1; }
-for library in libcairo pixman freetype fontconfig; do
+for library in libcairo pixman freetype fontconfig pango; do
   if grep -q "$library" <<<"$needed"; then
     echo "FAIL: $1 is linked against $library:"; echo "$needed"; exit 1
   fi

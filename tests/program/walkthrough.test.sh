@@ -197,7 +197,9 @@ keep exit exit
 press Escape
 await_end 20
 [ "$rc" = 0 ] || fail "leaving gave exit code $rc, expected 0"
-[ -s "$work/err" ] && fail "the program wrote to stderr"
+# Where the printout went is the one thing the program may say there.
+saved='logbook: printout saved in PRINTOUT: printout-0001.prn, .png, .pdf'
+[ "$(cat "$work/err")" = "$saved" ] || fail "stderr is not just the line saying where the printout went: $(cat "$work/err")"
 
 month=$launch_dir/JAN2026.DTA
 [ "$(stat -c %s "$month" 2>/dev/null || echo none)" = $((31 * 1310)) ] ||

@@ -43,6 +43,8 @@ class PrinterBench {
   ScriptedMachine& scripted() { return *machine_; }
   std::uint64_t NowMs() { return machine_->backend().NowUs() / 1000; }
 
+  // The printer's file, or its folder for a Directory printer.
+  std::filesystem::path PrinterPath() const { return dir_ / "printer.prn"; }
   // Every byte the printer received.
   std::vector<std::uint8_t> Printed() const {
     std::ifstream in(dir_ / "printer.prn", std::ios::binary);

@@ -13,8 +13,11 @@
 //
 // The arguments are parsed with CLI11 from that one definition, which also gives the
 // command's --help; a usage error ends the run with status 2 before the command runs.
+// A command whose forms one usage line cannot show gives its own usage lines; one that
+// finds a usage error only once it runs throws UsageError, which ends the same way.
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -34,13 +37,21 @@ struct Command {
   // The older form: a command that parses its own arguments (those after its name).
   int (*run)(const std::vector<std::string>& args) = nullptr;
   Define define = nullptr;
+  const char* usage = nullptr;  // "usage: logbook-tool ..." lines, when not made from the definition
+};
+
+// Wrong arguments found while the command runs: told with the command's help, status 2.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 void Register(const Command& command);
 const std::vector<Command>& Commands();
 
 struct Registration {
-  Registration(const char* name, const char* summary, Define define) { Register({name, summary, nullptr, define}); }
+  Registration(const char* name, const char* summary, Define define, const char* usage = nullptr) {
+    Register({name, summary, nullptr, define, usage});
+  }
   explicit Registration(const Command& command) { Register(command); }
 };
 

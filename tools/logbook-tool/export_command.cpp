@@ -1,4 +1,4 @@
-// logbook-tool export: month files as text, Markdown, CSV or JSON in UTF-8.
+// logbook-tool export: month files as text, Markdown, CSV, JSON or HTML in UTF-8.
 
 #include <cstdio>
 #include <functional>
@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "command.h"
+#include "document_command.h"
 #include "gfx/charset.h"
 #include "month_data.h"
 
@@ -30,6 +31,10 @@ constexpr char kDetails[] =
     "  json      NDJSON: one object per line and day:\n"
     "            {\"file\":\"JAN1995.DTA\",\"date\":\"1995-01-07\",\"date_be\":\"2538-01-07\",\"day\":7,\n"
     "             \"entries\":[{\"slot\":1,\"from\":\"06.00\",\"to\":\"07.59\",\"text\":\"...\"}]}\n"
+    "\n"
+    "  html      one self-contained page in Thai type, as `logbook-tool print` lays out a\n"
+    "            document: a heading per day (weekday, Buddhist-era date), its ten slots;\n"
+    "            it carries a print style sheet (A4, page numbers)\n"
     "\n"
     "CSV and JSON are what `logbook-tool import` reads back.\n"
     "\n"
@@ -120,11 +125,12 @@ struct ExportOptions {
 };
 
 int Export(const ExportOptions& options) {
+  const bool allDays = options.allDays;
+  if (options.format == "html") return tool::RunHtmlExport(options.files, allDays);
   const Format format = options.format == "markdown" || options.format == "md" ? Format::Markdown
                         : options.format == "csv"                              ? Format::Csv
                         : options.format == "json"                             ? Format::Json
                                                                                : Format::Text;
-  const bool allDays = options.allDays;
 
   int status = 0;
   Exporter exporter(format);
@@ -167,18 +173,18 @@ int Export(const ExportOptions& options) {
 std::function<int()> DefineExport(CLI::App& app) {
   auto options = std::make_shared<ExportOptions>();
   app.add_option("FILE.DTA", options->files, "the month files")->required();
-  app.add_option("--format", options->format, "text (the default), markdown, csv or json")
-      ->type_name("text|markdown|csv|json")
+  app.add_option("--format", options->format, "text (the default), markdown, csv, json or html")
+      ->type_name("text|markdown|csv|json|html")
       ->check([](const std::string& name) -> std::string {
-        for (const char* known : {"text", "markdown", "md", "csv", "json"})
+        for (const char* known : {"text", "markdown", "md", "csv", "json", "html"})
           if (name == known) return "";
-        return "unknown format '" + name + "' (text, markdown, csv or json)";
+        return "unknown format '" + name + "' (text, markdown, csv, json or html)";
       });
   app.add_flag("--all-days", options->allDays, "days without entries too");
   app.footer(kDetails);
   return [options] { return Export(*options); };
 }
 
-const tool::Registration kRegistration("export", "write month files as text, Markdown, CSV or JSON", DefineExport);
+const tool::Registration kRegistration("export", "write month files as text, Markdown, CSV, JSON or HTML", DefineExport);
 
 }  // namespace

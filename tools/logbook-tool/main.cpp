@@ -34,7 +34,9 @@ namespace {
 // then its arguments and options one by one.
 class ToolFormatter : public CLI::Formatter {
  public:
+  explicit ToolFormatter(const char* usage) : usage_(usage) {}
   std::string make_usage(const CLI::App* app, std::string name) const override {
+    if (usage_) return usage_;
     std::string usage = "usage: " + name;
     for (const CLI::Option* option : app->get_options()) {
       if (!option->get_positional()) continue;
@@ -56,11 +58,14 @@ class ToolFormatter : public CLI::Formatter {
   std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
     return make_usage(app, name) + "\n" + app->get_footer() + make_positionals(app) + make_groups(app, mode);
   }
+
+ private:
+  const char* usage_;
 };
 
 int RunDefined(const tool::Command& command, int argc, char** argv) {
   CLI::App app(command.summary, std::string("logbook-tool ") + command.name);
-  app.formatter(std::make_shared<ToolFormatter>());
+  app.formatter(std::make_shared<ToolFormatter>(command.usage));
   app.get_formatter()->column_width(24);
   app.set_help_flag("-h,--help", "show this help");
   app.allow_extras();
@@ -81,7 +86,12 @@ int RunDefined(const tool::Command& command, int argc, char** argv) {
     std::fprintf(stderr, "logbook-tool %s: %s\n\n%s", command.name, error.c_str(), app.help().c_str());
     return 2;
   }
-  return run();
+  try {
+    return run();
+  } catch (const tool::UsageError& failure) {
+    std::fprintf(stderr, "logbook-tool %s: %s\n\n%s", command.name, failure.what(), app.help().c_str());
+    return 2;
+  }
 }
 
 }  // namespace

@@ -1,20 +1,21 @@
 // logbook-tool print: a day's printout, drawn and printed by the log book's own code on
-// a machine with no window, then rendered by the virtual printer.
+// a machine with no window, then rendered by the virtual printer. Without a day, the
+// months as a document (document_command.cpp).
 
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "command.h"
+#include "document_command.h"
 #include "gfx/display.h"
 #include "gfx/graph/graph.h"
 #include "month_data.h"
@@ -31,6 +32,11 @@
 
 namespace {
 
+constexpr char kUsage[] =
+    "usage: logbook-tool print FILE.DTA DAY [--out FILE.pdf|FILE.png|FILE.prn]\n"
+    "       logbook-tool print FILE.DTA...|DIR... [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
+    "                          [--all-days] [--out FILE.pdf]\n";
+
 constexpr char kDetails[] =
     "Prints day DAY (from 1) of a month file as the log book prints it, with the log\n"
     "book's own drawing code and printer output, without opening a window. With --out\n"
@@ -39,8 +45,17 @@ constexpr char kDetails[] =
     "Without --out the raw printer bytes go to standard output (not to a terminal), for\n"
     "example to `lp -o raw`.\n"
     "\n"
+    "Without a day the months are written as an A4 document in Thai type (PDF, text that\n"
+    "can be searched and copied): each day headed by its weekday and its date in the\n"
+    "Buddhist Era, then its ten slots with their times, several days to a page, with page\n"
+    "numbers. Days without entries are left out unless --all-days is given. A folder\n"
+    "stands for every month file in it. --from and --to (Common Era dates) take the days\n"
+    "of that range from the month files in the folders given and beside the files given.\n"
+    "Without --out the PDF goes to standard output (not to a terminal).\n"
+    "\n"
     "Exit status: 0 when the printout was written, 1 when the month file or the day cannot\n"
-    "be read or the output cannot be written, 2 for wrong arguments.\n";
+    "be read or the output cannot be written (for a document also when a month file is\n"
+    "damaged or an entry holds codes that have no character), 2 for wrong arguments.\n";
 
 // The printer bytes of one day, or why there are none.
 struct Printout {
@@ -50,24 +65,18 @@ struct Printout {
 
 Printout PrintDay(const std::string& monthName, const monthlog::DayRecord& record, int dayIndex) {
   Printout result;
-  // A folder of its own: the printer opens its file by name, and in a shared /tmp
-  // that name must be one nobody else can put a link at.
-  std::string folder = "/tmp";
-  if (const char* tmp = getenv("TMPDIR"); tmp && *tmp) folder = tmp;
-  folder += "/logbook-print-XXXXXX";
-  if (mkdtemp(folder.data()) == nullptr) {
-    result.error = "cannot make a temporary folder " + folder + ": " + std::strerror(errno);
-    return result;
-  }
-  const std::string capture = folder + "/printout.prn";
-
   platform::Config config;
   config.video = platform::VideoKind::Headless;
-  config.printer = {platform::PrinterKind::File, capture};
   try {
     platform::Machine machine(platform::headless::MakeHeadlessBackend("", "print", config), config);
     platform::MachineScope scope(machine);
     platform::SetPrinterDeviceWriter(platform::PrinterDeviceWrite);
+    // The finished printout comes here rather than to a printer.
+    bool handed = false;
+    platform::SetPrintoutReceiver([&](std::vector<std::uint8_t> bytes) {
+      result.bytes = std::move(bytes);
+      handed = true;
+    });
     printer::OpenPrinterDevice();
     gfx::InitDisplay();
     gfx::SetScreenViewPort();
@@ -82,19 +91,12 @@ Printout PrintDay(const std::string& monthName, const monthlog::DayRecord& recor
     gfx::SetDrawColor(7);
     monthlog::DrawDaySlots(record);
     monthlog::PrintDayPage(record, 7);
-    if (platform::IoResult() != 0) result.error = "the printer did not take the printout";
+    if (platform::IoResult() != 0 || !handed) result.error = "the printer did not take the printout";
   } catch (const platform::RunTimeError& error) {
     result.error = platform::FormatRunTimeReport(error);
   } catch (const platform::ProgramExit& exit) {
     result.error = exit.what();
   }
-  if (result.error.empty()) {
-    tool::FileBytes bytes = tool::ReadWholeFile(capture);
-    result.bytes = std::move(bytes.bytes);
-    result.error = bytes.error;
-  }
-  unlink(capture.c_str());
-  rmdir(folder.c_str());
   return result;
 }
 
@@ -106,26 +108,33 @@ std::string Extension(const std::string& path) {
 }
 
 struct PrintOptions {
-  std::string file;
-  std::string day;
-  std::string out;
+  std::vector<std::string> operands;
+  std::string out, from, to;
+  bool allDays = false;
 };
 
 int Print(const PrintOptions& options) {
+  // A day number after one month file asks for the program's own printout of that day.
+  const std::vector<std::string>& operands = options.operands;
+  const bool dayForm = operands.size() == 2 && !operands[1].empty() &&
+                       operands[1].find_first_not_of("0123456789") == std::string::npos;
+  if (!dayForm) return tool::RunPrintDocument({operands, options.from, options.to, options.allDays, options.out});
+  if (options.allDays || !options.from.empty() || !options.to.empty())
+    throw tool::UsageError("--all-days, --from and --to are for a document, not for one day");
   const std::string& out = options.out;
   const std::string extension = Extension(out);
   if (out.empty() && isatty(STDOUT_FILENO)) {
     std::fprintf(stderr, "logbook-tool print: the printer bytes would go to the terminal; give --out\n");
     return 2;
   }
-  const std::string& path = options.file;
+  const std::string& path = operands[0];
   tool::LoadedMonth month = tool::LoadMonthFile(path);
   if (!month.error.empty()) {
     if (month.refused) std::fprintf(stderr, "logbook-tool print: %s\n", month.error.c_str());
     else std::fprintf(stderr, "logbook-tool print: %s: %s\n", path.c_str(), month.error.c_str());
     return 1;
   }
-  const std::string& dayText = options.day;
+  const std::string& dayText = operands[1];
   const bool digits = !dayText.empty() && dayText.size() < 4 &&
                       dayText.find_first_not_of("0123456789") == std::string::npos;
   const int day = digits ? std::stoi(dayText) : 0;
@@ -170,9 +179,11 @@ int Print(const PrintOptions& options) {
 
 std::function<int()> DefinePrint(CLI::App& app) {
   auto options = std::make_shared<PrintOptions>();
-  app.add_option("FILE.DTA", options->file, "the month file")->required();
-  app.add_option("DAY", options->day, "the day of the month, from 1")->required();
-  app.add_option("--out", options->out, "the printout as a file instead of the printer bytes on standard output")
+  app.add_option("FILE.DTA|DIR", options->operands,
+                 "a month file and a day of it; or, for a document, month files\nand folders of them")
+      ->required();
+  app.add_option("--out", options->out,
+                 "the printout as a file instead of the printer bytes on\nstandard output; a document as PDF only")
       ->type_name("FILE.pdf|FILE.png|FILE.prn")
       ->check([](const std::string& out) -> std::string {
         const std::string extension = Extension(out);
@@ -180,10 +191,14 @@ std::function<int()> DefinePrint(CLI::App& app) {
                    ? ""
                    : "takes a file ending in .pdf, .png or .prn";
       });
+  app.add_option("--from", options->from, "a document's first day (Common Era)")->type_name("YYYY-MM-DD");
+  app.add_option("--to", options->to, "a document's last day (Common Era)")->type_name("YYYY-MM-DD");
+  app.add_flag("--all-days", options->allDays, "a document's days without entries too");
   app.footer(kDetails);
   return [options] { return Print(*options); };
 }
 
-const tool::Registration kRegistration("print", "render a day's printout as PDF, PNG or printer bytes", DefinePrint);
+const tool::Registration kRegistration("print", "render a day's printout, or months as an A4 document in Thai type",
+                                       DefinePrint, kUsage);
 
 }  // namespace

@@ -6,13 +6,16 @@
 #include <fcntl.h>
 #include <png.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -132,53 +135,172 @@ std::optional<std::string> WritePdf(const Paper& paper, const std::string& path)
   return std::nullopt;
 }
 
-std::optional<std::string> SendToPrintQueue(const std::string& pdf_path, const std::string& queue) {
-  // A file name that starts with '-' would be read as an option.
-  std::string file = pdf_path.starts_with('-') ? "./" + pdf_path : pdf_path;
-  std::vector<char*> argv = {const_cast<char*>("lp")};
-  if (!queue.empty()) {
-    argv.push_back(const_cast<char*>("-d"));
-    argv.push_back(const_cast<char*>(queue.c_str()));
-  }
-  argv.push_back(file.data());
-  argv.push_back(nullptr);
+namespace {
 
-  int errPipe[2];
-  if (pipe2(errPipe, O_CLOEXEC) != 0) return std::string("lp: cannot make a pipe: ") + std::strerror(errno);
+// A program found on PATH, run to its end with its standard output and error caught
+// together (the first 4 KiB); stdin is /dev/null.
+struct Finished {
+  std::optional<std::string> not_run;  // why it could not be started or waited for
+  int exit_status = -1;                // -1: stopped by a signal
+  int signal = 0;
+  std::string output;
+};
+
+Finished RunCaptured(std::vector<std::string> args, bool c_locale) {
+  Finished result;
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  // What lpstat says is read here, so it must say it in the one language it is read in.
+  std::vector<std::string> env;
+  if (c_locale) {
+    for (char** e = environ; *e; ++e) {
+      std::string_view entry = *e;
+      if (!entry.starts_with("LC_") && !entry.starts_with("LANG=") && !entry.starts_with("LANGUAGE=")) env.emplace_back(entry);
+    }
+    env.emplace_back("LC_ALL=C");
+  }
+  std::vector<char*> envp;
+  for (std::string& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
+  int outPipe[2];
+  if (pipe2(outPipe, O_CLOEXEC) != 0) {
+    result.not_run = args[0] + ": cannot make a pipe: " + std::strerror(errno);
+    return result;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDERR_FILENO);
   pid_t pid = 0;
-  int spawned = posix_spawnp(&pid, "lp", &actions, nullptr, argv.data(), environ);
+  int spawned = posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argv.data(), c_locale ? envp.data() : environ);
   posix_spawn_file_actions_destroy(&actions);
-  close(errPipe[1]);
+  close(outPipe[1]);
   if (spawned != 0) {
-    close(errPipe[0]);
-    return std::string("lp cannot be started: ") + std::strerror(spawned);
+    close(outPipe[0]);
+    result.not_run = args[0] + " cannot be started: " + std::strerror(spawned);
+    return result;
   }
-
-  std::string errors;
   std::array<char, 512> chunk{};
   for (;;) {
-    ssize_t n = read(errPipe[0], chunk.data(), chunk.size());
+    ssize_t n = read(outPipe[0], chunk.data(), chunk.size());
     if (n > 0) {
-      if (errors.size() < 4096) errors.append(chunk.data(), static_cast<std::size_t>(n));
+      if (result.output.size() < 4096) result.output.append(chunk.data(), static_cast<std::size_t>(n));
     } else if (n == 0 || errno != EINTR) {
       break;
     }
   }
-  close(errPipe[0]);
+  close(outPipe[0]);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return std::string("lp: ") + std::strerror(errno);
+    if (errno != EINTR) {
+      result.not_run = args[0] + ": " + std::strerror(errno);
+      return result;
+    }
   }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::nullopt;
+  if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
+  else result.signal = WTERMSIG(status);
+  return result;
+}
 
-  while (!errors.empty() && (errors.back() == '\n' || errors.back() == ' ')) errors.pop_back();
-  std::string failure = WIFEXITED(status) ? "lp ended with status " + std::to_string(WEXITSTATUS(status))
-                                          : "lp was stopped by signal " + std::to_string(WTERMSIG(status));
-  return errors.empty() ? failure : failure + ": " + errors;
+// The output as one line: runs of blanks and line breaks each become one blank.
+std::string OneLine(std::string_view text) {
+  std::string line;
+  for (char c : text) {
+    const bool blank = c == '\n' || c == '\r' || c == '\t' || c == ' ';
+    if (blank && (line.empty() || line.back() == ' ')) continue;
+    line += blank ? ' ' : c;
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+std::string WhyItFailed(const std::string& program, const Finished& run) {
+  std::string failure = run.exit_status >= 0 ? program + " ended with status " + std::to_string(run.exit_status)
+                                             : program + " was stopped by signal " + std::to_string(run.signal);
+  std::string said = OneLine(run.output);
+  return said.empty() ? failure : failure + ": " + said;
+}
+
+bool OnPath(const std::string& program) {
+  const char* path = getenv("PATH");
+  std::string_view rest = path ? path : "/usr/bin:/bin";
+  for (;;) {
+    const std::size_t colon = rest.find(':');
+    std::string_view dir = rest.substr(0, colon);
+    if (dir.empty()) dir = ".";
+    std::string candidate(dir);
+    candidate += '/';
+    candidate += program;
+    struct stat info {};
+    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0) return true;
+    if (colon == std::string_view::npos) return false;
+    rest.remove_prefix(colon + 1);
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> SendToPrintQueue(const std::string& pdf_path, const std::string& queue) {
+  // A file name that starts with '-' would be read as an option.
+  std::vector<std::string> args = {"lp"};
+  if (!queue.empty()) args.insert(args.end(), {"-d", queue});
+  args.push_back(pdf_path.starts_with('-') ? "./" + pdf_path : pdf_path);
+  const Finished run = RunCaptured(std::move(args), false);
+  if (run.not_run) return run.not_run;
+  if (run.exit_status == 0) return std::nullopt;
+  return WhyItFailed("lp", run);
+}
+
+std::optional<std::string> PrintQueueProblem(const std::string& queue) {
+  if (!OnPath("lp")) return "lp is not installed";
+  // Without lpstat there is no one to ask; lp itself will tell.
+  if (!OnPath("lpstat")) return std::nullopt;
+  std::string destination = queue;
+  if (destination.empty()) {
+    const Finished run = RunCaptured({"lpstat", "-d"}, true);
+    if (run.not_run) return std::nullopt;
+    if (run.exit_status != 0) return WhyItFailed("lpstat -d", run);
+    constexpr std::string_view kDefault = "system default destination: ";
+    const std::string said = OneLine(run.output);
+    const std::size_t at = said.find(kDefault);
+    if (at == std::string::npos) return "no default print queue (lpstat -d: " + said + ")";
+    destination = said.substr(at + kDefault.size());
+    destination = destination.substr(0, destination.find(' '));
+  }
+  const Finished run = RunCaptured({"lpstat", "-a", destination}, true);
+  if (run.not_run) return std::nullopt;
+  if (run.exit_status != 0) return WhyItFailed("lpstat -a " + destination, run);
+  const std::string said = OneLine(run.output);
+  if (said.find(destination + " accepting") == std::string::npos)
+    return "the print queue " + destination + " does not take jobs (lpstat -a: " + said + ")";
+  return std::nullopt;
+}
+
+void NotifyDesktop(const std::string& summary, const std::string& body) {
+  // Notices already shown are reaped here rather than waited for: a desktop without a
+  // notification service may keep notify-send for a while, and the log book goes on.
+  static std::vector<pid_t> running;
+  std::erase_if(running, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
+  // Without a session bus there is no service to show it, and asking would start a bus.
+  const char* bus = getenv("DBUS_SESSION_BUS_ADDRESS");
+  const char* runtime = getenv("XDG_RUNTIME_DIR");
+  if (!(bus && *bus) && !(runtime && *runtime && access((std::string(runtime) + "/bus").c_str(), F_OK) == 0)) return;
+  std::vector<std::string> args = {"notify-send", "--app-name=logbook", "--icon=logbook", "--", summary, body};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  // No notify-send, no notice: nothing else depends on it.
+  if (posix_spawnp(&pid, "notify-send", &actions, nullptr, argv.data(), environ) == 0) running.push_back(pid);
+  posix_spawn_file_actions_destroy(&actions);
 }
 
 }  // namespace platform::printer

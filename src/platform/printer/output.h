@@ -19,4 +19,13 @@ std::optional<std::string> WritePdf(const Paper& paper, const std::string& path)
 // Hands a PDF to `lp`, to `queue` or, when it is empty, to the default destination.
 std::optional<std::string> SendToPrintQueue(const std::string& pdf_path, const std::string& queue);
 
+// Why a job for `queue` (the default one when empty) would not be printed now: lp is
+// missing, or lpstat says there is no such queue, no default one, or that it refuses
+// jobs. Nothing when it looks ready (or lpstat, the one to ask, is not installed).
+std::optional<std::string> PrintQueueProblem(const std::string& queue);
+
+// Shows a desktop notification through notify-send, without waiting for it; where
+// there is no notify-send or no notification service nothing is shown.
+void NotifyDesktop(const std::string& summary, const std::string& body);
+
 }  // namespace platform::printer

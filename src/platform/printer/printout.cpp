@@ -12,12 +12,12 @@
 
 namespace platform::printer {
 
-void RenderPrintout(std::span<const std::uint8_t> bytes, const std::string& base_path_without_extension) {
-  // The raw bytes beside these are the record of the printout; a picture that cannot
-  // be written is only a picture missing.
+std::vector<std::string> RenderPrintout(std::span<const std::uint8_t> bytes, const std::string& base_path_without_extension) {
   Paper paper = PrintStream(bytes);
-  (void)WritePng(paper, base_path_without_extension + ".png");
-  (void)WritePdf(paper, base_path_without_extension + ".pdf");
+  std::vector<std::string> failures;
+  if (auto failure = WritePng(paper, base_path_without_extension + ".png")) failures.push_back(*failure);
+  if (auto failure = WritePdf(paper, base_path_without_extension + ".pdf")) failures.push_back(*failure);
+  return failures;
 }
 
 std::optional<std::string> SpoolPrintout(std::span<const std::uint8_t> bytes, const std::string& queue) {

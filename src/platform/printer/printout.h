@@ -5,11 +5,13 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace platform::printer {
 
-// Writes the printout as BASE.png and BASE.pdf.
-void RenderPrintout(std::span<const std::uint8_t> bytes, const std::string& base_path_without_extension);
+// Writes the printout as BASE.png and BASE.pdf; gives a line for each that could not
+// be written.
+std::vector<std::string> RenderPrintout(std::span<const std::uint8_t> bytes, const std::string& base_path_without_extension);
 
 // Prints the printout on a system print queue (the default one when `queue` is
 // empty). Returns nothing on success, or what went wrong.

@@ -107,6 +107,9 @@ class SdlBackend final : public Backend {
   std::optional<KeyEvent> PeekKey() override;
   KeyEvent TakeKey() override;
   void Present(const VideoFrame& frame) override;
+  void ShowNow() override {
+    if (window_ && (pending_ || redraw_)) Show();
+  }
   void CloseDisplay() override;
   void SleepMs(std::uint32_t delay_ms) override;
   std::uint64_t NowUs() override { return ClockUs(CLOCK_MONOTONIC) - start_us_; }

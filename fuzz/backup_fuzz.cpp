@@ -1,0 +1,29 @@
+// Any bytes as a backup archive, plain or encrypted, read the way verify and restore
+// read one. The passphrase is "fuzz"; key settings dearer than the seeds' (Argon2id at
+// its least) are declined, so that the runs go to the reader rather than the key.
+#include <sodium.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "backup_archive.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool started = backup::InitCrypto();
+  if (!started) std::abort();
+  const backup::Archive archive = backup::ReadArchive(
+      std::span(data, size), [](const backup::KeySettings& settings, backup::KeyMaterial& key) -> std::optional<std::string> {
+        if (settings.opslimit > 2 || settings.memlimit > 64 * 1024) return "too dear for fuzzing";
+        static constexpr char kPassphrase[] = "fuzz";
+        if (!backup::DeriveFromPassphrase(std::span(kPassphrase, 4), settings, key)) return "no memory";
+        return std::nullopt;
+      });
+  // What the reader hands out must be what it checked.
+  if (archive.failure == backup::Failure::None) {
+    for (const backup::ArchivedFile& file : archive.files)
+      if (backup::Sha256Of(file.bytes) != file.sha256) std::abort();
+  } else if (!archive.files.empty() || archive.error.empty()) {
+    std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,126 @@
+#include "backup_passphrase.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sodium.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace backup {
+namespace {
+
+constexpr std::size_t kLongest = 1024;
+
+void Wipe(std::vector<char>& text) {
+  // Over the whole capacity; reserve() up front keeps a growing vector from leaving
+  // copies behind in freed blocks.
+  text.resize(text.capacity());
+  if (!text.empty()) sodium_memzero(text.data(), text.size());
+  text.clear();
+}
+
+// Reads one line (without its end) of at most kLongest bytes.
+bool ReadLine(int fd, std::vector<char>& text, std::string& error) {
+  text.reserve(kLongest + 1);
+  for (;;) {
+    char c;
+    const ssize_t n = read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::string("cannot read the passphrase: ") + std::strerror(errno);
+      return false;
+    }
+    if (n == 0 || c == '\n') break;
+    if (text.size() == kLongest) {
+      error = "the passphrase is longer than " + std::to_string(kLongest) + " bytes";
+      return false;
+    }
+    text.push_back(c);
+  }
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  return true;
+}
+
+// The terminal's settings while echo is off, so that a signal puts them back.
+int gTty = -1;
+termios gSaved;
+void RestoreAndRaise(int signal) {
+  tcsetattr(gTty, TCSAFLUSH, &gSaved);
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+bool AskOnTerminal(int tty, const char* prompt, std::vector<char>& text, std::string& error) {
+  if (write(tty, prompt, std::strlen(prompt)) < 0) {
+    error = std::string("cannot write to the terminal: ") + std::strerror(errno);
+    return false;
+  }
+  termios quiet;
+  if (tcgetattr(tty, &gSaved) != 0) {
+    error = std::string("cannot set the terminal: ") + std::strerror(errno);
+    return false;
+  }
+  quiet = gSaved;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  quiet.c_lflag |= ECHONL;
+  gTty = tty;
+  struct sigaction restore {}, oldInt {}, oldTerm {}, oldHup {};
+  restore.sa_handler = RestoreAndRaise;
+  sigaction(SIGINT, &restore, &oldInt);
+  sigaction(SIGTERM, &restore, &oldTerm);
+  sigaction(SIGHUP, &restore, &oldHup);
+  bool ok = tcsetattr(tty, TCSAFLUSH, &quiet) == 0;
+  if (!ok) error = std::string("cannot turn the terminal's echo off: ") + std::strerror(errno);
+  ok = ok && ReadLine(tty, text, error);
+  tcsetattr(tty, TCSAFLUSH, &gSaved);
+  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGTERM, &oldTerm, nullptr);
+  sigaction(SIGHUP, &oldHup, nullptr);
+  gTty = -1;
+  return ok;
+}
+
+}  // namespace
+
+Passphrase::~Passphrase() { Wipe(text_); }
+Passphrase::Passphrase(Passphrase&& other) noexcept : text_(std::move(other.text_)) {}
+Passphrase& Passphrase::operator=(Passphrase&& other) noexcept {
+  Wipe(text_);
+  text_ = std::move(other.text_);
+  return *this;
+}
+
+std::optional<Passphrase> GetPassphrase(const PassphraseSource& source, bool confirm, std::string& error) {
+  Passphrase passphrase;
+  if (source.fd >= 0) {
+    if (!ReadLine(source.fd, passphrase.text(), error)) return std::nullopt;
+  } else {
+    const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0) {
+      error = "no terminal to ask for the passphrase on; give it with --passphrase-fd";
+      return std::nullopt;
+    }
+    bool ok = AskOnTerminal(tty, "Passphrase: ", passphrase.text(), error);
+    if (ok && confirm && !passphrase.text().empty()) {
+      Passphrase again;
+      ok = AskOnTerminal(tty, "The same passphrase again: ", again.text(), error);
+      if (ok && again.text() != passphrase.text()) {
+        error = "the two passphrases differ";
+        ok = false;
+      }
+    }
+    close(tty);
+    if (!ok) return std::nullopt;
+  }
+  if (passphrase.text().empty()) {
+    error = "the passphrase is empty";
+    return std::nullopt;
+  }
+  return passphrase;
+}
+
+}  // namespace backup

@@ -1,0 +1,37 @@
+#pragma once
+// The passphrase of an encrypted backup: typed on the terminal without echo, or read
+// from a file descriptor the caller opened. Never from the command line or the
+// environment, where other users and logs can see it.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace backup {
+
+// Wiped when it goes.
+class Passphrase {
+ public:
+  Passphrase() = default;
+  ~Passphrase();
+  Passphrase(const Passphrase&) = delete;
+  Passphrase& operator=(const Passphrase&) = delete;
+  Passphrase(Passphrase&& other) noexcept;
+  Passphrase& operator=(Passphrase&& other) noexcept;
+
+  std::vector<char>& text() { return text_; }
+  const std::vector<char>& text() const { return text_; }
+
+ private:
+  std::vector<char> text_;
+};
+
+struct PassphraseSource {
+  int fd = -1;  // --passphrase-fd; -1: ask on the terminal
+};
+
+// The passphrase, or an error text in `error`. `confirm` asks twice on the terminal
+// (for a new archive).
+std::optional<Passphrase> GetPassphrase(const PassphraseSource& source, bool confirm, std::string& error);
+
+}  // namespace backup
