@@ -150,6 +150,10 @@ TEST_F(ToolSafetyTest, OddEntriesAreRefusedByEveryCommand) {
       {"check", "check FEB2024.DTA JAN2026.DTA", 1, "JAN2026.DTA: ok", true},
       {"search", "search hello .", 2, "JAN2026.DTA day 1 slot 1 06.00-07.59: hello", true},
       {"print", "print FEB2024.DTA 1 --out day.pdf", 1, nullptr, true},
+      {"print's document", "print FEB2024.DTA JAN2026.DTA --out doc.pdf", 1, nullptr, true},
+      {"print's document of a folder", "print . --out doc.pdf", 1, nullptr, true},
+      {"export's HTML", "export FEB2024.DTA JAN2026.DTA --format html", 1, "<td>hello", true},
+      {"backup", "backup . --to a.lbk", 1, "a.lbk: 1 month files", false},
       {"import", "import in.csv", 1, nullptr, true},
       {"import's input", "import FEB2024.DTA", 1, nullptr, false},
       {"help's input", "help FEB2024.DTA OUT.VGA", 1, nullptr, false},
@@ -187,7 +191,8 @@ TEST_F(ToolSafetyTest, NoWriteGoesThroughALink) {
                                         testing_support::RgbaPicture(8, 2, {0, 0, 170, 255})));
   const char* writers[][2] = {
       {"print JAN2026.DTA 1 --out day.prn", "day.prn"}, {"print JAN2026.DTA 1 --out day.pdf", "day.pdf"},
-      {"print JAN2026.DTA 1 --out day.png", "day.png"}, {"help in.txt OUT.VGA", "OUT.VGA"},
+      {"print JAN2026.DTA 1 --out day.png", "day.png"}, {"print JAN2026.DTA --out doc.pdf", "doc.pdf"},
+      {"help in.txt OUT.VGA", "OUT.VGA"},
       {"title in.png OUT.FIG", "OUT.FIG"},
   };
   const fs::path victim = root_ / "letter.txt";
@@ -211,6 +216,14 @@ TEST_F(ToolSafetyTest, NoWriteGoesThroughALink) {
   Write("in.csv", "file,day,slot,text\nJAN2026.DTA,2,1,new\n");
   EXPECT_EQ(Run("import in.csv"), 1);
   EXPECT_NE(Err().find("JAN2026.DTA is a symbolic link"), std::string::npos) << Err();
+  EXPECT_EQ(Read(victim), January());
+  EXPECT_TRUE(fs::is_symlink(dir_ / "JAN2026.DTA"));
+  // Nor by restore, whatever the archive holds for it.
+  fs::create_directories(dir_ / "other");
+  Write("other/JAN2026.DTA", "another January");
+  ASSERT_EQ(Run("backup other --to a.lbk"), 0) << Err();
+  EXPECT_EQ(Run("restore a.lbk --into . --overwrite"), 1);
+  EXPECT_NE(Err().find("JAN2026.DTA is a symbolic link; nothing written"), std::string::npos) << Err();
   EXPECT_EQ(Read(victim), January());
   EXPECT_TRUE(fs::is_symlink(dir_ / "JAN2026.DTA"));
   // Reading through such a link works as before.
@@ -250,7 +263,8 @@ TEST_F(ToolSafetyTest, LostStandardOutputIsAFailure) {
   Write("JAN2026.DTA", January());
   Write("in.csv", "file,day,slot,text\nFEB2026.DTA,1,1,x\n");
   for (const char* args : {"export JAN2026.DTA", "export JAN2026.DTA --format json", "search hello", "check JAN2026.DTA",
-                           "print JAN2026.DTA 1", "import in.csv", "export --help", "--help", "--version"}) {
+                           "print JAN2026.DTA 1", "print JAN2026.DTA", "export JAN2026.DTA --format html",
+                           "import in.csv", "backup . --to a.lbk", "export --help", "--help", "--version"}) {
     SCOPED_TRACE(args);
     EXPECT_EQ(Run(args, "", "/dev/full"), 1);
     EXPECT_NE(Err().find("cannot write the standard output: No space left on device"), std::string::npos) << Err();
@@ -262,19 +276,29 @@ TEST_F(ToolSafetyTest, LostStandardOutputIsAFailure) {
 // fails, an earlier good file stays as it was, and no temporary is left behind.
 TEST_F(ToolSafetyTest, AFailingDiskLeavesTheEarlierFileWhole) {
   Write("JAN2026.DTA", January());
-  for (const char* format : {"prn", "pdf", "png"}) {
-    SCOPED_TRACE(format);
-    const std::string out = std::string("day5.") + format;
-    ASSERT_EQ(Run("print JAN2026.DTA 5 --out " + out), 0) << Err();
+  struct Writer {
+    const char* stem;
+    const char* first;  // makes the good file
+    const char* again;  // writes it anew
+  } writers[] = {
+      {"day5", "print JAN2026.DTA 5 --out day5.prn", "print JAN2026.DTA 1 --out day5.prn"},
+      {"day5", "print JAN2026.DTA 5 --out day5.pdf", "print JAN2026.DTA 1 --out day5.pdf"},
+      {"day5", "print JAN2026.DTA 5 --out day5.png", "print JAN2026.DTA 1 --out day5.png"},
+      {"doc", "print JAN2026.DTA --out doc.pdf", "print JAN2026.DTA --all-days --out doc.pdf"},
+  };
+  for (const Writer& w : writers) {
+    SCOPED_TRACE(w.first);
+    const std::string out = std::string(w.first).substr(std::string(w.first).rfind(' ') + 1);
+    ASSERT_EQ(Run(w.first), 0) << Err();
     const std::string good = Read(out);
     // A full disk, then a folder that cannot be flushed (the new file is in place by then).
-    EXPECT_EQ(Run("print JAN2026.DTA 1 --out " + out, Faults("LOGBOOK_TEST_FAIL_WRITE=.day5.")), 1);
-    EXPECT_NE(Err().find("day5"), std::string::npos) << Err();
+    EXPECT_EQ(Run(w.again, Faults(std::string("LOGBOOK_TEST_FAIL_WRITE=.") + w.stem + ".")), 1);
+    EXPECT_NE(Err().find(w.stem), std::string::npos) << Err();
     EXPECT_EQ(Read(out), good);
-    EXPECT_TRUE(Leftovers(".day5").empty());
-    EXPECT_EQ(Run("print JAN2026.DTA 1 --out " + out, Faults("LOGBOOK_TEST_FAIL_DIR_FSYNC=1")), 1);
+    EXPECT_TRUE(Leftovers(std::string(".") + w.stem).empty());
+    EXPECT_EQ(Run(w.again, Faults("LOGBOOK_TEST_FAIL_DIR_FSYNC=1")), 1);
     EXPECT_NE(Err().find("could not be flushed to the disk"), std::string::npos) << Err();
-    EXPECT_TRUE(Leftovers(".day5").empty());
+    EXPECT_TRUE(Leftovers(std::string(".") + w.stem).empty());
   }
 
   Write("in.csv", "file,day,slot,text\nJAN2026.DTA,2,1,new\n");
@@ -284,6 +308,14 @@ TEST_F(ToolSafetyTest, AFailingDiskLeavesTheEarlierFileWhole) {
   EXPECT_TRUE(Leftovers(".JAN2026").empty());
   EXPECT_EQ(Run("import in.csv", Faults("LOGBOOK_TEST_FAIL_DIR_FSYNC=1")), 1);
   EXPECT_NE(Err().find("could not be flushed to the disk: Input/output error"), std::string::npos) << Err();
+
+  // restore writes every month whole before it replaces any.
+  ASSERT_EQ(Run("backup . --to a.lbk"), 0) << Err();
+  Write("JAN2026.DTA", "edited since");
+  EXPECT_EQ(Run("restore a.lbk --into . --overwrite", Faults("LOGBOOK_TEST_FAIL_WRITE=.JAN2026.")), 1);
+  EXPECT_NE(Err().find("No space left on device; nothing written"), std::string::npos) << Err();
+  EXPECT_EQ(Read("JAN2026.DTA"), "edited since");
+  EXPECT_TRUE(Leftovers(".JAN2026").empty());
 }
 
 }  // namespace
