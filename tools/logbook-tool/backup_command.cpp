@@ -58,8 +58,9 @@ constexpr char kRestoreDetails[] =
     "archive is checked first: when anything in it is wrong, nothing is written. A month\n"
     "file DIR already holds with other contents is replaced only with --overwrite; without\n"
     "it, nothing at all is written. One that holds the same bytes is left as it is. Each\n"
-    "month file is written under a temporary name, flushed and renamed, and one that\n"
-    "another program holds locked is not touched.\n"
+    "month file is written under a temporary name, flushed and renamed; when one that\n"
+    "would be replaced is held locked by another program, or is a symbolic link, nothing\n"
+    "is written.\n"
     "\n"
     "Exit status: 0 when every month file is in DIR, 1 when nothing (or, for a failure of\n"
     "the disk on the way, not everything) was written, 2 for wrong arguments.\n";
