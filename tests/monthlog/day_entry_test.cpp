@@ -217,6 +217,26 @@ TEST_F(DayEntryTest, PassOfEnterKeysWritesTheRecordBackUnchanged) {
   }
 }
 
+// The keys the month screens added (F2, F3, F4, Ctrl-F) mean nothing where day entry
+// reads its own keys: on the form, in a pass and after it they are read and ignored,
+// and in a slot's editor refused like any key it does not take.
+TEST_F(DayEntryTest, TheAddedKeysAreNotTakenOnTheFormOrInAPass) {
+  MakeMonth("APR2024.DTA", 30, 5, Slot("first") + std::string(131 * 9, '\0'));
+  const std::string added = "<F2><F3><F4><Ctrl+F>";
+  std::string script = "5<Enter>" + added + "1" + added + "<Space>" + added + "`ab<Enter>";
+  for (int i = 0; i < 9; ++i) script += "<Enter>";
+  script += added + "<Ctrl+C>" + "<F2>9<Enter>" + added + "<Enter>0<Enter>";
+  Start(script);
+  Run();
+  EXPECT_EQ(Record(5).substr(0, 3), std::string("\x02" "ab"));
+  // Four refusals in the editor; the F2 at the prompt gave today (9 April) and nothing else.
+  std::size_t refusals = 0;
+  for (auto hz : backend_->tones) refusals += hz == 1500;
+  EXPECT_EQ(refusals, 4u);
+  EXPECT_EQ(AlertTriples(), 0);
+  EXPECT_EQ(LastHeaderLine, gfx::ByteString<130>(LB_TEXT("วันที่ 9 เดือนเมษายน  พ.ศ.2567").view()));
+}
+
 TEST_F(DayEntryTest, EditsReplaceKeepOrBlankEntriesAndASecondPassStartsOver) {
   MakeMonth("APR2024.DTA", 30, 5, Slot("old one") + Slot("keep me") + Slot("blank me") + std::string(131 * 7, '\0'));
   std::string firstPass = "<Space>`new<Enter><Space><Enter><Space><Space><Enter>";
