@@ -220,6 +220,8 @@ TEST_F(BrowserJumpsTest, SearchGoesOnThroughLaterMonthFilesAndSaysWhenNothingMor
       {"an empty text searches nothing", "JAN2024.DTA", "<F4><Enter><Esc><Enter>", "JAN2024/1 ask JAN2024/1 C"},
       {"nothing in the last file", "MAY2024.DTA", "<F4>`meeting<Enter><PgDn><F4>`meeting<Enter><Enter><Esc><Enter>",
        "MAY2024/1 ask MAY2024/5*3 MAY2024/6 ask none MAY2024/6 C"},
+      {"the closing box takes none of the added keys", "JAN2024.DTA", "<Esc><F2><F3><F4><Ctrl+F><Enter>",
+       "JAN2024/1 C C C C C"},
       {"earlier months are not searched", "JAN2024.DTA", "<F4>`meeting z<Enter><Enter><Esc><Enter>",
        "JAN2024/1 ask none JAN2024/1 C"},
   };
