@@ -48,7 +48,7 @@ constexpr std::string_view kUsage =
 
 constexpr std::string_view kMonthOption = "--month";
 
-// The arguments without the --month option (the design's number stays the first one
+// The arguments without the --month option (the tune's number stays the first one
 // the program reads), and the option's value. False for a value it does not take.
 bool TakeMonthOption(int argc, char** argv, std::vector<char*>& rest, std::optional<std::string>& month) {
   for (int i = 0; i < argc; ++i) {

@@ -54,7 +54,7 @@ constexpr std::int16_t kAskTextY = 163;
 bool EntryHolds(std::span<const std::uint8_t> entry, std::span<const std::uint8_t> text) {
   if (text.empty()) return false;
   const auto same = [](std::uint8_t a, std::uint8_t b) { return kFolded[a] == kFolded[b]; };
-  return !std::ranges::search(entry, text, same).empty();
+  return std::search(entry.begin(), entry.end(), text.begin(), text.end(), same) != entry.end();
 }
 
 std::optional<FoundDay> FindDayHolding(std::span<const std::uint8_t> text, const gfx::ByteString<130>& fileName,

@@ -140,7 +140,7 @@ TEST_F(EditorTest, ExtendedKeyInARestrictedModeIsOneRefusal) {
 
 TEST_F(EditorTest, AnEditEndsOnAChosenKeyOnlyWhenAskedAndKeepsWhatWasTyped) {
   const KeyEvent kF2{0, 60}, kF3{0, 61}, kF4{0, 62}, kCtrlF{6, 33};
-  // As the design has it, every edit refuses the keys the screens added.
+  // Without end keys, every edit refuses the keys the screens added.
   for (int mode : {0, 1, 2, 3, 4}) {
     tones().clear();
     EXPECT_TRUE(Edit(static_cast<EditMode>(mode), {kF2, kF3, kF4, kCtrlF, kEnter}).empty()) << mode;
