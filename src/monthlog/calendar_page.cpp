@@ -120,7 +120,7 @@ void DrawPreview(const ShownMonth& shown, int day) {
   const LookedDay* looked = DayOf(shown, day);
   if (!looked) {
     gfx::SetDrawColor(12);
-    gfx::DrawText(kPreviewTextX, kPreviewY[0], texts::kDayUnreadable);
+    gfx::DrawText(kPreviewTextX, kPreviewY[0], texts::kDayNotInFile);
     gfx::SetColorWhite();
     return;
   }
@@ -138,7 +138,7 @@ void DrawPreview(const ShownMonth& shown, int day) {
     gfx::DrawText(12, kPreviewY[line], times);
     if (damaged) {
       gfx::SetDrawColor(12);
-      gfx::DrawText(kPreviewTextX, kPreviewY[line], texts::kDayUnreadable);
+      gfx::DrawText(kPreviewTextX, kPreviewY[line], texts::kSlotUnreadable);
     } else {
       gfx::SetDrawColor(14);
       gfx::DrawText(kPreviewTextX, kPreviewY[line], FittingStart(entry.view(), kPreviewCells));

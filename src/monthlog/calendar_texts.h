@@ -22,11 +22,13 @@ inline constexpr std::array<gfx::ByteString<3>, 7> kWeekdayAbbreviations = {
     gfx::ByteString<3>(LB_TEXT("ส.").view()),
 };
 inline constexpr auto kCalendarLegend =
-    LB_TEXT("ลูกศร=เลือกวัน, PgUp/PgDn=เดือนก่อน/เดือนถัดไป, Enter=ดูวันนี้, Esc=กลับ");
+    LB_TEXT("ลูกศร=เลือกวัน, PgUp/PgDn=เดือนก่อน/เดือนถัดไป, Enter=ดูวันที่เลือก, Esc=กลับ");
 inline constexpr std::size_t kCalendarLegendCells = gfx::CountedCells(kCalendarLegend.view());
 static_assert(kCalendarLegendCells <= 77);
-inline constexpr auto kNoEntries = LB_TEXT("วันนี้ยังไม่มีบันทึก");
-inline constexpr auto kDayUnreadable = LB_TEXT("อ่านบันทึกของวันนี้ไม่ได้");
+inline constexpr auto kNoEntries = LB_TEXT("ยังไม่มีบันทึกในวันที่เลือก");
+// A day the file does not hold whole, and a slot whose length byte is damaged.
+inline constexpr auto kDayNotInFile = LB_TEXT("แฟ้มนี้ไม่มีบันทึกของวันที่เลือก");
+inline constexpr auto kSlotUnreadable = LB_TEXT("อ่านบันทึกช่วงนี้จากแฟ้มไม่ได้");
 
 inline constexpr auto kSearchLabel = LB_TEXT("ค้นหาคำว่า :");
 inline constexpr auto kSearchHint = LB_TEXT("พิมพ์คำที่จะค้นแล้วกด Enter (กด Enter เปล่าๆ = ไม่ค้น)");
