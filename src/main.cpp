@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/command_line.h"
 #include "platform/config.h"
@@ -22,12 +24,14 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: logbook [NUMBER]\n"
+    "usage: logbook [--month MMMYYYY|this] [NUMBER]\n"
     "\n"
     "A log book kept month by month: one file per month in the current directory, ten\n"
     "two-hour slots a day, typed in Thai or Latin script, paged through and printed.\n"
     "\n"
     "NUMBER (0 to 6) slows the tune played at the first menu.\n"
+    "--month MMMYYYY (such as JAN2026) or --month this (the current month) opens or\n"
+    "creates that month before the first menu, as menu item 3 would.\n"
     "\n"
     "Settings (environment variables, all optional):\n"
     "  LOGBOOK_VIDEO      sdl (a window, the default) or headless (scripted runs)\n"
@@ -43,7 +47,37 @@ constexpr std::string_view kUsage =
     "  LOGBOOK_FAULTS     injected file faults, OP:NAME=ERRNO*COUNT@FIRST,...\n"
     "  LOGBOOK_DISK_FREE  free space of the drive, in bytes\n";
 
+constexpr std::string_view kMonthOption = "--month";
+
+// The arguments without the --month option (the tune's number stays the first one
+// the program reads), and the option's value. False for a value it does not take.
+bool TakeMonthOption(int argc, char** argv, std::vector<char*>& rest, std::optional<std::string>& month) {
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    std::optional<std::string_view> value;
+    if (i > 0 && argument == kMonthOption) {
+      if (i + 1 >= argc) return false;
+      value = argv[++i];
+    } else if (i > 0 && argument.starts_with(std::string(kMonthOption) + "=")) {
+      value = argument.substr(kMonthOption.size() + 1);
+    } else {
+      rest.push_back(argv[i]);
+      continue;
+    }
+    if (!shell::IsMonthOptionValue(*value)) return false;
+    month = std::string(*value);
+  }
+  return true;
+}
+
 int Run(int argc, char** argv) {
+  std::vector<char*> arguments;
+  std::optional<std::string> month;
+  if (!TakeMonthOption(argc, argv, arguments, month)) {
+    platform::WriteStderr("logbook: --month takes a month code and year such as JAN2026, or this\n");
+    return 2;
+  }
+
   platform::Config config;
   try {
     config = platform::ParseConfig([](const char* name) { return std::getenv(name); });
@@ -71,13 +105,13 @@ int Run(int argc, char** argv) {
 
   platform::Machine machine(std::move(backend), config);
   platform::MachineScope scope(machine);
-  platform::SetCommandLine(argc, argv);
+  platform::SetCommandLine(static_cast<int>(arguments.size()), arguments.data());
   platform::SetPrinterDeviceWriter(platform::PrinterDeviceWrite);
   // In a window, the stderr line about a saved printout is out of sight.
   if (config.video == platform::VideoKind::Sdl) platform::SetPrintoutNotifier(platform::printer::NotifyDesktop);
   platform::NoSound();  // the speaker starts silent, and the sound log empty
   try {
-    return shell::RunProgram();
+    return shell::RunProgram(month);
   } catch (const platform::RunTimeError& error) {
     machine.backend().CloseDisplay();
     platform::WriteStderr(platform::FormatRunTimeReport(error) + "\n");

@@ -13,8 +13,10 @@
 #include "gfx/text.h"
 #include "gfx/widgets.h"
 #include "monthlog/day_page.h"
+#include "monthlog/calendar_texts.h"
 #include "monthlog/day_texts.h"
 #include "monthlog/month_file.h"
+#include "monthlog/month_folder.h"
 #include "monthlog/month_screens.h"
 #include "monthlog/open_month.h"
 #include "platform/dos_file.h"
@@ -113,6 +115,24 @@ void ShowDayNumberProblem(const gfx::ByteString<160>& message, const gfx::ByteSt
   gfx::DrawText(52, 60, typed);
   gfx::DrawText(20, 85, message);
   gfx::SetColorWhite();
+}
+
+constexpr std::array<std::uint8_t, 1> kTodayKey = {kScanF2};
+
+// F2 at the day prompt: today's number as if typed, when the open month is the current
+// one; otherwise a refusal like that of a bad number, and the field is empty again.
+void TypeToday(gfx::ByteString<160>& typed, const gfx::ByteString<130>& monthFileName) {
+  const std::optional<MonthKey> open = MonthOfFileName(monthFileName.view());
+  if (!open || open != ThisMonth()) {
+    ShowDayNumberProblem(gfx::ByteString<160>(texts::kTodayNotInMonth.view()), typed);
+    typed = {};
+    return;
+  }
+  gfx::SetColorBlack();
+  gfx::DrawText(52, 60, typed);
+  typed.Assign(gfx::AsciiBytes(std::to_string(TodaysDay())));
+  gfx::SetDrawColor(14);
+  gfx::DrawText(52, 60, typed);
 }
 
 void ShowEditModeTitle(std::span<const std::uint8_t> formTitle) {
@@ -247,7 +267,7 @@ void DayEntryScreen(platform::DosFile& monthFile, gfx::ByteString<130>& monthFil
       gfx::ByteString<160> typed;
       do {
         gfx::SetDrawColor(14);
-        gfx::EditLine(gfx::EditMode::Number, 52, 60, 68, typed);
+        if (gfx::EditLineUntil(gfx::EditMode::Number, 52, 60, 68, typed, kTodayKey)) TypeToday(typed, monthFileName);
       } while (typed.empty());
       if (typed.size() == 1 && typed[0] == '0') return;
       if (auto problem = DayNumberProblem(typed.view(), month)) {

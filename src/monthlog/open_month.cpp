@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "critical/critical_error.h"
 #include "gfx/display.h"
@@ -14,6 +16,7 @@
 #include "gfx/text.h"
 #include "gfx/widgets.h"
 #include "monthlog/month_file.h"
+#include "monthlog/month_folder.h"
 #include "monthlog/open_month_texts.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_file.h"
@@ -166,6 +169,24 @@ void CreateMonthFile(std::string_view name, std::int16_t days) {
   }
 }
 
+constexpr std::array<std::uint8_t, 1> kTodayKey = {platform::keys::kScanF2};
+
+// F2 in the field: what was typed gives way to the current month's code, drawn as if
+// typed. A clock whose year has no four digits gives nothing, with the editor's beep.
+void TypeThisMonth(gfx::ByteString<7>& typed) {
+  const int colour = graph::GetColor();
+  gfx::SetColorBlack();
+  gfx::DrawText(kFieldX, kFieldY, typed);
+  graph::SetColor(colour);
+  typed = {};
+  if (const std::optional<MonthKey> month = ThisMonth()) {
+    typed = MonthCodeText(*month);
+    gfx::DrawText(kFieldX, kFieldY, typed);
+  } else {
+    gfx::RefuseBeep();
+  }
+}
+
 }  // namespace
 
 bool DiskWriteTest() {
@@ -209,18 +230,21 @@ void ListMonthFiles(std::span<const std::uint8_t> extension) {
   pattern += AsChars(extension.first(std::min<std::size_t>(extension.size(), 4)));
   pattern.resize(std::min<std::size_t>(pattern.size(), 79));
 
-  std::array<platform::DirEntry, kMostListed> found{};
-  std::size_t count = 0;
+  // The directory's own order is arbitrary on today's file systems: all names are
+  // taken, put in calendar order, and the first of them fill the list.
+  std::vector<std::string> found;
   platform::SearchRec search;
-  for (int status = platform::FindFirst(pattern, kListAttributes, search);
-       status == 0 && count < kMostListed; status = platform::FindNext(search)) {
-    found[count++] = search;
+  for (int status = platform::FindFirst(pattern, kListAttributes, search); status == 0;
+       status = platform::FindNext(search)) {
+    found.push_back(search.name);
   }
+  std::ranges::sort(found, ListedBefore);
+  const std::size_t count = std::min(found.size(), kMostListed);
 
   std::int16_t x = -100;
   std::int16_t y = 236;
   for (std::size_t i = 0; i < count; ++i) {
-    std::string_view name = found[i].name;
+    std::string_view name = found[i];
     const std::size_t dot = name.find('.');
     std::string_view base = (dot != std::string_view::npos && dot >= 1) ? name.substr(0, dot) : name;
     base = base.substr(0, 8);
@@ -233,7 +257,8 @@ void ListMonthFiles(std::span<const std::uint8_t> extension) {
   }
 }
 
-void OpenOrCreateMonth(platform::DosFile& monthFile, gfx::ByteString<130>& monthFileName) {
+void OpenOrCreateMonth(platform::DosFile& monthFile, gfx::ByteString<130>& monthFileName,
+                       std::optional<gfx::ByteString<7>> preset) {
   if (!DiskWriteTest()) return;
   DrawOpenMonthScreen(monthFileName);
   const gfx::ByteString<130> savedName = monthFileName;
@@ -244,7 +269,13 @@ void OpenOrCreateMonth(platform::DosFile& monthFile, gfx::ByteString<130>& month
     // Mode 2 lets only letters and digits through, so the name stays in this directory.
     gfx::ByteString<7> typed;
     do {
-      gfx::EditLine(gfx::EditMode::LettersAndDigits, kFieldX, kFieldY, kFieldMaxX, typed);
+      if (preset) {
+        typed = *std::exchange(preset, std::nullopt);
+        gfx::DrawText(kFieldX, kFieldY, typed);
+      } else if (gfx::EditLineUntil(gfx::EditMode::LettersAndDigits, kFieldX, kFieldY, kFieldMaxX, typed,
+                                    kTodayKey)) {
+        TypeThisMonth(typed);
+      }
     } while (!(typed.size() >= 2 || (typed.size() == 1 && typed[0] == '0')));
     if (typed.size() == 1) return;  // "0"
 

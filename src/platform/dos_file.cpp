@@ -9,6 +9,8 @@
 #include <limits>
 #include <stdexcept>
 #include <utility>
+#include <algorithm>
+#include <vector>
 
 #include "platform/config.h"
 #include "platform/data_files.h"
@@ -370,6 +372,34 @@ void Erase(std::string_view name, Io io) {
   struct stat info {};
   if (lstat(entry->c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return Fail(io, 5, reported);
   if (::unlink(entry->c_str()) != 0) FailDisk(io, Op::Erase, errno, reported);
+}
+
+std::optional<std::vector<std::uint8_t>> ReadFileQuietly(std::string_view name, std::size_t most_bytes) {
+  if (dos_names::RefusalOf(name) || dos_names::IsPrinterDevice(name)) return std::nullopt;
+  if (TakeFault(FileOp::Open, name)) return std::nullopt;
+  const auto entry = dos_names::FindEntry(name);
+  if (!entry) return std::nullopt;
+  const int fd = OpenNoInterrupt(entry->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  std::optional<std::vector<std::uint8_t>> bytes;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && !TakeFault(FileOp::Read, name)) {
+    bytes.emplace(std::min<std::size_t>(most_bytes, static_cast<std::size_t>(info.st_size)));
+    std::size_t done = 0;
+    while (done < bytes->size()) {
+      const ssize_t n = ::read(fd, bytes->data() + done, bytes->size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        bytes.reset();
+        break;
+      }
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    if (bytes) bytes->resize(done);
+  }
+  ::close(fd);
+  return bytes;
 }
 
 }  // namespace platform

@@ -41,6 +41,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -127,5 +128,13 @@ class DosFile {
 // any case) refuses it with 5, as DOS does.
 void Rename(std::string_view old_name, std::string_view new_name, Io io = Io::Checked);
 void Erase(std::string_view name, Io io = Io::Checked);
+
+// The first `most_bytes` bytes of a file of the current directory, read apart from the
+// run-time's file variables: the pending I/O status is neither looked at nor changed
+// and no critical error is raised, so a screen that only looks (the calendar, the
+// search) leaves the status of the month it came from as it was. None when the file is
+// missing, a directory or anything but a regular file, or cannot be read (injected
+// open and read faults count).
+std::optional<std::vector<std::uint8_t>> ReadFileQuietly(std::string_view name, std::size_t most_bytes);
 
 }  // namespace platform

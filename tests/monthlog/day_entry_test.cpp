@@ -10,6 +10,7 @@
 #include "gfx/graph/graph.h"
 #include "gfx/text.h"
 #include "gfx/text_literal.h"
+#include "monthlog/calendar_texts.h"
 #include "monthlog/day_page.h"
 #include "monthlog/day_texts.h"
 #include "monthlog/month_file.h"
@@ -54,6 +55,7 @@ std::vector<platform::KeyEvent> Keys(std::string_view script) {
 // What is on view in the message line while a day-number message stands there.
 class DayEntryBackend : public KeyFeedBackend {
  public:
+  platform::LocalDateTime LocalNow() override { return {2024, 4, 9, 2, 10, 0, 0, 0}; }
   void SleepMs(std::uint32_t ms) override {
     if (ms == 2000) messages.push_back(ColourOnView(14, 76, 110));
     KeyFeedBackend::SleepMs(ms);
@@ -171,6 +173,11 @@ TEST_F(DayEntryTest, DayNumbersAreCheckedAgainstTheMonth) {
       {"APR2024.DTA", 30, "30", {}, LB_TEXT("วันที่ 30 เดือนเมษายน  พ.ศ.2567").view()},
       {"JAN2024.DTA", 31, "31", {}, LB_TEXT("วันที่ 31 เดือนมกราคม  พ.ศ.2567").view()},
       {"JAN2024.DTA", 31, "32", TooLarge(texts::kJanuary.view(), "31"), {}},
+      // F2 is today, 9 April 2024, in its month and refused in any other.
+      {"APR2024.DTA", 30, "<F2>", {}, LB_TEXT("วันที่ 9 เดือนเมษายน  พ.ศ.2567").view()},
+      {"APR2024.DTA", 30, "2<F2>", {}, LB_TEXT("วันที่ 9 เดือนเมษายน  พ.ศ.2567").view()},
+      {"JAN2024.DTA", 31, "<F2>", gfx::ByteString<160>(texts::kTodayNotInMonth.view()), {}},
+      {"APR2025.DTA", 30, "1<F2>", gfx::ByteString<160>(texts::kTodayNotInMonth.view()), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.month + " " + c.typed);
@@ -208,6 +215,26 @@ TEST_F(DayEntryTest, PassOfEnterKeysWritesTheRecordBackUnchanged) {
   } catch (const platform::RunTimeError& error) {
     EXPECT_EQ(error.code(), 101);
   }
+}
+
+// The keys the month screens added (F2, F3, F4, Ctrl-F) mean nothing where day entry
+// reads its own keys: on the form, in a pass and after it they are read and ignored,
+// and in a slot's editor refused like any key it does not take.
+TEST_F(DayEntryTest, TheAddedKeysAreNotTakenOnTheFormOrInAPass) {
+  MakeMonth("APR2024.DTA", 30, 5, Slot("first") + std::string(131 * 9, '\0'));
+  const std::string added = "<F2><F3><F4><Ctrl+F>";
+  std::string script = "5<Enter>" + added + "1" + added + "<Space>" + added + "`ab<Enter>";
+  for (int i = 0; i < 9; ++i) script += "<Enter>";
+  script += added + "<Ctrl+C>" + "<F2>9<Enter>" + added + "<Enter>0<Enter>";
+  Start(script);
+  Run();
+  EXPECT_EQ(Record(5).substr(0, 3), std::string("\x02" "ab"));
+  // Four refusals in the editor; the F2 at the prompt gave today (9 April) and nothing else.
+  std::size_t refusals = 0;
+  for (auto hz : backend_->tones) refusals += hz == 1500;
+  EXPECT_EQ(refusals, 4u);
+  EXPECT_EQ(AlertTriples(), 0);
+  EXPECT_EQ(LastHeaderLine, gfx::ByteString<130>(LB_TEXT("วันที่ 9 เดือนเมษายน  พ.ศ.2567").view()));
 }
 
 TEST_F(DayEntryTest, EditsReplaceKeepOrBlankEntriesAndASecondPassStartsOver) {

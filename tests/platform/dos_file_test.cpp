@@ -358,3 +358,43 @@ TEST_F(DosFileTest, RenameGivesANameOnlyWhenItIsFreeAndEraseRemoves) {
 }
 
 }  // namespace
+
+namespace {
+
+// The calendar and the search read through this: it must leave the run-time's pending
+// status exactly as it found it, and give nothing for what is not a plain, readable file.
+TEST_F(DosFileTest, QuietReadLeavesThePendingStatusAndRefusesWhatIsNotAFile) {
+  MakeFile("JAN2024.DTA", "0123456789");
+  std::filesystem::create_directory("FEB2024.DTA");
+  dos_test::MachineWith machine({{FileOp::Read, "MAR2024.DTA", EIO, 1}});
+  MakeFile("MAR2024.DTA", "abc");
+
+  DosFile missing;
+  missing.Assign("NONE.DTA");
+  missing.Reset(1, FileAccess::ReadOnly, Io::Unchecked);  // leaves 2 pending
+  struct Case {
+    const char* name;
+    std::size_t most;
+    std::optional<std::string> bytes;
+  } cases[] = {
+      {"jan2024.dta", 100, "0123456789"},  // any case, as DOS names go
+      {"JAN2024.DTA", 4, "0123"},
+      {"FEB2024.DTA", 100, std::nullopt},
+      {"NONE.DTA", 100, std::nullopt},
+      {"MAR2024.DTA", 100, std::nullopt},  // the injected read fault
+      {"MAR2024.DTA", 100, "abc"},
+      {"..\\JAN2024.DTA", 100, std::nullopt},
+      {"LPT1", 100, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto read = platform::ReadFileQuietly(c.name, c.most);
+    ASSERT_EQ(read.has_value(), c.bytes.has_value());
+    if (read) {
+      EXPECT_EQ(std::string(read->begin(), read->end()), *c.bytes);
+    }
+  }
+  EXPECT_EQ(IoResult(), 2) << "the failure that was pending still is";
+}
+
+}  // namespace

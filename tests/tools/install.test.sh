@@ -57,6 +57,8 @@ code=$?
 [ "$code" -eq 3 ] || { fail "launcher: exit code $code, expected 3 (key script ended)"; cat "$work/launch.err"; }
 [ -d "$work/home/LogBook" ] || fail "the launcher did not make ~/LogBook"
 [ -s "$work/home/LogBook/final.png" ] || fail "the log book did not run in ~/LogBook"
+[ "$(stat -c %s "$work/home/LogBook/JAN2024.DTA" 2>/dev/null)" = 40610 ] ||
+  fail "the launcher did not open the current month (--month this)"
 (cd / && env HOME="$work/home" LOGBOOK_HOME="$work/elsewhere" LOGBOOK_VIDEO=headless \
     LOGBOOK_DATA_DIR="$root/share/logbook" "$root/bin/logbook-launch" >/dev/null 2>&1)
 [ -s "$work/elsewhere/final.png" ] || fail "the launcher did not honour LOGBOOK_HOME"
