@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "gfx/display.h"
@@ -57,7 +58,11 @@ class MonthView {
 
   // The loop goes on while the record after the one last read is in the file.
   bool BeforeEnd() { return readPosition_ < Records(); }
-  std::int64_t Records() { return file_.FileSize(platform::Io::Unchecked); }
+  // The day index is 16 bits: records past the 32767th of a damaged or foreign file
+  // are never shown, so that the number on the page is always the record on view.
+  std::int64_t Records() {
+    return std::min<std::int64_t>(file_.FileSize(platform::Io::Unchecked), std::numeric_limits<std::int16_t>::max());
+  }
 
   void Rewind() {
     file_.Reset(kDayRecordBytes, platform::FileAccess::ReadWrite, platform::Io::Unchecked);
