@@ -14,6 +14,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/machine.h"
 #include "platform/printer_port.h"
+#include "platform/quit_signals.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/timing.h"
 #include "shell/program.h"
@@ -43,6 +44,7 @@ constexpr std::string_view kUsage =
     "  LOGBOOK_DISK_FREE  free space of the drive, in bytes\n";
 
 int Run(int argc, char** argv) {
+  platform::InstallQuitSignals();
   platform::Config config;
   try {
     config = platform::ParseConfig([](const char* name) { return std::getenv(name); });

@@ -1,6 +1,5 @@
 #include "platform/headless/headless_backend.h"
 
-#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -11,13 +10,10 @@
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/png_file.h"
+#include "platform/quit_signals.h"
 
 namespace platform::headless {
 namespace {
-
-volatile std::sig_atomic_t quitSignalled = 0;
-
-extern "C" void OnQuitSignal(int) { quitSignalled = 1; }
 
 LocalDateTime PresentLocalTime() {
   std::time_t now = std::time(nullptr);
@@ -45,7 +41,7 @@ LocalDateTime HeadlessBackend::LocalNow() {
   return LocalFromMicros(start_local_us_ + static_cast<std::int64_t>(now_us_));
 }
 
-bool HeadlessBackend::QuitRequested() { return quitSignalled != 0; }
+bool HeadlessBackend::QuitRequested() { return QuitSignalled(); }
 
 void HeadlessBackend::Present(const VideoFrame& frame) {
   frame_width_ = frame.width;
@@ -132,8 +128,7 @@ std::unique_ptr<Backend> CreateHeadlessBackend(const Config& config) {
   } catch (const ScriptError& error) {
     throw ProgramExit(2, std::string("logbook: LOGBOOK_KEYS: ") + error.what());
   }
-  std::signal(SIGTERM, OnQuitSignal);
-  std::signal(SIGINT, OnQuitSignal);
+  InstallQuitSignals();
   return backend;
 }
 
