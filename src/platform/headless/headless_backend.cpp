@@ -1,9 +1,16 @@
 #include "platform/headless/headless_backend.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <string>
 #include <utility>
 
 #include "platform/civil_time.h"
@@ -28,6 +35,47 @@ LocalDateTime PresentLocalTime() {
   t.minute = local.tm_min;
   t.second = local.tm_sec;
   return t;
+}
+
+// A key script is typed by hand or written by a test: a few megabytes is far more than
+// any session, and the bound keeps a device or a runaway file from filling memory.
+constexpr std::size_t kLargestKeyScriptBytes = 4 << 20;
+
+// The whole script file; a FIFO, a device or a directory is refused rather than read,
+// so that nothing can hang the start or read without end.
+std::string ReadKeyScriptFile(const std::string& path) {
+  const std::string lead = "logbook: LOGBOOK_KEYS: the key script " + path;
+  int fd = -1;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) throw ProgramExit(2, lead + " cannot be read: " + std::strerror(errno));
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    throw ProgramExit(2, lead + " is not a regular file");
+  }
+  std::string text;
+  std::array<char, 65536> chunk{};
+  for (;;) {
+    // One byte past the bound is enough to see that the file is too long.
+    const std::size_t wanted = std::min(chunk.size(), kLargestKeyScriptBytes + 1 - text.size());
+    const ssize_t n = read(fd, chunk.data(), wanted);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      close(fd);
+      throw ProgramExit(2, lead + " cannot be read: " + std::strerror(error));
+    }
+    if (n == 0) break;
+    text.append(chunk.data(), static_cast<std::size_t>(n));
+    if (text.size() > kLargestKeyScriptBytes) {
+      close(fd);
+      throw ProgramExit(2, lead + " is larger than " + std::to_string(kLargestKeyScriptBytes >> 20) + " MiB");
+    }
+  }
+  close(fd);
+  return text;
 }
 
 }  // namespace
@@ -116,11 +164,7 @@ std::unique_ptr<Backend> CreateHeadlessBackend(const Config& config) {
   std::string source = "key script";
   if (config.keys_path) {
     source = *config.keys_path;
-    std::ifstream in(*config.keys_path, std::ios::binary);
-    if (!in) throw ProgramExit(2, "logbook: LOGBOOK_KEYS: cannot read the key script " + source);
-    std::ostringstream content;
-    content << in.rdbuf();
-    text = content.str();
+    text = ReadKeyScriptFile(source);
   }
   std::unique_ptr<Backend> backend;
   try {
