@@ -1,13 +1,15 @@
 #include "platform/printout.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 
 #include "platform/console.h"
 #include "platform/machine.h"
+#include "platform/printer/output.h"
 #include "platform/printer/printout.h"
 
 namespace platform {
@@ -51,12 +53,24 @@ int FinishPrintout(std::span<const std::uint8_t> bytes, int number) {
   std::error_code error;
   fs::create_directories(printer.target, error);
   if (error) return error.value();
-  fs::path path = fs::path(printer.target) / (PrintoutBaseName(number) + ".prn");
-  errno = 0;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) return errno != 0 ? errno : EIO;
+  // Each file of a printout is made new, never through a link nor over a file that is
+  // there: a name taken since the number was chosen moves the printout on to the next.
+  int fd = -1;
+  for (int tries = 0;; ++tries, ++number) {
+    fd = printer::OpenForWriting((fs::path(printer.target) / (PrintoutBaseName(number) + ".prn")).string(),
+                                 printer::Creation::NewOnly);
+    if (fd >= 0) break;
+    if (errno != EEXIST || tries == 100) return errno;
+  }
+  int failure = 0;
+  for (std::size_t done = 0; done < bytes.size() && failure == 0;) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) failure = n < 0 ? errno : ENOSPC;
+    if (n > 0) done += static_cast<std::size_t>(n);
+  }
+  if (close(fd) != 0 && failure == 0) failure = errno;
+  if (failure != 0) return failure;
   // The raw bytes are kept whatever happens; the pictures of the paper come beside them.
   printer::RenderPrintout(bytes, (fs::path(printer.target) / PrintoutBaseName(number)).string());
   return 0;

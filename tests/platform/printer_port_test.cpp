@@ -1,6 +1,9 @@
 #include "platform/printer_port.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -110,6 +113,67 @@ TEST(PrinterPort, AFileThatCannotBeWrittenIsAnIoError) {
   PrinterMachine m({PrinterKind::File, (dir / "no" / "such.prn").string()});
   EXPECT_EQ(BiosPrinter(0, 0, 'x') & kPrinterIoError, kPrinterIoError);
   EXPECT_NE(DeviceWrite("x"), 0);
+}
+
+TEST(PrinterPort, PrintoutFilesAreNeverWrittenThroughALink) {
+  fs::path dir = FreshDir("printout-links");
+  fs::create_directories(dir / "out");
+  const fs::path letter = dir / "letter.txt";
+  auto plant = [&](const std::string& name) {
+    std::ofstream(letter) << "Dear reader";
+    fs::remove(dir / "out" / name);
+    fs::create_symlink(letter, dir / "out" / name);
+  };
+  const std::vector<std::uint8_t> bytes = {'\x1b', 'L', '\r', '\n'};
+  struct Case {
+    const char* planted;  // a link to the letter under this name
+    const char* prn;      // where the raw bytes must land
+  } cases[] = {
+      {"printout-0007.prn", "printout-0008.prn"},  // a name taken moves the printout on
+      {"printout-0007.png", "printout-0007.prn"},  // a picture's name taken: that picture is missing
+      {"printout-0007.pdf", "printout-0007.prn"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.planted);
+    for (const auto& entry : fs::directory_iterator(dir / "out")) fs::remove(entry.path());
+    plant(c.planted);
+    PrinterMachine m({PrinterKind::Directory, (dir / "out").string()});
+    EXPECT_EQ(FinishPrintout(bytes, 7), 0);
+    EXPECT_EQ(ReadAll(letter), "Dear reader");
+    EXPECT_TRUE(fs::is_symlink(dir / "out" / c.planted));
+    EXPECT_EQ(ReadAll(dir / "out" / c.prn), "\x1bL\r\n");
+  }
+
+  // file:PATH writes the path itself: a link there is a printer I/O error, not a way
+  // into the file it leads to.
+  plant("lpt1.prn");
+  {
+    PrinterMachine m({PrinterKind::File, (dir / "out" / "lpt1.prn").string()});
+    EXPECT_EQ(BiosPrinter(0, 0, 'x') & kPrinterIoError, kPrinterIoError);
+    EXPECT_EQ(DeviceWrite("x"), ELOOP);
+  }
+  EXPECT_EQ(ReadAll(letter), "Dear reader");
+}
+
+TEST(PrinterPort, AFileSinkThatIsAFifoIsWrittenWhenReadAndRefusedAtOnceWhenNot) {
+  fs::path dir = FreshDir("printfifo");
+  fs::create_directories(dir);
+  const fs::path fifo = dir / "printer";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  {
+    PrinterMachine m({PrinterKind::File, fifo.string()});
+    EXPECT_EQ(DeviceWrite("x"), ENXIO);  // nobody reads: no wait, an error
+  }
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  {
+    PrinterMachine m({PrinterKind::File, fifo.string()});
+    EXPECT_EQ(DeviceWrite("abc"), 0);
+  }
+  char got[8] = {};
+  EXPECT_EQ(read(reader, got, sizeof got), 3);
+  EXPECT_EQ(std::string(got, 3), "abc");
+  close(reader);
 }
 
 TEST(PrinterPort, OnlyTheFirstPortHasAPrinter) {

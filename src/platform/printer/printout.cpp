@@ -16,8 +16,8 @@ void RenderPrintout(std::span<const std::uint8_t> bytes, const std::string& base
   // The raw bytes beside these are the record of the printout; a picture that cannot
   // be written is only a picture missing.
   Paper paper = PrintStream(bytes);
-  (void)WritePng(paper, base_path_without_extension + ".png");
-  (void)WritePdf(paper, base_path_without_extension + ".pdf");
+  (void)WritePng(paper, base_path_without_extension + ".png", Creation::NewOnly);
+  (void)WritePdf(paper, base_path_without_extension + ".pdf", Creation::NewOnly);
 }
 
 std::optional<std::string> SpoolPrintout(std::span<const std::uint8_t> bytes, const std::string& queue) {

@@ -8,7 +8,8 @@
 
 namespace platform::printer {
 
-// Writes the printout as BASE.png and BASE.pdf.
+// Writes the printout as BASE.png and BASE.pdf, each a new file: a name already taken
+// (a link among them) is left as it is, and that picture is missing.
 void RenderPrintout(std::span<const std::uint8_t> bytes, const std::string& base_path_without_extension);
 
 // Prints the printout on a system print queue (the default one when `queue` is
