@@ -565,10 +565,10 @@ def link_problems(label, r, expected):
     if r.rc != 0 or r.err:
         problems.append("exit %d: %s" % (r.rc, r.err.strip()))
     for name, want in expected.items():
-        if name in ("letter.txt", "nothing-here") or name.startswith("store/"):
-            path = outside(r.work, name.split("/")[0])
-            if name.startswith("store/"):
-                path = os.path.join(path, name.split("/", 1)[1])
+        # The letter, a link's missing target and the store of months lie outside.
+        first, _, rest = name.partition("/")
+        if first in ("letter.txt", "nothing-here", "store"):
+            path = os.path.join(outside(r.work, first), rest) if rest else outside(r.work, first)
         else:
             path = os.path.join(r.work, name)
         if want is None:
