@@ -17,6 +17,7 @@
 #include "platform/machine.h"
 #include "platform/printer/output.h"
 #include "platform/printer_port.h"
+#include "platform/quit_signals.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/timing.h"
 #include "shell/program.h"
@@ -71,6 +72,7 @@ bool TakeMonthOption(int argc, char** argv, std::vector<char*>& rest, std::optio
 }
 
 int Run(int argc, char** argv) {
+  platform::InstallQuitSignals();
   std::vector<char*> arguments;
   std::optional<std::string> month;
   if (!TakeMonthOption(argc, argv, arguments, month)) {

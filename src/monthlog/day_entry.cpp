@@ -209,8 +209,13 @@ void WalkSlots(DayRecord& record, std::int64_t position, platform::DosFile& mont
   WriteBack(record, position, monthFile);
 }
 
-void DayForm(std::int16_t day, DayRecord& record, platform::DosFile& monthFile,
+// Shows and handles one day; false, with nothing read or written, when another writer
+// holds the month. The month is locked from the reading of the record to its last
+// write-back, so that no other writer's entries are put back to what was read here.
+bool DayForm(std::int16_t day, DayRecord& record, platform::DosFile& monthFile,
              const gfx::ByteString<130>& monthFileName) {
+  platform::FileLock lock;
+  if (lock.Take(monthFile.name()) == platform::FileLock::State::Busy) return false;
   monthFile.Reset(kDayRecordBytes);
   monthFile.Seek(day - 1);
   std::array<std::uint8_t, kDayRecordBytes> bytes{};
@@ -250,6 +255,7 @@ void DayForm(std::int16_t day, DayRecord& record, platform::DosFile& monthFile,
     }
   }
   monthFile.Close();
+  return true;
 }
 
 }  // namespace
@@ -274,7 +280,10 @@ void DayEntryScreen(platform::DosFile& monthFile, gfx::ByteString<130>& monthFil
         ShowDayNumberProblem(*problem, typed);
         continue;
       }
-      DayForm(*DayNumberOf(typed.view()), record, monthFile, monthFileName);
+      if (!DayForm(*DayNumberOf(typed.view()), record, monthFile, monthFileName)) {
+        ShowDayNumberProblem(gfx::ByteString<160>(texts::kMonthInUse.view()), typed);
+        continue;
+      }
       break;
     }
   }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "gfx/display.h"
@@ -93,10 +94,12 @@ class MonthView {
 
   // The loop goes on while the record after the one last read is in the file.
   bool BeforeEnd() { return readPosition_ < Records(); }
+  // The day index is 16 bits: records past the 32767th of a damaged or foreign file
+  // are never shown, so that the number on the page is always the record on view.
   std::int64_t Records() {
     std::int64_t records = 0;
     Unchecked([&] { records = file_->FileSize(platform::Io::Unchecked); });
-    return records;
+    return std::min<std::int64_t>(records, std::numeric_limits<std::int16_t>::max());
   }
 
   void Rewind() {

@@ -140,17 +140,26 @@ void DiskSpaceNotice(std::int16_t days, platform::DosFile& monthFile, gfx::ByteS
   }
 }
 
-// Builds the new month complete under a temporary name and only then gives it its own,
-// so that no month file of the wrong size is ever left behind. Any failure ends the run
-// with the run-time report, after the unfinished file is taken away.
+// Builds the new month complete under a temporary name of its own and only then gives
+// it its name, so that no month file of the wrong size is ever left behind. The
+// temporary is made new, under a name no entry of the directory has, so that no file
+// of the user's is emptied or erased on the way. Any failure ends the run with the
+// run-time report, after the unfinished file is taken away.
 void CreateMonthFile(std::string_view name, std::int16_t days) {
   CreatingMonthNotice();
-  const std::string buildingName =
-      std::string(name.substr(0, name.find('.'))) + std::string(kBuildingExtension);
+  const std::string base(name.substr(0, name.find('.')));
+  // ".$$$", or else the first of ".$00" to ".$99" that the directory does not hold.
+  std::string buildingName = base + std::string(kBuildingExtension);
+  for (int n = 0; n < 100 && platform::NameInUse(buildingName); ++n) {
+    buildingName = base + ".$" + static_cast<char>('0' + n / 10) + static_cast<char>('0' + n % 10);
+  }
   platform::DosFile building;
   building.Assign(buildingName);
+  bool made = false;
+  bool renamed = false;
   try {
-    building.Rewrite(kDayRecordBytes, platform::Io::Checked);
+    building.CreateNew(kDayRecordBytes, platform::Io::Checked);
+    made = true;
     DayRecord empty;
     for (SlotEntry& entry : empty.slots) entry.length = 0;
     const auto bytes = DayRecordBytes(empty);
@@ -158,11 +167,15 @@ void CreateMonthFile(std::string_view name, std::int16_t days) {
     building.Flush(platform::Io::Checked);
     building.Close(platform::Io::Checked);
     platform::Rename(buildingName, name, platform::Io::Checked);
+    renamed = true;
+    // Until the directory is on the disk, a crash can lose the new name, and the month.
+    platform::FlushDirectory(name, platform::Io::Checked);
   } catch (const platform::RunTimeError& error) {
     platform::IoResult();
     if (building.IsOpen()) building.Close(platform::Io::Unchecked);
     platform::IoResult();
-    platform::Erase(buildingName, platform::Io::Unchecked);
+    // Only a file of our own is taken away; after the rename its name is free again.
+    if (made && !renamed) platform::Erase(buildingName, platform::Io::Unchecked);
     platform::IoResult();
     // The report names the month the user asked for, not the file it was built in.
     throw platform::RunTimeError(error.code(), std::string(name));

@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <optional>
 #include <ostream>
@@ -311,6 +314,45 @@ TEST_F(DayEntryTest, QuitDuringAPassKeepsWhatWasTyped) {
     const int other = 3 - c.slot;
     EXPECT_EQ(day.substr(131 * (other - 1), 9), Slot(other == 1 ? "was here" : "and here").substr(0, 9));
   }
+}
+
+TEST_F(DayEntryTest, TheMonthIsLockedFromTheReadToTheLastWriteBackAndABusyMonthIsNotOpened) {
+  MakeMonth("APR2024.DTA", 30, 5, Slot("theirs") + std::string(131 * 9, '\0'));
+  // Another writer holds the month: the day is refused with the message, as a day
+  // number that cannot be shown is, and nothing is read or written.
+  const int other = open(month_name_.c_str(), O_RDONLY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  Start("5<Enter>0<Enter>");
+  Run();
+  ASSERT_EQ(backend_->messages.size(), 1u);
+  EXPECT_EQ(backend_->messages[0], MessageDots(texts::kMonthInUse.view()));
+  EXPECT_EQ(AlertTriples(), 1);
+  EXPECT_TRUE(LastHeaderLine.empty());
+  close(other);
+
+  // Ours from the form to the end of its last pass, and free again at the prompt.
+  std::string pass = "<Space>`mine<Enter>";
+  for (int i = 0; i < 9; ++i) pass += "<Enter>";
+  const std::string rest = "<Ctrl+C>0<Enter>";
+  Start("5<Enter>1" + pass + "<Enter>" + pass + rest);
+  auto lockedElsewhere = [&] {
+    const int fd = open(month_name_.c_str(), O_RDONLY);
+    const bool busy = flock(fd, LOCK_EX | LOCK_NB) != 0;
+    close(fd);
+    return busy;
+  };
+  std::vector<std::pair<std::size_t, bool>> seen;
+  backend_->probe = [&] { seen.emplace_back(backend_->keys.size(), lockedElsewhere()); };
+  Run();
+  const std::size_t total = Keys("5<Enter>1" + pass + "<Enter>" + pass + rest).size();
+  const std::size_t formFrom = total - Keys("5<Enter>").size();  // keys left once the form is read
+  const std::size_t formTo = Keys(rest).size() - 1;                // keys left after Ctrl-C
+  ASSERT_FALSE(seen.empty());
+  for (const auto& [left, busy] : seen) {
+    EXPECT_EQ(busy, left <= formFrom && left > formTo) << left << " keys left";
+  }
+  EXPECT_EQ(Record(5).substr(0, 5), std::string("\x04mine"));
 }
 
 TEST_F(DayEntryTest, CtrlPPrintsTheDayAtOnceAndThePromptReturns) {

@@ -169,6 +169,62 @@ TEST_F(OpenMonthTest, FailedCreationLeavesNoMonthAndEndsWithTheReport) {
   }
 }
 
+TEST_F(OpenMonthTest, ANewMonthIsBuiltUnderANameOfItsOwnAndNoUserFileIsTouched) {
+  const std::string letter = (dir_.parent_path() / (dir_.filename().string() + "-letter.txt")).string();
+  struct Case {
+    const char* what;
+    std::vector<std::string> taken;  // names already in the directory, as plain files
+    bool linkToLetter;               // JAN1995.$$$ is a link to a letter outside
+    std::vector<platform::FaultRule> faults;
+    int code;  // 0: the month is made
+  } cases[] = {
+      {"the user's own JAN1995.$$$", {"jan1995.$$$"}, false, {}, 0},
+      {"the user's JAN1995.$$$ and .$00", {"JAN1995.$$$", "JAN1995.$00"}, false, {}, 0},
+      {"a link JAN1995.$$$ to a letter outside", {}, true, {}, 0},
+      {"the user's JAN1995.$$$, and a failed build",
+       {"JAN1995.$$$"}, false, {{platform::FileOp::Write, "JAN1995.$00", EIO, 1}}, 29},
+      {"a failed flush of the directory", {}, false, {{platform::FileOp::Flush, "JAN1995.DTA", EIO, 1}}, 29},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearDirectory();
+    MakeFile(letter, "Dear reader");
+    std::vector<std::string> expected{"DUMMY.FIL"};
+    for (const std::string& name : c.taken) {
+      MakeFile(name, "the user's");
+      expected.push_back(name);
+    }
+    if (c.linkToLetter) {
+      std::filesystem::create_symlink(letter, "JAN1995.$$$");
+      expected.push_back("JAN1995.$$$");
+    }
+    // The month is there when it was made, and also when only the flush after its
+    // rename failed: it is complete then.
+    if (c.code == 0 || c.faults[0].op == platform::FileOp::Flush) expected.push_back("JAN1995.DTA");
+    std::sort(expected.begin(), expected.end());
+    StartMachine("JAN1995<Enter>", c.faults, 1'000'000);
+    int code = 0;
+    try {
+      Run();
+    } catch (const platform::RunTimeError& error) {
+      code = error.code();
+      EXPECT_EQ(error.file_name(), "JAN1995.DTA");
+    }
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(Entries(), expected);
+    for (const std::string& name : c.taken) EXPECT_EQ(Contents(name), "the user's") << name;
+    EXPECT_EQ(Contents(letter), "Dear reader");
+    if (c.linkToLetter) {
+      EXPECT_TRUE(std::filesystem::is_symlink("JAN1995.$$$"));
+    }
+    if (std::filesystem::exists("JAN1995.DTA")) {
+      EXPECT_FALSE(std::filesystem::is_symlink("JAN1995.DTA"));
+      EXPECT_TRUE(IsEmptyMonth("JAN1995.DTA", 31));
+    }
+  }
+  std::filesystem::remove(letter);
+}
+
 TEST_F(OpenMonthTest, MonthThatCannotBeOpenedIsNotOverwritten) {
   // A read-only file, as the refused open shows it (the tests may run as root).
   MakeFile("JAN1995.DTA", "kept");

@@ -1,8 +1,8 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <poll.h>
-#include <signal.h>
 #include <time.h>
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/quit_signals.h"
 #include "platform/sdl/key_table.h"
 #include "platform/sdl/picture.h"
 #include "platform/sdl/poll_pacer.h"
@@ -42,8 +43,8 @@ constexpr std::uint64_t kSpinUs = 400;
 // keeps no audio thread busy.
 constexpr std::uint64_t kAudioIdleUs = 2'000'000;
 
-std::atomic<bool> signalledQuit{false};
-void OnQuitSignal(int) { signalledQuit.store(true); }
+// Set when the X server connection breaks (the server ended, the session closed).
+std::atomic<bool> displayLost{false};
 
 std::uint64_t ClockUs(clockid_t clock) {
   timespec ts{};
@@ -93,13 +94,11 @@ class SdlBackend final : public Backend {
 
   ~SdlBackend() override {
     CloseAudio();
-    if (window_) SDL_DestroyWindow(window_);
+    if (window_ && !displayLost.load()) SDL_DestroyWindow(window_);
     if (staging_) SDL_FreeSurface(staging_);
-    SDL_Quit();
-    struct sigaction plain {};
-    plain.sa_handler = SIG_DFL;
-    sigaction(SIGTERM, &plain, nullptr);
-    sigaction(SIGINT, &plain, nullptr);
+    // A connection that broke is left as it is: closing it would only talk to nobody.
+    if (!displayLost.load()) SDL_Quit();
+    RestoreQuitSignals();
   }
 
   bool Open(std::string& error);
@@ -116,9 +115,11 @@ class SdlBackend final : public Backend {
   LocalDateTime LocalNow() override;
   void ToneOn(std::uint32_t frequency_hz) override;
   void ToneOff() override;
-  bool QuitRequested() override { return quit_ || signalledQuit.load(); }
+  bool QuitRequested() override { return quit_ || QuitSignalled() || displayLost.load(); }
 
  private:
+  void WatchX11Connection(Display* display);
+  void ForgetLostDisplay();
   void Pump();
   void Handle(const SDL_Event& event);
   void WaitFor(std::uint64_t duration_us);
@@ -231,8 +232,10 @@ bool SdlBackend::Open(std::string& error) {
   // the window is gone when it closes, and the X error then ends the process with 1.
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
+  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
     x11_fd_ = ConnectionNumber(info.info.x11.display);
+    WatchX11Connection(info.info.x11.display);
+  }
   SDL_StopTextInput();
   // Only keys and the window's own events matter; the rest would only wake the waits.
   for (Uint32 type : {SDL_TEXTINPUT, SDL_TEXTEDITING, SDL_KEYUP, SDL_MOUSEMOTION,
@@ -241,20 +244,51 @@ bool SdlBackend::Open(std::string& error) {
                       SDL_DROPBEGIN, SDL_DROPCOMPLETE, SDL_KEYMAPCHANGED})
     SDL_EventState(type, SDL_IGNORE);
 
-  struct sigaction onQuit {};
-  onQuit.sa_handler = OnQuitSignal;
-  onQuit.sa_flags = SA_RESTART;  // file writes under way must not fail with EINTR
-  sigemptyset(&onQuit.sa_mask);
-  sigaction(SIGTERM, &onQuit, nullptr);
-  sigaction(SIGINT, &onQuit, nullptr);
+  InstallQuitSignals();
   return true;
+}
+
+// Xlib's answer to a broken connection is to end the process (exit code 1), which
+// would lose the pass under way. Its handlers are asked instead to note the loss and
+// go back, which makes the loss the same request to end as the close button. They
+// are looked up in the libX11 that SDL has already loaded, so nothing more is linked.
+void SdlBackend::WatchX11Connection(Display* display) {
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!x11) return;
+  using IoErrorHandler = int (*)(Display*);
+  using IoErrorExitHandler = void (*)(Display*, void*);
+  auto setHandler = reinterpret_cast<IoErrorHandler (*)(IoErrorHandler)>(dlsym(x11, "XSetIOErrorHandler"));
+  // Since libX11 1.7: the handler that runs in place of the exit.
+  auto setExitHandler =
+      reinterpret_cast<void (*)(Display*, IoErrorExitHandler, void*)>(dlsym(x11, "XSetIOErrorExitHandler"));
+  if (setHandler && setExitHandler) {
+    setHandler([](Display*) {
+      displayLost.store(true);
+      return 0;
+    });
+    setExitHandler(display, [](Display*, void*) { displayLost.store(true); }, nullptr);
+  }
+  dlclose(x11);  // SDL keeps it loaded
+}
+
+// From here on the window is not touched again: the program writes back what it has
+// and ends without a display.
+void SdlBackend::ForgetLostDisplay() {
+  window_ = nullptr;
+  x11_fd_ = -1;
+  pending_ = false;
+  redraw_ = false;
 }
 
 void SdlBackend::Pump() {
   last_pump_us_ = NowUs();
   if (!window_) return;
   SDL_Event event;
-  while (SDL_PollEvent(&event)) Handle(event);
+  while (window_ && SDL_PollEvent(&event)) {
+    Handle(event);
+    if (displayLost.load()) ForgetLostDisplay();
+  }
+  if (displayLost.load()) ForgetLostDisplay();
 }
 
 void SdlBackend::Handle(const SDL_Event& event) {
@@ -379,6 +413,7 @@ void SdlBackend::Present(const VideoFrame& frame) {
 
 // Shows the newest picture unless one was shown less than a display refresh ago.
 void SdlBackend::ShowIfDue() {
+  if (displayLost.load()) ForgetLostDisplay();
   if (!window_ || (!pending_ && !redraw_)) return;
   if (!redraw_ && !answering_key_ && NowUs() - last_shown_us_ < frame_interval_us_ &&
       last_shown_us_ != 0)
@@ -465,6 +500,7 @@ void SdlBackend::Show() {
 }
 
 void SdlBackend::CloseDisplay() {
+  if (displayLost.load()) ForgetLostDisplay();
   if (!window_) return;
   SDL_DestroyWindow(window_);
   window_ = nullptr;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The real window under Xvfb: keys from the X server reach the program as the BIOS
 # gives them, the picture is scaled and centred, full screen toggles, and the close
-# button, SIGTERM and SIGINT end the program with exit code 0.
+# button, SIGTERM, SIGINT and SIGHUP end the program with exit code 0. Last, the X
+# server dies under a pass of day entry: what was typed is written back, and the
+# program ends with exit code 0 as after the close button.
 # Usage: window.test.sh LOGBOOK_BINARY BUILD_DIR
 set -euo pipefail
 binary=$(realpath "$1")
@@ -111,12 +113,40 @@ close_window "$win"
 await_end
 [ "$rc" = 0 ] || fail "closing the program's window gave $rc, expected 0"
 
-for signal in TERM INT; do
+for signal in TERM INT HUP; do
   launch "$binary"
   kill -$signal $pid
   await_end
   [ "$rc" = 0 ] || fail "SIG$signal gave $rc, expected 0"
 done
+
+# --- The X server dies while a slot of day 5 is being typed.
+month=$work/scratch/JAN2026.DTA
+head -c $((31 * 1310)) /dev/zero >"$month"
+launch "$binary"
+# The first key stops the tune; item 3 opens JAN2026, item 1 shows day 5, "1" starts a
+# pass, Space opens slot 1 and the backquote switches to ASCII.
+keys=(space Right Right Return j a n 2 0 2 6 Return Left Left Return 5 Return 1 space grave
+      L o s t Return space grave T y p e d)
+for key in "${keys[@]}"; do
+  xdotool key "$key"
+  sleep 0.05
+done
+for _ in $(seq 100); do [ "$(grep -c '^key' "$trace")" -ge ${#keys[@]} ] && break; sleep 0.05; done
+sleep 0.5
+kill -KILL $xvfb
+wait $xvfb 2>/dev/null || true
+xvfb=""
+await_end 5
+[ "$rc" = 0 ] || fail "the X server's end gave $rc, expected 0"
+[ -s "$work/err" ] && fail "the X server's end wrote to stderr"
+cat "$work/err"; echo "rc=$rc"; od -c "$month" | sed -n "1,3p;300,320p" | head -30
+got=$(python3 -c '
+import sys
+day = open(sys.argv[1], "rb").read()[4 * 1310:5 * 1310]
+print(" ".join(day[s * 131 + 1:s * 131 + 1 + day[s * 131]].decode("latin-1") or "-" for s in range(10)))' "$month")
+[ "$got" = "Lost Typed - - - - - - - -" ] || fail "after the X server's end day 5 holds: $got"
+[ "$(stat -c %s "$month")" = $((31 * 1310)) ] || fail "the month has $(stat -c %s "$month") bytes"
 
 # --- No display: one line that points to the headless driver, exit code 1.
 rc=0
