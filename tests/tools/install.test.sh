@@ -26,7 +26,8 @@ for f in bin/logbook bin/logbook-tool bin/logbook-launch; do
 done
 for f in share/logbook/TITLE6.FIG share/logbook/HELP.VGA share/applications/logbook.desktop \
          share/icons/hicolor/scalable/apps/logbook.svg share/icons/hicolor/64x64/apps/logbook.png \
-         share/man/man1/logbook.1 share/man/man1/logbook-tool.1; do
+         share/man/man1/logbook.1 share/man/man1/logbook-tool.1 \
+         share/metainfo/org.logbook.LogBook.metainfo.xml; do
   [ -s "$root/$f" ] || fail "$f is missing"
 done
 
@@ -37,6 +38,10 @@ icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ -e "$root/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "the desktop entry's icon '$icon' is not installed"
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$desktop" || fail "desktop-file-validate"
+fi
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net "$root/share/metainfo/org.logbook.LogBook.metainfo.xml" >"$work/appstream.log" 2>&1 ||
+    { cat "$work/appstream.log"; fail "appstreamcli validate"; }
 fi
 if command -v groff >/dev/null; then
   for page in logbook logbook-tool; do
