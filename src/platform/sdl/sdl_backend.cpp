@@ -18,10 +18,10 @@
 #include <deque>
 #include <filesystem>
 #include <optional>
-#include <utility>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/errors.h"
@@ -387,7 +387,11 @@ void SdlBackend::WaitFor(std::uint64_t duration_us) {
       Pump();
       if (!keys_.empty() || QuitRequested()) return;
       pollfd watched[2] = {{x11_fd_, POLLIN, 0}, {quitPipe[0], POLLIN, 0}};
-      poll(watched, quitPipe[0] >= 0 ? 2 : 1, std::max(timeout_ms, 1));
+      // The kernel lets a wait run late by 0.1 % of its length (1 ms on a second), so
+      // it is asked to end that much early; the rest, if any, is a wait of its own.
+      const std::uint64_t wait_us = std::max<std::uint64_t>(until - now - (until - now) / 1000, 1);
+      const timespec timeout{static_cast<time_t>(wait_us / 1'000'000), static_cast<long>(wait_us % 1'000'000) * 1000};
+      ppoll(watched, quitPipe[0] >= 0 ? 2 : 1, &timeout, nullptr);
       Pump();
       continue;
     }
