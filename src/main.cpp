@@ -37,16 +37,25 @@ constexpr std::string_view kUsage =
     "Settings (environment variables, all optional):\n"
     "  LOGBOOK_VIDEO      sdl (a window, the default) or headless (scripted runs)\n"
     "  LOGBOOK_ADAPTER    vga (640 x 350, 16 colours, the default) or herc (720 x 348 monochrome)\n"
-    "  LOGBOOK_ASPECT     square (the default) or 4:3: the window's pixel shape\n"
+    "  LOGBOOK_ASPECT     the window: square (square pixels, the default) or 4:3 (the\n"
+    "                     picture's shape on a monitor of its day)\n"
     "  LOGBOOK_PRINTER    dir:PATH (default dir:PRINTOUT), file:PATH, lp, lp:QUEUE, offline, nopaper\n"
     "  LOGBOOK_DATA_DIR   where TITLE6.FIG and HELP.VGA are found when the current directory has none\n"
     "  LOGBOOK_SHOTS      directory for screenshots (default: the current directory)\n"
     "  LOGBOOK_SOUND_LOG  file that receives one line per tone: START_MS HZ DURATION_MS\n"
+    "  LOGBOOK_TRACE_PRESENT  the window: file that receives one line per key and per picture\n"
+    "                     shown, with the time in microseconds (for measuring)\n"
+    "  LOGBOOK_HOME       logbook-launch: the folder to start in (default: ~/LogBook)\n"
     "Headless only:\n"
     "  LOGBOOK_KEYS       the key script to type\n"
     "  LOGBOOK_CLOCK      start of the virtual clock, YYYY-MM-DD HH:MM:SS (default: now)\n"
     "  LOGBOOK_FAULTS     injected file faults, OP:NAME=ERRNO*COUNT@FIRST,...\n"
-    "  LOGBOOK_DISK_FREE  free space of the drive, in bytes\n";
+    "  LOGBOOK_DISK_FREE  free space of the drive, in bytes\n"
+    "\n"
+    "Keys of the window (the program itself ignores them): F11 or Alt+Enter switches\n"
+    "between full screen and a window; closing the window ends the program.\n"
+    "Data files are looked for in the current directory, then in LOGBOOK_DATA_DIR when it\n"
+    "is set, else in share/logbook beside the program's bin folder.\n";
 
 constexpr std::string_view kMonthOption = "--month";
 

@@ -1,8 +1,11 @@
 #include "platform/quit_signals.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 
 namespace platform {
 namespace {
@@ -11,11 +14,23 @@ constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
 std::atomic<bool> signalled{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void OnQuitSignal(int) { signalled.store(true); }
+// Written by the handler, read end watched by the waits.
+int wakePipe[2] = {-1, -1};
+
+extern "C" void OnQuitSignal(int) {
+  signalled.store(true);
+  if (wakePipe[1] >= 0) {
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] ssize_t written = write(wakePipe[1], &byte, 1);
+    errno = saved;
+  }
+}
 
 }  // namespace
 
 void InstallQuitSignals() {
+  if (wakePipe[0] < 0 && pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) wakePipe[0] = wakePipe[1] = -1;
   struct sigaction onQuit {};
   onQuit.sa_handler = OnQuitSignal;
   onQuit.sa_flags = SA_RESTART;
@@ -31,5 +46,7 @@ void RestoreQuitSignals() {
 }
 
 bool QuitSignalled() { return signalled.load(); }
+
+int QuitWakeFd() { return wakePipe[0]; }
 
 }  // namespace platform

@@ -12,5 +12,8 @@ void InstallQuitSignals();
 // Back to the system's defaults (a second signal while the program ends kills it).
 void RestoreQuitSignals();
 bool QuitSignalled();
+// A descriptor that becomes readable when a quit signal arrives, so that a wait on other
+// descriptors (the X connection) wakes at once; -1 when none could be made.
+int QuitWakeFd();
 
 }  // namespace platform

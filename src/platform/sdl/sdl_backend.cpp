@@ -2,11 +2,15 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/errors.h"
@@ -33,8 +38,12 @@ namespace {
 
 // The BIOS keyboard buffer holds 15 keys; further keys are lost.
 constexpr std::size_t kKeyBufferSize = 15;
-// No wait lasts longer than this, so a signal is noticed promptly.
+// No wait lasts longer than this, so a signal is noticed promptly where nothing else
+// wakes the wait for it.
 constexpr std::uint64_t kLongestWaitUs = 100'000;
+// A wait on the X connection also wakes for a signal (see QuitWakeFd), so it can last
+// until the next second of the clock; at rest the program wakes about once a second.
+constexpr std::uint64_t kLongestQuietWaitUs = 1'000'000;
 // Between looks at the keyboard the window's events are fetched at most this often.
 constexpr std::uint64_t kPumpIntervalUs = 1'000;
 // SleepMs naps until this close to its end and spins the rest.
@@ -77,6 +86,16 @@ class Trace {
  private:
   std::FILE* file_ = nullptr;
 };
+
+// Xlib hands the window's UTF-8 title to the window manager (_NET_WM_NAME) only under a
+// UTF-8 character type: the user's when it is one, else C.UTF-8. Only LC_CTYPE changes,
+// and a UTF-8 one classifies single bytes as C does, so nothing else reads differently.
+void UseUtf8CharacterType() {
+  auto utf8 = [] { return std::string_view(nl_langinfo(CODESET)) == "UTF-8"; };
+  if (std::setlocale(LC_CTYPE, "") && utf8()) return;
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") && utf8()) return;
+  std::setlocale(LC_CTYPE, "C");
+}
 
 std::string WindowTitle() {
   std::error_code error;
@@ -126,6 +145,7 @@ class SdlBackend final : public Backend {
   void ShowIfDue();
   void Show();
   void ToggleFullScreen();
+  std::optional<std::pair<int, int>> RealWindowSize();
   void OpenAudio();
   void CloseAudio();
   static void FillAudio(void* wave, Uint8* stream, int length_bytes);
@@ -136,6 +156,8 @@ class SdlBackend final : public Backend {
   std::uint64_t start_us_;
   SDL_Window* window_ = nullptr;
   int x11_fd_ = -1;  // the X server connection, waited on directly
+  Display* x11_display_ = nullptr;
+  ::Window x11_window_ = 0;
   bool full_screen_ = false;
   bool quit_ = false;
   std::deque<KeyEvent> keys_;
@@ -158,6 +180,7 @@ class SdlBackend final : public Backend {
   std::vector<std::uint8_t> shown_pixels_;
   std::array<Rgb, 16> shown_palette_{};
   PictureLayout shown_layout_;
+  std::pair<int, int> shown_area_{0, 0};  // the part of the surface the window shows
   SDL_Surface* shown_surface_ = nullptr;
   SDL_Surface* staging_ = nullptr;  // for a window surface that is not 32 bits a pixel
 
@@ -192,6 +215,7 @@ bool SdlBackend::Open(std::string& error) {
   const std::optional<std::string> ownCompose =
       compose ? std::optional<std::string>(compose) : std::nullopt;
   setenv("XCOMPOSEFILE", "/dev/null", 1);
+  UseUtf8CharacterType();
   const int started = SDL_Init(SDL_INIT_VIDEO);
   if (ownCompose)
     setenv("XCOMPOSEFILE", ownCompose->c_str(), 1);
@@ -234,6 +258,8 @@ bool SdlBackend::Open(std::string& error) {
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
     x11_fd_ = ConnectionNumber(info.info.x11.display);
+    x11_display_ = info.info.x11.display;
+    x11_window_ = info.info.x11.window;
     WatchX11Connection(info.info.x11.display);
   }
   SDL_StopTextInput();
@@ -338,7 +364,25 @@ void SdlBackend::ToggleFullScreen() {
   full_screen_ = !full_screen_;
   SDL_SetWindowFullscreen(window_, full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   SDL_ShowCursor(full_screen_ ? SDL_DISABLE : SDL_ENABLE);
+  // Without a window manager nobody carries out the change, yet SDL takes the window
+  // for the size of the display from then on; back in a window, it is told the size
+  // the window really has.
+  if (!full_screen_) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (auto real = RealWindowSize(); real && *real != std::pair(w, h))
+      SDL_SetWindowSize(window_, real->first, real->second);
+  }
   redraw_ = true;
+}
+
+// The size of the window on the X server, which can differ from what SDL believes
+// (see ToggleFullScreen); nothing when not on X11.
+std::optional<std::pair<int, int>> SdlBackend::RealWindowSize() {
+  if (!x11_display_ || !x11_window_) return std::nullopt;
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(x11_display_, x11_window_, &attributes) == 0) return std::nullopt;
+  return std::pair(attributes.width, attributes.height);
 }
 
 // Waits until `duration_us` has passed, a key is waiting or the end is requested,
@@ -350,8 +394,10 @@ void SdlBackend::WaitFor(std::uint64_t duration_us) {
     const std::uint64_t now = NowUs();
     if (audio_ && !tone_on_ && now - tone_off_us_ >= kAudioIdleUs) CloseAudio();
     if (!keys_.empty() || QuitRequested() || now >= deadline) return;
-    std::uint64_t until = std::min(deadline, now + kLongestWaitUs);
+    const bool wakesForSignals = window_ && x11_fd_ >= 0 && QuitWakeFd() >= 0;
+    std::uint64_t until = std::min(deadline, now + (wakesForSignals ? kLongestQuietWaitUs : kLongestWaitUs));
     if (pending_) until = std::min(until, std::max(now, last_shown_us_ + frame_interval_us_));
+    if (audio_ && !tone_on_) until = std::min(until, std::max(now, tone_off_us_ + kAudioIdleUs));
     const int timeout_ms = static_cast<int>((until - now + 999) / 1000);
     if (!window_) {
       timespec pause{0, static_cast<long>(until - now) * 1000};
@@ -363,8 +409,12 @@ void SdlBackend::WaitFor(std::uint64_t duration_us) {
       // can sit unseen in the client's queue while the poll sleeps.
       Pump();
       if (!keys_.empty() || QuitRequested()) return;
-      pollfd connection{x11_fd_, POLLIN, 0};
-      poll(&connection, 1, std::max(timeout_ms, 1));
+      pollfd watched[2] = {{x11_fd_, POLLIN, 0}, {QuitWakeFd(), POLLIN, 0}};
+      // The kernel lets a wait run late by 0.1 % of its length (1 ms on a second), so
+      // it is asked to end that much early; the rest, if any, is a wait of its own.
+      const std::uint64_t wait_us = std::max<std::uint64_t>(until - now - (until - now) / 1000, 1);
+      const timespec timeout{static_cast<time_t>(wait_us / 1'000'000), static_cast<long>(wait_us % 1'000'000) * 1000};
+      ppoll(watched, QuitWakeFd() >= 0 ? 2 : 1, &timeout, nullptr);
       Pump();
       continue;
     }
@@ -394,7 +444,7 @@ KeyEvent SdlBackend::TakeKey() {
   Pump();
   while (keys_.empty()) {
     if (QuitRequested()) throw QuitRequest();
-    WaitFor(kLongestWaitUs);
+    WaitFor(kLongestQuietWaitUs);
   }
   KeyEvent key = keys_.front();
   keys_.pop_front();
@@ -441,8 +491,21 @@ void SdlBackend::Show() {
     return;
   }
 
+  // The picture is centred in what the window shows: a surface larger than the window
+  // (full screen asked for where no window manager gives it) shows only its top left.
+  int areaWidth = surface->w, areaHeight = surface->h;
+  if (whole || redraw_) {
+    if (auto real = RealWindowSize()) {
+      areaWidth = std::min(areaWidth, real->first);
+      areaHeight = std::min(areaHeight, real->second);
+    }
+    shown_area_ = {areaWidth, areaHeight};
+  } else {
+    areaWidth = std::min(areaWidth, shown_area_.first);
+    areaHeight = std::min(areaHeight, shown_area_.second);
+  }
   const PictureLayout layout =
-      FitPicture(shown_width_, shown_height_, surface->w, surface->h, aspect_4_3_);
+      FitPicture(shown_width_, shown_height_, areaWidth, areaHeight, aspect_4_3_);
   whole = whole || surface != shown_surface_ || !(layout == shown_layout_);
   const Target surfaceArea{nullptr, 0, surface->w, surface->h};
   // Only what changed (the clock, typed text, a moved highlight) is drawn and sent.
@@ -505,6 +568,8 @@ void SdlBackend::CloseDisplay() {
   SDL_DestroyWindow(window_);
   window_ = nullptr;
   x11_fd_ = -1;
+  x11_display_ = nullptr;
+  x11_window_ = 0;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
