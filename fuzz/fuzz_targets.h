@@ -123,13 +123,22 @@ inline void HelpFile(const ScratchDirectory& scratch, std::span<const std::uint8
 }
 
 // A month file paged through by the month browser the way HelpFile pages the help file:
-// every record read from the file and drawn as the day page draws it.
+// every record read from the file and drawn as the day page draws it; before that, its
+// calendar page looked over and a search run through it.
 inline void MonthFile(const ScratchDirectory& scratch, std::span<const std::uint8_t> bytes) {
   InDirectory inScratch(scratch);
   constexpr char kName[] = "JAN2024.DTA";
   WriteFile(kName, bytes);
   auto backend = std::make_unique<testing_support::KeyFeedBackend>();
   auto press = [&](std::string_view name) { backend->keys.push_back(*platform::headless::KeyForName(name)); };
+  for (auto name : {"F3", "Right", "Down", "Down", "PgDn", "PgUp", "Esc"}) press(name);
+  // The search's text: the Thai letter of "d" and the letter "a"; the first Enter ends
+  // the question, the second pages on or closes the box that nothing was found.
+  press("F4");
+  backend->keys.push_back(*platform::headless::KeyForCharacter('d'));
+  backend->keys.push_back(*platform::headless::KeyForCharacter('`'));
+  backend->keys.push_back(*platform::headless::KeyForCharacter('a'));
+  for (auto name : {"Enter", "F4", "Enter", "Home"}) press(name);
   for (auto name : {"End", "PgUp", "Home", "End", "Home"}) press(name);
   const std::size_t records = bytes.size() / monthlog::kDayRecordBytes + 1;
   for (std::size_t i = 0; i <= records; ++i) press("PgDn");

@@ -102,7 +102,8 @@ echo "== logbook_bench"
 
 # Wall time per iteration in µs.
 bench_us() { awk -F, -v n="\"$1\"" '$1 == n {printf "%.1f", $3 * ($5 == "ms" ? 1000 : $5 == "ns" ? 0.001 : 1)}' "$work/bench"; }
-idle=$(awk '/program at the menu/ {print $(NF - 1)}' "$work/sdl")
+idle=$(awk '/program at the menu/ && / %$/ {print $(NF - 1)}' "$work/sdl")
+wakes=$(awk '/program at the menu/ && / wakes$/ {print $(NF - 1)}' "$work/sdl")
 latency=$(awk '/the program.s menu/ {f = 1; next} f && /key to picture/ {print $(NF - 7), $(NF - 4); exit}' "$work/sdl" | tr -d ',')
 month=$(awk '/ s wall/ {print $1 " s wall, " $(NF - 2) " kB peak"; exit}' "$work/month")
 cat <<EOF
@@ -110,7 +111,7 @@ cat <<EOF
 == the README's rows
 | start-up to a visible window | ${s_prog} ms | floor ${s_floor} ms; RedNotebook ${s_rn} ms | $(ratio "$s_prog" "$s_floor") × floor; 1/$(ratio "$s_rn" "$s_prog") of RedNotebook |
 | peak RSS | $((r_prog / 1024)).$(( (r_prog % 1024) * 10 / 1024 )) MB | floor $((r_floor / 1024)) MB; RedNotebook $((r_rn / 1024)) MB | $(ratio "$r_prog" "$r_floor") × floor; 1/$(ratio "$r_rn" "$r_prog") of RedNotebook |
-| idle CPU at the menu (live clock), over 10 s | ${idle} % of a core | | |
+| idle CPU at the menu (live clock), over 10 s | ${idle} % of a core, ${wakes} wake-ups | | |
 | key to picture at the menu, median / p99 | ${latency/ / \/ } ms | | |
 | a whole month typed headless | ${month} | | |
 | one printout (stream, PNG, PDF) | $(awk -v u="$(bench_us BM_WholePrintout)" 'BEGIN {printf "%.1f", u / 1000}') ms | | |

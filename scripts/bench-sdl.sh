@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures the SDL window under Xvfb against a bare SDL2 program that opens the same
-# window (bench/sdl_floor, built here against SDL2 alone): start-up to the first picture, peak RSS, idle CPU over 10 s of
-# the menu's clock loop, how close to the real second the clock turns, key-to-picture
+# window (bench/sdl_floor, built here against SDL2 alone): start-up to the first picture, peak RSS, idle CPU and
+# wake-ups over 10 s of the menu's clock loop, how close to the real second the clock turns, key-to-picture
 # latency over 200 keys, the closing pause and Delay's accuracy.
 # Usage: scripts/bench-sdl.sh [BUILD_DIR]   (a Release build gives the figures to quote)
 set -euo pipefail
@@ -51,21 +51,23 @@ peak_rss_kb() {
 
 # CPU time in µs of all threads of a process.
 cpu_us() { cat /proc/"$1"/task/*/schedstat | awk '{s += $1} END {printf "%d", s / 1000}'; }
+# Times all threads of a process were woken: every switch to it, asked for or not.
+wakes() { cat /proc/"$1"/task/*/status | awk '/ctxt_switches/ {s += $2} END {print s}'; }
 
-# Idle CPU (% of one core) over 10 s, after 2 s to settle (and a key to stop the
-# program's tune).
+# Idle CPU (% of one core) and wake-ups over 10 s, after 2 s to settle (and a key to stop
+# the program's tune, whose sound device closes 2 s after it): prints "CPU WAKES".
 idle_cpu() {
   "$@" >/dev/null 2>&1 &
-  local pid=$! before after win
+  local pid=$! before after woken win
   sleep 1
   win=$(xdotool search --pid $pid | head -1)
   xdotool windowfocus --sync "$win" key space
-  sleep 1
-  before=$(cpu_us $pid)
+  sleep 3
+  before=$(cpu_us $pid); woken=$(wakes $pid)
   sleep 10
-  after=$(cpu_us $pid)
+  after=$(cpu_us $pid); woken=$(($(wakes $pid) - woken))
   kill -TERM $pid; wait $pid || true
-  awk -v c=$((after - before)) 'BEGIN {printf "%.3f", c / 100000}'
+  awk -v c=$((after - before)) -v w=$woken 'BEGIN {printf "%.3f %d\n", c / 100000, w}'
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2fx", a / b; else print "-"}'; }
@@ -79,8 +81,12 @@ r_floor=$(peak_rss_kb "$floor"); r_win=$(peak_rss_kb "$probe" clock); r_prog=$(p
 echo "  floor $r_floor kB, window $r_win kB ($(ratio $r_win $r_floor)), program $r_prog kB ($(ratio $r_prog $r_floor))"
 
 echo "idle CPU over 10 s (% of one core)"
-c_floor=$(idle_cpu "$floor"); c_win=$(idle_cpu "$probe" clock); c_prog=$(idle_cpu "$program")
+read -r c_floor w_floor < <(idle_cpu "$floor")
+read -r c_win w_win < <(idle_cpu "$probe" clock)
+read -r c_prog w_prog < <(idle_cpu "$program")
 echo "  floor $c_floor %, window probe's clock loop $c_win %, program at the menu (live clock) $c_prog %"
+echo "wake-ups over 10 s"
+echo "  floor $w_floor, window probe's clock loop $w_win, program at the menu (live clock) $w_prog wakes"
 
 # Keys: 200 presses of KEY, 30 ms apart; prints how close to the real second the
 # clock turned before them, and the key-to-picture latency.

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/command_line.h"
 #include "platform/config.h"
@@ -15,6 +17,7 @@
 #include "platform/machine.h"
 #include "platform/printer/output.h"
 #include "platform/printer_port.h"
+#include "platform/quit_signals.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/timing.h"
 #include "shell/program.h"
@@ -22,28 +25,70 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: logbook [NUMBER]\n"
+    "usage: logbook [--month MMMYYYY|this] [NUMBER]\n"
     "\n"
     "A log book kept month by month: one file per month in the current directory, ten\n"
     "two-hour slots a day, typed in Thai or Latin script, paged through and printed.\n"
     "\n"
     "NUMBER (0 to 6) slows the tune played at the first menu.\n"
+    "--month MMMYYYY (such as JAN2026) or --month this (the current month) opens or\n"
+    "creates that month before the first menu, as menu item 3 would.\n"
     "\n"
     "Settings (environment variables, all optional):\n"
     "  LOGBOOK_VIDEO      sdl (a window, the default) or headless (scripted runs)\n"
     "  LOGBOOK_ADAPTER    vga (640 x 350, 16 colours, the default) or herc (720 x 348 monochrome)\n"
-    "  LOGBOOK_ASPECT     square (the default) or 4:3: the window's pixel shape\n"
+    "  LOGBOOK_ASPECT     the window: square (square pixels, the default) or 4:3 (the\n"
+    "                     picture's shape on a monitor of its day)\n"
     "  LOGBOOK_PRINTER    dir:PATH (default dir:PRINTOUT), file:PATH, lp, lp:QUEUE, offline, nopaper\n"
     "  LOGBOOK_DATA_DIR   where TITLE6.FIG and HELP.VGA are found when the current directory has none\n"
     "  LOGBOOK_SHOTS      directory for screenshots (default: the current directory)\n"
     "  LOGBOOK_SOUND_LOG  file that receives one line per tone: START_MS HZ DURATION_MS\n"
+    "  LOGBOOK_TRACE_PRESENT  the window: file that receives one line per key and per picture\n"
+    "                     shown, with the time in microseconds (for measuring)\n"
+    "  LOGBOOK_HOME       logbook-launch: the folder to start in (default: ~/LogBook)\n"
     "Headless only:\n"
     "  LOGBOOK_KEYS       the key script to type\n"
     "  LOGBOOK_CLOCK      start of the virtual clock, YYYY-MM-DD HH:MM:SS (default: now)\n"
     "  LOGBOOK_FAULTS     injected file faults, OP:NAME=ERRNO*COUNT@FIRST,...\n"
-    "  LOGBOOK_DISK_FREE  free space of the drive, in bytes\n";
+    "  LOGBOOK_DISK_FREE  free space of the drive, in bytes\n"
+    "\n"
+    "Keys of the window (the program itself ignores them): F11 or Alt+Enter switches\n"
+    "between full screen and a window; closing the window ends the program.\n"
+    "Data files are looked for in the current directory, then in LOGBOOK_DATA_DIR when it\n"
+    "is set, else in share/logbook beside the program's bin folder.\n";
+
+constexpr std::string_view kMonthOption = "--month";
+
+// The arguments without the --month option (the tune's number stays the first one
+// the program reads), and the option's value. False for a value it does not take.
+bool TakeMonthOption(int argc, char** argv, std::vector<char*>& rest, std::optional<std::string>& month) {
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    std::optional<std::string_view> value;
+    if (i > 0 && argument == kMonthOption) {
+      if (i + 1 >= argc) return false;
+      value = argv[++i];
+    } else if (i > 0 && argument.starts_with(std::string(kMonthOption) + "=")) {
+      value = argument.substr(kMonthOption.size() + 1);
+    } else {
+      rest.push_back(argv[i]);
+      continue;
+    }
+    if (!shell::IsMonthOptionValue(*value)) return false;
+    month = std::string(*value);
+  }
+  return true;
+}
 
 int Run(int argc, char** argv) {
+  platform::InstallQuitSignals();
+  std::vector<char*> arguments;
+  std::optional<std::string> month;
+  if (!TakeMonthOption(argc, argv, arguments, month)) {
+    platform::WriteStderr("logbook: --month takes a month code and year such as JAN2026, or this\n");
+    return 2;
+  }
+
   platform::Config config;
   try {
     config = platform::ParseConfig([](const char* name) { return std::getenv(name); });
@@ -71,13 +116,13 @@ int Run(int argc, char** argv) {
 
   platform::Machine machine(std::move(backend), config);
   platform::MachineScope scope(machine);
-  platform::SetCommandLine(argc, argv);
+  platform::SetCommandLine(static_cast<int>(arguments.size()), arguments.data());
   platform::SetPrinterDeviceWriter(platform::PrinterDeviceWrite);
   // In a window, the stderr line about a saved printout is out of sight.
   if (config.video == platform::VideoKind::Sdl) platform::SetPrintoutNotifier(platform::printer::NotifyDesktop);
   platform::NoSound();  // the speaker starts silent, and the sound log empty
   try {
-    return shell::RunProgram();
+    return shell::RunProgram(month);
   } catch (const platform::RunTimeError& error) {
     machine.backend().CloseDisplay();
     platform::WriteStderr(platform::FormatRunTimeReport(error) + "\n");

@@ -26,7 +26,8 @@ void DrawClockText(int x, int y, std::span<const std::uint8_t> text);
 
 // Shows the time in colour 0 at (x, y) and keeps it current until a key is waiting;
 // the colour current at entry is the background that erases changed digits and is
-// the colour on return. timeText ends holding the time last shown.
+// the colour on return. timeText ends holding the time last shown; on entry it holds
+// what the caller's previous run left on view at (x, y), or nothing.
 void RunClock(gfx::ByteString<160>& timeText, int x, int y);
 
 }  // namespace clockdisplay

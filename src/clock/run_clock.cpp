@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 
 #include "clock/clock.h"
@@ -38,7 +39,20 @@ void RunClock(gfx::ByteString<160>& timeText, int x, int y) {
   platform::DosTime now = platform::GetTime();
   std::uint16_t hour = now.hour, minute = now.minute, second = now.second;
   Field hh = TwoDigits(hour), mm = TwoDigits(minute), ss = TwoDigits(second);
+  // The digits of the caller's last run are still on view. Drawn over a different time
+  // they would merge with it (an 8 over a 9 stays 8), so each character that changed
+  // is first drawn again in the background; an unchanged time is drawn as before.
+  const auto lastShown = timeText.view();
+  std::array<std::uint8_t, 8> shownBefore{};
+  const bool hadTime = lastShown.size() == shownBefore.size();
+  if (hadTime) std::copy(lastShown.begin(), lastShown.end(), shownBefore.begin());
   SetTimeText(timeText, hh, mm, ss);
+  if (hadTime) {
+    gfx::SetDrawColor(background);
+    for (std::size_t i = 0; i < shownBefore.size(); ++i)
+      if (shownBefore[i] != timeText.view()[i])
+        DrawClockChar(shownBefore[i], x + kCellPitch * static_cast<int>(i), y);
+  }
   gfx::SetColorBlack();
   DrawClockText(x, y, timeText.view());
   gfx::SetDrawColor(background);

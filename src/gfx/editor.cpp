@@ -1,5 +1,7 @@
 #include "gfx/editor.h"
 
+#include <algorithm>
+
 #include "gfx/charset.h"
 #include "gfx/display.h"
 #include "gfx/graph/graph.h"
@@ -101,17 +103,19 @@ bool IsFreeText(EditMode mode) {
   return m < 1 || m > 4;
 }
 
-// Reads until a key is accepted; each refused key sounds RefuseBeep once.
-std::uint8_t ReadAcceptedByte(EditMode mode, bool national) {
+// Reads until a key is accepted; each refused key sounds RefuseBeep once. An extended
+// key of `endScans` is taken as it is.
+EditKey ReadAcceptedByte(EditMode mode, bool national, std::span<const std::uint8_t> endScans) {
   for (;;) {
     EditKey key = ReadEditKey();
+    if (key.extended && std::ranges::find(endScans, key.byte) != endScans.end()) return key;
     if (key.extended) {
       bool altAllowed = !national && (IsFreeText(mode) || mode == EditMode::AsciiText);
       if (altAllowed) {
-        if (std::optional<std::uint8_t> code = AltLetterCode(key.byte)) return *code;
+        if (std::optional<std::uint8_t> code = AltLetterCode(key.byte)) return {*code, false};
       }
     } else if (key.byte == kBackspace || key.byte == kEnter || AcceptedByMode(mode, key.byte)) {
-      return key.byte;
+      return {key.byte, false};
     }
     RefuseBeep();
   }
@@ -194,6 +198,11 @@ void EraseLastChar(std::int16_t& x, std::int16_t y, EditText text, bool national
 }
 
 void EditLine(EditMode mode, std::int16_t x, std::int16_t y, std::int16_t maxX, EditText text) {
+  EditLineUntil(mode, x, y, maxX, text, {});
+}
+
+std::optional<std::uint8_t> EditLineUntil(EditMode mode, std::int16_t x, std::int16_t y, std::int16_t maxX,
+                                          EditText text, std::span<const std::uint8_t> endScans) {
   const int colour = graph::GetColor();
   const bool freeText = IsFreeText(mode);
   bool national = freeText;
@@ -202,7 +211,12 @@ void EditLine(EditMode mode, std::int16_t x, std::int16_t y, std::int16_t maxX, 
   do {
     graph::SetColor(colour);
     DrawTextCursor(x, y, national);
-    b = ReadAcceptedByte(mode, national);
+    const EditKey key = ReadAcceptedByte(mode, national, endScans);
+    if (key.extended) {
+      RemoveCursor(x, y, national, colour);
+      return key.byte;
+    }
+    b = key.byte;
     if (national) b = NationalKeyCode(b);
 
     if (freeText && b == kLayoutSwitch) {
@@ -242,6 +256,7 @@ void EditLine(EditMode mode, std::int16_t x, std::int16_t y, std::int16_t maxX, 
     }
   } while (b != kEnter);
   RemoveCursor(x, y, national, colour);
+  return std::nullopt;
 }
 
 }  // namespace gfx

@@ -130,6 +130,12 @@ class EditText {
 // request thrown by the key read ends the edit and propagates; the text then holds the
 // bytes kept so far.
 void EditLine(EditMode mode, std::int16_t x, std::int16_t y, std::int16_t maxX, EditText text);
+// The same edit, which also ends when an extended key with one of `endScans` arrives (a
+// key the editor would otherwise refuse): it then gives that scan code, with the text
+// holding, and the screen showing, what was typed so far. Nothing for an edit ended
+// with Enter.
+std::optional<std::uint8_t> EditLineUntil(EditMode mode, std::int16_t x, std::int16_t y, std::int16_t maxX,
+                                          EditText text, std::span<const std::uint8_t> endScans);
 // Removes the last byte of a non-empty text and erases it from the screen.
 void EraseLastChar(std::int16_t& x, std::int16_t y, EditText text, bool national);
 // Block (national layout) or bar (ASCII) cursor in the current colour.

@@ -13,8 +13,10 @@
 #include "gfx/text.h"
 #include "gfx/widgets.h"
 #include "monthlog/day_page.h"
+#include "monthlog/calendar_texts.h"
 #include "monthlog/day_texts.h"
 #include "monthlog/month_file.h"
+#include "monthlog/month_folder.h"
 #include "monthlog/month_screens.h"
 #include "monthlog/open_month.h"
 #include "platform/dos_file.h"
@@ -115,6 +117,24 @@ void ShowDayNumberProblem(const gfx::ByteString<160>& message, const gfx::ByteSt
   gfx::SetColorWhite();
 }
 
+constexpr std::array<std::uint8_t, 1> kTodayKey = {kScanF2};
+
+// F2 at the day prompt: today's number as if typed, when the open month is the current
+// one; otherwise a refusal like that of a bad number, and the field is empty again.
+void TypeToday(gfx::ByteString<160>& typed, const gfx::ByteString<130>& monthFileName) {
+  const std::optional<MonthKey> open = MonthOfFileName(monthFileName.view());
+  if (!open || open != ThisMonth()) {
+    ShowDayNumberProblem(gfx::ByteString<160>(texts::kTodayNotInMonth.view()), typed);
+    typed = {};
+    return;
+  }
+  gfx::SetColorBlack();
+  gfx::DrawText(52, 60, typed);
+  typed.Assign(gfx::AsciiBytes(std::to_string(TodaysDay())));
+  gfx::SetDrawColor(14);
+  gfx::DrawText(52, 60, typed);
+}
+
 void ShowEditModeTitle(std::span<const std::uint8_t> formTitle) {
   const int fill = graph::GetColor();
   graph::SetColor(fill);  // the old title painted in the bar's own colour
@@ -189,8 +209,13 @@ void WalkSlots(DayRecord& record, std::int64_t position, platform::DosFile& mont
   WriteBack(record, position, monthFile);
 }
 
-void DayForm(std::int16_t day, DayRecord& record, platform::DosFile& monthFile,
+// Shows and handles one day; false, with nothing read or written, when another writer
+// holds the month. The month is locked from the reading of the record to its last
+// write-back, so that no other writer's entries are put back to what was read here.
+bool DayForm(std::int16_t day, DayRecord& record, platform::DosFile& monthFile,
              const gfx::ByteString<130>& monthFileName) {
+  platform::FileLock lock;
+  if (lock.Take(monthFile.name()) == platform::FileLock::State::Busy) return false;
   monthFile.Reset(kDayRecordBytes);
   monthFile.Seek(day - 1);
   std::array<std::uint8_t, kDayRecordBytes> bytes{};
@@ -230,6 +255,7 @@ void DayForm(std::int16_t day, DayRecord& record, platform::DosFile& monthFile,
     }
   }
   monthFile.Close();
+  return true;
 }
 
 }  // namespace
@@ -247,14 +273,17 @@ void DayEntryScreen(platform::DosFile& monthFile, gfx::ByteString<130>& monthFil
       gfx::ByteString<160> typed;
       do {
         gfx::SetDrawColor(14);
-        gfx::EditLine(gfx::EditMode::Number, 52, 60, 68, typed);
+        if (gfx::EditLineUntil(gfx::EditMode::Number, 52, 60, 68, typed, kTodayKey)) TypeToday(typed, monthFileName);
       } while (typed.empty());
       if (typed.size() == 1 && typed[0] == '0') return;
       if (auto problem = DayNumberProblem(typed.view(), month)) {
         ShowDayNumberProblem(*problem, typed);
         continue;
       }
-      DayForm(*DayNumberOf(typed.view()), record, monthFile, monthFileName);
+      if (!DayForm(*DayNumberOf(typed.view()), record, monthFile, monthFileName)) {
+        ShowDayNumberProblem(gfx::ByteString<160>(texts::kMonthInUse.view()), typed);
+        continue;
+      }
       break;
     }
   }

@@ -58,6 +58,10 @@ static_assert(kNoSuchDayIn.size() == 13);
 inline constexpr auto kMonthHasDays = LB_TEXT(" มีจำนวนวันทั้งหมด ");
 static_assert(kMonthHasDays.size() == 19);
 
+// Shown, as the day-number messages are, when another program (a second copy of this
+// one, or logbook-tool) is writing the month: the day is not opened.
+inline constexpr auto kMonthInUse = LB_TEXT("เดือนนี้กำลังถูกแก้ไขโดยโปรแกรมอื่น โปรดลองใหม่");
+
 inline constexpr auto kFormHint = LB_TEXT("1 = แก้ไขข้อความ,  Ctrl-P = พิมพ์วันนี้,  Enter = กลับไปเลือกวันใหม่");
 static_assert(kFormHint.size() == 68 && gfx::CountedCells(kFormHint) == 57);
 inline constexpr auto kEditModeTitle = LB_TEXT("แก้ไขข้อมูล");

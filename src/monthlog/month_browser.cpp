@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "gfx/display.h"
 #include "gfx/graph/graph.h"
 #include "gfx/text.h"
 #include "gfx/widgets.h"
+#include "monthlog/browser_jumps.h"
 #include "monthlog/browser_texts.h"
 #include "monthlog/day_page.h"
 #include "monthlog/month_file.h"
@@ -28,7 +30,7 @@
 namespace monthlog {
 namespace {
 
-enum class BrowserAction { None, Quit, Print, First, Last, Previous, Next, Stay };
+enum class BrowserAction { None, Quit, Print, First, Last, Previous, Next, Stay, Today, Calendar, Search };
 
 constexpr std::uint8_t kGridColour = 3;
 
@@ -38,12 +40,16 @@ BrowserAction ActionForKey() {
     case 27: return BrowserAction::Quit;
     case 16: return BrowserAction::Print;
     case 13: return BrowserAction::Next;
+    case platform::keys::kCtrlF: return BrowserAction::Search;
     case 0:
       switch (static_cast<std::uint8_t>(platform::ReadKey())) {
         case 71: return BrowserAction::First;     // Home
         case 79: return BrowserAction::Last;      // End
         case 73: return BrowserAction::Previous;  // PgUp
         case 81: return BrowserAction::Next;      // PgDn
+        case platform::keys::kScanF2: return BrowserAction::Today;
+        case platform::keys::kScanF3: return BrowserAction::Calendar;
+        case platform::keys::kScanF4: return BrowserAction::Search;
         default: return BrowserAction::None;
       }
     default: return BrowserAction::None;
@@ -61,27 +67,49 @@ int Unchecked(Operation operation) {
   return own;
 }
 
+// The month on view is the open month, in the shell's month file, or another month that
+// the calendar or the search went to, read in a file of the browser's own and only for
+// reading: the open month and its file stay as they are.
 class MonthView {
  public:
-  MonthView(platform::DosFile& file, const gfx::ByteString<130>& fileName) : file_(file), fileName_(fileName) {
+  MonthView(platform::DosFile& file, const gfx::ByteString<130>& fileName)
+      : openFile_(file), openName_(fileName), file_(&file), fileName_(fileName) {
+    Rewind();
+  }
+
+  const gfx::ByteString<130>& fileName() const { return fileName_; }
+
+  // Starts reading `name` afresh, so that the end test counts from its first record.
+  void ShowMonth(const gfx::ByteString<130>& name) {
+    if (file_->IsOpen()) Close();
+    fileName_ = name;
+    if (name == openName_) {
+      file_ = &openFile_;
+    } else {
+      otherFile_.Assign(std::string_view(reinterpret_cast<const char*>(name.bytes.data()), name.size()));
+      file_ = &otherFile_;
+    }
     Rewind();
   }
 
   // The loop goes on while the record after the one last read is in the file.
   bool BeforeEnd() { return readPosition_ < Records(); }
+  // The day index is 16 bits: records past the 32767th of a damaged or foreign file
+  // are never shown, so that the number on the page is always the record on view.
   std::int64_t Records() {
     std::int64_t records = 0;
-    Unchecked([&] { records = file_.FileSize(platform::Io::Unchecked); });
-    return records;
+    Unchecked([&] { records = file_->FileSize(platform::Io::Unchecked); });
+    return std::min<std::int64_t>(records, std::numeric_limits<std::int16_t>::max());
   }
 
   void Rewind() {
-    Unchecked([&] { file_.Reset(kDayRecordBytes, platform::FileAccess::ReadWrite, platform::Io::Unchecked); });
+    const auto access = file_ == &openFile_ ? platform::FileAccess::ReadWrite : platform::FileAccess::ReadOnly;
+    Unchecked([&] { file_->Reset(kDayRecordBytes, access, platform::Io::Unchecked); });
     readPosition_ = 0;
   }
 
   void Close() {
-    Unchecked([&] { file_.Close(platform::Io::Unchecked); });
+    Unchecked([&] { file_->Close(platform::Io::Unchecked); });
   }
 
   // A failed read leaves the buffer as it was.
@@ -89,8 +117,8 @@ class MonthView {
     std::array<std::uint8_t, kDayRecordBytes> bytes{};
     std::size_t read = 0;
     const int status = Unchecked([&] {
-      file_.Seek(index, platform::Io::Unchecked);
-      read = file_.Read(bytes, 1, platform::Io::Unchecked);
+      file_->Seek(index, platform::Io::Unchecked);
+      read = file_->Read(bytes, 1, platform::Io::Unchecked);
     });
     if (status == 0 && read == 1) {
       record_ = DayRecordFromBytes(bytes);
@@ -111,8 +139,11 @@ class MonthView {
   const DayRecord& record() const { return record_; }
 
  private:
-  platform::DosFile& file_;
-  const gfx::ByteString<130>& fileName_;
+  platform::DosFile& openFile_;
+  const gfx::ByteString<130>& openName_;
+  platform::DosFile otherFile_;
+  platform::DosFile* file_;
+  gfx::ByteString<130> fileName_;
   std::int64_t readPosition_ = 0;
   DayRecord record_{};
 };
@@ -148,12 +179,17 @@ void MonthBrowser(platform::DosFile& monthFile, gfx::ByteString<130>& monthFileN
   std::int16_t i = 0;
   BrowserAction action = BrowserAction::None;
   MonthView view(monthFile, monthFileName);
+  BrowserJumps jumps;
   // After a failed read the read position lags behind; the day after the last is
   // past the end all the same.
   while (view.BeforeEnd() && i < view.Records() && action != BrowserAction::Quit) {
-    if (action != BrowserAction::Stay) view.ReadAndShow(i);
+    if (action != BrowserAction::Stay) {
+      view.ReadAndShow(i);
+      jumps.Shown({view.fileName(), i});
+    }
     action = BrowserAction::None;
     while (action == BrowserAction::None) action = ActionForKey();
+    if (action != BrowserAction::Search) jumps.OtherKey();
 
     switch (action) {
       case BrowserAction::Print:
@@ -185,6 +221,18 @@ void MonthBrowser(platform::DosFile& monthFile, gfx::ByteString<130>& monthFileN
         break;
       }
       case BrowserAction::Next: ++i; break;
+      case BrowserAction::Today:
+      case BrowserAction::Calendar:
+      case BrowserAction::Search: {
+        const BrowserPlace here{view.fileName(), i};
+        const BrowserPlace next = action == BrowserAction::Today      ? jumps.Today(here, view.Records())
+                                  : action == BrowserAction::Calendar ? jumps.Calendar(here)
+                                                                      : jumps.Search(here);
+        view.ShowMonth(next.fileName);
+        i = next.dayIndex;
+        action = BrowserAction::None;
+        break;
+      }
       default: break;
     }
   }

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "critical/critical_error.h"
 #include "gfx/display.h"
@@ -14,6 +16,7 @@
 #include "gfx/text.h"
 #include "gfx/widgets.h"
 #include "monthlog/month_file.h"
+#include "monthlog/month_folder.h"
 #include "monthlog/open_month_texts.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_file.h"
@@ -137,17 +140,26 @@ void DiskSpaceNotice(std::int16_t days, platform::DosFile& monthFile, gfx::ByteS
   }
 }
 
-// Builds the new month complete under a temporary name and only then gives it its own,
-// so that no month file of the wrong size is ever left behind. Any failure ends the run
-// with the run-time report, after the unfinished file is taken away.
+// Builds the new month complete under a temporary name of its own and only then gives
+// it its name, so that no month file of the wrong size is ever left behind. The
+// temporary is made new, under a name no entry of the directory has, so that no file
+// of the user's is emptied or erased on the way. Any failure ends the run with the
+// run-time report, after the unfinished file is taken away.
 void CreateMonthFile(std::string_view name, std::int16_t days) {
   CreatingMonthNotice();
-  const std::string buildingName =
-      std::string(name.substr(0, name.find('.'))) + std::string(kBuildingExtension);
+  const std::string base(name.substr(0, name.find('.')));
+  // ".$$$", or else the first of ".$00" to ".$99" that the directory does not hold.
+  std::string buildingName = base + std::string(kBuildingExtension);
+  for (int n = 0; n < 100 && platform::NameInUse(buildingName); ++n) {
+    buildingName = base + ".$" + static_cast<char>('0' + n / 10) + static_cast<char>('0' + n % 10);
+  }
   platform::DosFile building;
   building.Assign(buildingName);
+  bool made = false;
+  bool renamed = false;
   try {
-    building.Rewrite(kDayRecordBytes, platform::Io::Checked);
+    building.CreateNew(kDayRecordBytes, platform::Io::Checked);
+    made = true;
     DayRecord empty;
     for (SlotEntry& entry : empty.slots) entry.length = 0;
     const auto bytes = DayRecordBytes(empty);
@@ -155,14 +167,36 @@ void CreateMonthFile(std::string_view name, std::int16_t days) {
     building.Flush(platform::Io::Checked);
     building.Close(platform::Io::Checked);
     platform::Rename(buildingName, name, platform::Io::Checked);
+    renamed = true;
+    // Until the directory is on the disk, a crash can lose the new name, and the month.
+    platform::FlushDirectory(name, platform::Io::Checked);
   } catch (const platform::RunTimeError& error) {
     platform::IoResult();
     if (building.IsOpen()) building.Close(platform::Io::Unchecked);
     platform::IoResult();
-    platform::Erase(buildingName, platform::Io::Unchecked);
+    // Only a file of our own is taken away; after the rename its name is free again.
+    if (made && !renamed) platform::Erase(buildingName, platform::Io::Unchecked);
     platform::IoResult();
     // The report names the month the user asked for, not the file it was built in.
     throw platform::RunTimeError(error.code(), std::string(name));
+  }
+}
+
+constexpr std::array<std::uint8_t, 1> kTodayKey = {platform::keys::kScanF2};
+
+// F2 in the field: what was typed gives way to the current month's code, drawn as if
+// typed. A clock whose year has no four digits gives nothing, with the editor's beep.
+void TypeThisMonth(gfx::ByteString<7>& typed) {
+  const int colour = graph::GetColor();
+  gfx::SetColorBlack();
+  gfx::DrawText(kFieldX, kFieldY, typed);
+  graph::SetColor(colour);
+  typed = {};
+  if (const std::optional<MonthKey> month = ThisMonth()) {
+    typed = MonthCodeText(*month);
+    gfx::DrawText(kFieldX, kFieldY, typed);
+  } else {
+    gfx::RefuseBeep();
   }
 }
 
@@ -209,18 +243,21 @@ void ListMonthFiles(std::span<const std::uint8_t> extension) {
   pattern += AsChars(extension.first(std::min<std::size_t>(extension.size(), 4)));
   pattern.resize(std::min<std::size_t>(pattern.size(), 79));
 
-  std::array<platform::DirEntry, kMostListed> found{};
-  std::size_t count = 0;
+  // The directory's own order is arbitrary on today's file systems: all names are
+  // taken, put in calendar order, and the first of them fill the list.
+  std::vector<std::string> found;
   platform::SearchRec search;
-  for (int status = platform::FindFirst(pattern, kListAttributes, search);
-       status == 0 && count < kMostListed; status = platform::FindNext(search)) {
-    found[count++] = search;
+  for (int status = platform::FindFirst(pattern, kListAttributes, search); status == 0;
+       status = platform::FindNext(search)) {
+    found.push_back(search.name);
   }
+  std::ranges::sort(found, ListedBefore);
+  const std::size_t count = std::min(found.size(), kMostListed);
 
   std::int16_t x = -100;
   std::int16_t y = 236;
   for (std::size_t i = 0; i < count; ++i) {
-    std::string_view name = found[i].name;
+    std::string_view name = found[i];
     const std::size_t dot = name.find('.');
     std::string_view base = (dot != std::string_view::npos && dot >= 1) ? name.substr(0, dot) : name;
     base = base.substr(0, 8);
@@ -233,7 +270,8 @@ void ListMonthFiles(std::span<const std::uint8_t> extension) {
   }
 }
 
-void OpenOrCreateMonth(platform::DosFile& monthFile, gfx::ByteString<130>& monthFileName) {
+void OpenOrCreateMonth(platform::DosFile& monthFile, gfx::ByteString<130>& monthFileName,
+                       std::optional<gfx::ByteString<7>> preset) {
   if (!DiskWriteTest()) return;
   DrawOpenMonthScreen(monthFileName);
   const gfx::ByteString<130> savedName = monthFileName;
@@ -244,7 +282,13 @@ void OpenOrCreateMonth(platform::DosFile& monthFile, gfx::ByteString<130>& month
     // Mode 2 lets only letters and digits through, so the name stays in this directory.
     gfx::ByteString<7> typed;
     do {
-      gfx::EditLine(gfx::EditMode::LettersAndDigits, kFieldX, kFieldY, kFieldMaxX, typed);
+      if (preset) {
+        typed = *std::exchange(preset, std::nullopt);
+        gfx::DrawText(kFieldX, kFieldY, typed);
+      } else if (gfx::EditLineUntil(gfx::EditMode::LettersAndDigits, kFieldX, kFieldY, kFieldMaxX, typed,
+                                    kTodayKey)) {
+        TypeThisMonth(typed);
+      }
     } while (!(typed.size() >= 2 || (typed.size() == 1 && typed[0] == '0')));
     if (typed.size() == 1) return;  // "0"
 

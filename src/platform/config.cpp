@@ -42,10 +42,11 @@ constexpr OpName kOpNames[] = {{"open", FileOp::Open},
                                {"create", FileOp::Create},
                                {"read", FileOp::Read},
                                {"write", FileOp::Write},
-                               {"close", FileOp::Close}};
+                               {"close", FileOp::Close},
+                               {"flush", FileOp::Flush}};
 
 constexpr std::string_view kFaultSyntax =
-    "comma-separated OP:NAME=ERRNO*COUNT@FIRST items, OP one of open create read write close, "
+    "comma-separated OP:NAME=ERRNO*COUNT@FIRST items, OP one of open create read write close flush, "
     "ERRNO one of EROFS EIO ENOSPC ENXIO EACCES ENOENT ENODEV ENOMEDIUM EPERM EBUSY EMFILE "
     "EBADF, COUNT a whole number from 1 (\"*COUNT\" may be left out for 1), FIRST the "
     "number from 1 of the first such operation that fails (\"@FIRST\" may be left out for 1)";

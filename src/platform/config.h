@@ -13,7 +13,8 @@
 
 namespace platform {
 
-enum class FileOp { Open, Create, Read, Write, Close };
+// Flush is a file's flush to the disk, and the directory's after a rename to the name.
+enum class FileOp { Open, Create, Read, Write, Close, Flush };
 
 // LOGBOOK_FAULTS: `count` operations `op` on file `name` fail with `error_number`,
 // starting at the `first`-th such operation (the ones before it go through).

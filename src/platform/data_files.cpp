@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "platform/machine.h"
 
@@ -35,7 +36,26 @@ std::optional<fs::path> FindIn(const fs::path& dir, std::string_view name) {
   return found;
 }
 
+// The folder of the running program, symbolic links resolved; empty when unknown.
+fs::path ProgramDir() {
+  std::error_code error;
+  fs::path exe = fs::read_symlink("/proc/self/exe", error);
+  return error ? fs::path() : exe.parent_path();
+}
+
 }  // namespace
+
+std::vector<std::string> DefaultDataDirs() {
+  std::vector<std::string> dirs;
+  // Beside the program first, so an install under any prefix, or one moved elsewhere,
+  // finds its own data: PREFIX/bin/logbook reads PREFIX/share/logbook.
+  const fs::path programDir = ProgramDir();
+  if (!programDir.empty()) dirs.push_back((programDir.parent_path() / "share" / "logbook").string());
+  dirs.emplace_back(LOGBOOK_DATA_INSTALL_DIR);
+  // A program run from its build tree: build/logbook reads build/data.
+  if (!programDir.empty()) dirs.push_back((programDir / "data").string());
+  return dirs;
+}
 
 std::string FindDataFile(std::string_view name) {
   if (name.empty() || name.find('/') != std::string_view::npos) return std::string(name);
@@ -46,8 +66,8 @@ std::string FindDataFile(std::string_view name) {
     if (auto found = FindIn(*CurrentMachine().config().data_dir, name)) return found->string();
     return std::string(name);
   }
-  if (auto found = FindIn(LOGBOOK_DATA_INSTALL_DIR, name)) return found->string();
-  if (auto found = FindIn(LOGBOOK_BUILD_DATA_DIR, name)) return found->string();
+  for (const std::string& dir : DefaultDataDirs())
+    if (auto found = FindIn(dir, name)) return found->string();
   return std::string(name);
 }
 

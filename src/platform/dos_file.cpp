@@ -1,6 +1,7 @@
 #include "platform/dos_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <limits>
 #include <stdexcept>
 #include <utility>
+#include <algorithm>
+#include <vector>
 
 #include "platform/config.h"
 #include "platform/data_files.h"
@@ -185,23 +188,26 @@ void DosFile::AssignDataFile(std::string_view name) {
 }
 
 void DosFile::Reset(std::uint16_t record_size, FileAccess access, Io io) {
-  Open(access == FileAccess::ReadOnly ? O_RDONLY : O_RDWR, record_size, access, false, io);
+  Open(access == FileAccess::ReadOnly ? O_RDONLY : O_RDWR, record_size, access, Creation::None, io);
 }
 
 void DosFile::Rewrite(std::uint16_t record_size, Io io) {
-  Open(O_RDWR | O_CREAT | O_TRUNC, record_size, FileAccess::ReadWrite, true, io);
+  Open(O_RDWR, record_size, FileAccess::ReadWrite, Creation::Replace, io);
 }
 
-void DosFile::RewriteText(Io io) {
-  Open(O_WRONLY | O_CREAT | O_TRUNC, 1, FileAccess::ReadWrite, true, io);
+void DosFile::RewriteText(Io io) { Open(O_WRONLY, 1, FileAccess::ReadWrite, Creation::Replace, io); }
+
+void DosFile::CreateNew(std::uint16_t record_size, Io io) {
+  Open(O_RDWR, record_size, FileAccess::ReadWrite, Creation::New, io);
 }
 
-void DosFile::Open(int flags, std::uint16_t record_size, FileAccess access, bool create, Io io) {
+void DosFile::Open(int flags, std::uint16_t record_size, FileAccess access, Creation creation, Io io) {
   if (record_size == 0) throw std::invalid_argument("record size 0");
   if (!Begin(io, name_)) return;
   ReleaseHandle();
   record_size_ = record_size;
   access_ = access;
+  const bool create = creation != Creation::None;
   const Op op = create ? Op::Create : Op::Open;
   const FileOp faultOp = create ? FileOp::Create : FileOp::Open;
 
@@ -216,14 +222,37 @@ void DosFile::Open(int flags, std::uint16_t record_size, FileAccess access, bool
   if (auto error = TakeFault(faultOp, name_)) return FailDisk(io, op, *error, name_);
 
   // An existing file keeps its own spelling; a new one gets the name as given.
-  std::string path = data_path_ ? *data_path_ : dos_names::FindEntry(name_).value_or(name_);
+  const std::optional<std::string> entry = data_path_ ? data_path_ : dos_names::FindEntry(name_);
+  if (creation == Creation::New && entry) return FailDisk(io, op, EEXIST, name_);
+  const std::string path = entry.value_or(name_);
   // Non-blocking so that a FIFO of that name cannot hang the open; it is refused below.
-  int fd = OpenNoInterrupt(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return FailDisk(io, op, errno, name_);
+  flags |= O_CLOEXEC | O_NONBLOCK;
+  // Nothing is emptied before it is known to be a file of this name alone: a link is
+  // replaced, never followed.
+  if (create) flags |= O_CREAT | O_NOFOLLOW | (creation == Creation::New ? O_EXCL : 0);
+  int fd = OpenNoInterrupt(path.c_str(), flags);
   struct stat info {};
+  for (int replaced = 0; create && replaced < 2; ++replaced) {
+    const bool link = fd < 0 && errno == ELOOP;
+    const bool shared = fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink > 1;
+    if (!link && !shared) break;
+    if (creation == Creation::New) {
+      if (fd >= 0) ::close(fd);
+      return FailDisk(io, op, EEXIST, name_);
+    }
+    if (fd >= 0) ::close(fd);
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return FailDisk(io, op, errno, name_);
+    fd = OpenNoInterrupt(path.c_str(), flags | O_EXCL);
+  }
+  if (fd < 0) return FailDisk(io, op, errno, name_);
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     return FailDisk(io, op, S_ISDIR(info.st_mode) ? EISDIR : EACCES, name_);
+  }
+  if (create && info.st_size != 0 && ::ftruncate(fd, 0) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return FailDisk(io, op, error, name_);
   }
   fd_ = fd;
   kind_ = Kind::Disk;
@@ -323,6 +352,7 @@ void DosFile::Flush(Io io) {
   if (!Begin(io, name_)) return;
   if (!IsOpen()) return Fail(io, 103, name_);
   if (kind_ == Kind::Device) return;
+  if (auto error = TakeFault(FileOp::Flush, name_)) return FailDisk(io, Op::Flush, *error, name_);
   if (::fsync(*fd_) != 0) FailDisk(io, Op::Flush, errno, name_);
 }
 
@@ -355,10 +385,28 @@ void Rename(std::string_view old_name, std::string_view new_name, Io io) {
     if (!sameFile) return Fail(io, 5, name);
     if (*existing == target) return;
   }
-  if (::renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
-  // Some file systems cannot promise "no replace"; the look above has made sure.
-  if (errno == EINVAL && ::rename(source->c_str(), target.c_str()) == 0) return;
-  FailDisk(io, Op::Rename, errno, name);
+  if (::renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+    // Some file systems cannot promise "no replace"; the look above has made sure.
+    if (errno != EINVAL || ::rename(source->c_str(), target.c_str()) != 0) {
+      return FailDisk(io, Op::Rename, errno, name);
+    }
+  }
+}
+
+void FlushDirectory(std::string_view name, Io io) {
+  const std::string reported(name);
+  if (!Begin(io, reported)) return;
+  if (auto error = TakeFault(FileOp::Flush, name)) return FailDisk(io, Op::Flush, *error, reported);
+  const int directory = OpenNoInterrupt(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) return FailDisk(io, Op::Flush, errno, reported);
+  const int synced = ::fsync(directory);
+  const int error = errno;
+  ::close(directory);
+  if (synced != 0) FailDisk(io, Op::Flush, error, reported);
+}
+
+bool NameInUse(std::string_view name) {
+  return !dos_names::RefusalOf(name) && dos_names::FindEntry(name).has_value();
 }
 
 void Erase(std::string_view name, Io io) {
@@ -370,6 +418,72 @@ void Erase(std::string_view name, Io io) {
   struct stat info {};
   if (lstat(entry->c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return Fail(io, 5, reported);
   if (::unlink(entry->c_str()) != 0) FailDisk(io, Op::Erase, errno, reported);
+}
+
+std::optional<std::vector<std::uint8_t>> ReadFileQuietly(std::string_view name, std::size_t most_bytes) {
+  if (dos_names::RefusalOf(name) || dos_names::IsPrinterDevice(name)) return std::nullopt;
+  if (TakeFault(FileOp::Open, name)) return std::nullopt;
+  const auto entry = dos_names::FindEntry(name);
+  if (!entry) return std::nullopt;
+  const int fd = OpenNoInterrupt(entry->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  std::optional<std::vector<std::uint8_t>> bytes;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && !TakeFault(FileOp::Read, name)) {
+    bytes.emplace(std::min<std::size_t>(most_bytes, static_cast<std::size_t>(info.st_size)));
+    std::size_t done = 0;
+    while (done < bytes->size()) {
+      const ssize_t n = ::read(fd, bytes->data() + done, bytes->size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        bytes.reset();
+        break;
+      }
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    if (bytes) bytes->resize(done);
+  }
+  ::close(fd);
+  return bytes;
+}
+
+FileLock::State FileLock::Take(std::string_view name) {
+  Release();
+  if (dos_names::RefusalOf(name) || dos_names::IsPrinterDevice(name)) return State::Unlocked;
+  const std::optional<std::string> path = dos_names::FindEntry(name);
+  if (!path) return State::Unlocked;
+  // A writer that renames a new file over the name holds its lock on the old one: the
+  // lock counts only while the name still leads to the file that was locked.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const int fd = OpenNoInterrupt(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return State::Unlocked;
+    struct stat locked {}, named {};
+    if (fstat(fd, &locked) != 0 || !S_ISREG(locked.st_mode)) {
+      ::close(fd);
+      return State::Unlocked;
+    }
+    int result = 0;
+    do {
+      result = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+      const bool busy = errno == EWOULDBLOCK;
+      ::close(fd);
+      return busy ? State::Busy : State::Unlocked;
+    }
+    if (stat(path->c_str(), &named) == 0 && named.st_dev == locked.st_dev && named.st_ino == locked.st_ino) {
+      fd_ = fd;
+      return State::Held;
+    }
+    ::close(fd);
+  }
+  return State::Busy;
+}
+
+void FileLock::Release() {
+  if (fd_) ::close(*fd_);  // closing the only descriptor lets the lock go
+  fd_.reset();
 }
 
 }  // namespace platform

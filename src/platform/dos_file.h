@@ -41,6 +41,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -86,10 +87,15 @@ class DosFile {
   // Opens the existing file (an open file is closed first).
   void Reset(std::uint16_t record_size, FileAccess access = FileAccess::ReadWrite,
              Io io = Io::Checked);
-  // Creates the file, or empties the existing one, for reading and writing.
+  // Creates the file, or empties the existing one, for reading and writing. A name
+  // that is a symbolic link, or one of several hard links, is replaced by a new file
+  // of its own: what it led to is never emptied.
   void Rewrite(std::uint16_t record_size, Io io = Io::Checked);
-  // Creates the file, or empties it, as a text file for output in bytes.
+  // Creates the file, or empties it, as a text file for output in bytes (as Rewrite).
   void RewriteText(Io io = Io::Checked);
+  // Creates a file that no entry of the directory names yet (in any case), for reading
+  // and writing; an existing name is refused with 5.
+  void CreateNew(std::uint16_t record_size, Io io = Io::Checked);
 
   // Reads up to `records` whole records into the start of `buffer` (which must hold
   // them) and returns how many whole records came.
@@ -111,7 +117,8 @@ class DosFile {
 
  private:
   enum class Kind { Closed, Disk, Device };
-  void Open(int flags, std::uint16_t record_size, FileAccess access, bool create, Io io);
+  enum class Creation { None, Replace, New };
+  void Open(int flags, std::uint16_t record_size, FileAccess access, Creation creation, Io io);
   void ReleaseHandle();
   void WriteBytes(std::span<const std::uint8_t> bytes, Io io);
 
@@ -126,6 +133,43 @@ class DosFile {
 // Renames a file of the current directory; a file already holding the new name (in
 // any case) refuses it with 5, as DOS does.
 void Rename(std::string_view old_name, std::string_view new_name, Io io = Io::Checked);
+// Makes the current directory's entries, such as a name just given, reach the disk; a
+// failure is a failed write of `name`.
+void FlushDirectory(std::string_view name, Io io = Io::Checked);
 void Erase(std::string_view name, Io io = Io::Checked);
+// True when an entry of the current directory has this name, in any case, whatever it
+// is (a file, a directory, a link that leads nowhere).
+bool NameInUse(std::string_view name);
+
+// An exclusive advisory lock (flock(2), whole file) on a file of the current directory,
+// taken without waiting and held until Release or the end of the object. Every writer
+// of a month file takes it (logbook-tool too), so that two never overlap.
+class FileLock {
+ public:
+  enum class State {
+    Held,      // this object holds it
+    Busy,      // someone else holds it
+    Unlocked,  // the file cannot be locked (missing, not a regular file, no locks here)
+  };
+  FileLock() = default;
+  ~FileLock() { Release(); }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  State Take(std::string_view name);
+  void Release();
+  bool held() const { return fd_.has_value(); }
+
+ private:
+  std::optional<int> fd_;
+};
+
+// The first `most_bytes` bytes of a file of the current directory, read apart from the
+// run-time's file variables: the pending I/O status is neither looked at nor changed
+// and no critical error is raised, so a screen that only looks (the calendar, the
+// search) leaves the status of the month it came from as it was. None when the file is
+// missing, a directory or anything but a regular file, or cannot be read (injected
+// open and read faults count).
+std::optional<std::vector<std::uint8_t>> ReadFileQuietly(std::string_view name, std::size_t most_bytes);
 
 }  // namespace platform

@@ -1,14 +1,14 @@
 #include "platform/printer_port.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/console.h"
@@ -24,9 +24,61 @@ namespace {
 // Where a printout sent to the print queue is kept when the queue does not take it.
 constexpr char kKeptPrintoutFolder[] = "PRINTOUT";
 
+// The file of file:PATH, opened at the first byte and kept open.
+class AppendFile {
+ public:
+  AppendFile() = default;
+  ~AppendFile() { Close(); }
+  AppendFile(AppendFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  AppendFile& operator=(AppendFile&& other) noexcept {
+    if (this != &other) {
+      Close();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+
+  // Returns 0 or an errno. The path itself must be the file: a symbolic link there is
+  // refused, so that the printer's bytes never land in a file it leads to. A printer
+  // device or a FIFO is taken as well as a plain file, but never waited for.
+  int Open(const std::string& path) {
+    int fd = -1;
+    do {
+      fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode))) {
+      close(fd);
+      return EACCES;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    fd_ = fd;
+    return 0;
+  }
+  int Write(std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return n < 0 ? errno : ENOSPC;
+      done += static_cast<std::size_t>(n);
+    }
+    return 0;
+  }
+  bool IsOpen() const { return fd_ >= 0; }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
 struct PrinterState {
   std::vector<std::uint8_t> printout;  // the bytes of the printout under way
-  std::unique_ptr<std::ofstream> file;  // file:PATH while a printout is under way
+  AppendFile file;                     // file:PATH while a printout is under way
   PrintoutReceiver receiver;
   PrintoutNotifier notifier;
   std::string told_problem;  // the last reason for "not ready" written to stderr
@@ -37,9 +89,8 @@ const PrinterSetting& Setting() { return CurrentMachine().config().printer; }
 
 std::optional<std::string> FileProblem(const std::string& path) {
   // Non-blocking, so that a pipe nobody reads is "not ready" rather than a hang.
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) return "cannot open " + path + ": " + std::strerror(errno);
-  close(fd);
+  AppendFile file;
+  if (int error = file.Open(path); error != 0) return "cannot open " + path + ": " + std::strerror(error);
   return std::nullopt;
 }
 
@@ -80,16 +131,20 @@ int Accept(std::span<const std::uint8_t> bytes) {
     state.printout.insert(state.printout.end(), bytes.begin(), bytes.end());
     return 0;
   }
-  errno = 0;
-  if (!state.file) state.file = std::make_unique<std::ofstream>(setting.target, std::ios::binary | std::ios::app);
-  state.file->write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  state.file->flush();
-  if (!*state.file) {
-    int error = errno != 0 ? errno : EIO;
-    state.file.reset();
+  if (!state.file.IsOpen()) {
+    if (int error = state.file.Open(setting.target); error != 0) return error;
+  }
+  if (int error = state.file.Write(bytes); error != 0) {
+    state.file.Close();
     return error;
   }
   return 0;
+}
+
+// A picture the printout wrote, not a link or another file that held its name.
+bool IsOwnPicture(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error));
 }
 
 // "PRINTOUT: printout-0003.prn, .png, .pdf", naming only what was written.
@@ -97,7 +152,7 @@ std::string WhatWasSaved(const SavedPrintout& saved) {
   const std::filesystem::path base(saved.base_path);
   std::string what = base.parent_path().string() + ": " + base.filename().string() + ".prn";
   for (const char* extension : {".png", ".pdf"})
-    if (std::filesystem::exists(saved.base_path + extension)) what += std::string(", ") + extension;
+    if (IsOwnPicture(saved.base_path + extension)) what += std::string(", ") + extension;
   return what;
 }
 
@@ -106,7 +161,7 @@ std::string FileToOpen(const SavedPrintout& saved) {
   std::error_code error;
   for (const char* extension : {".pdf", ".png"}) {
     const std::string path = saved.base_path + extension;
-    if (std::filesystem::exists(path)) return std::filesystem::absolute(path, error).string();
+    if (IsOwnPicture(path)) return std::filesystem::absolute(path, error).string();
   }
   return std::filesystem::absolute(saved.base_path + ".prn", error).string();
 }
@@ -164,13 +219,13 @@ int PrinterDeviceWrite(std::span<const std::uint8_t> bytes) {
 
 void BeginPrintout() {
   PrinterState& state = printerState.Get();
-  if (!state.printout.empty() || state.file) EndPrintout();
+  if (!state.printout.empty() || state.file.IsOpen()) EndPrintout();
   CurrentMachine().PresentNow();
 }
 
 void EndPrintout() {
   PrinterState& state = printerState.Get();
-  state.file.reset();
+  state.file.Close();
   std::vector<std::uint8_t> bytes = std::move(state.printout);
   state.printout.clear();
   if (bytes.empty()) return;

@@ -7,9 +7,9 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 
+#include "platform/printer/output.h"
 #include "platform/printer/printout.h"
 
 namespace platform {
@@ -67,14 +67,29 @@ SavedPrintout SavePrintout(std::span<const std::uint8_t> bytes, const std::strin
     saved.failure = "cannot make the folder " + directory + ": " + error.message();
     return saved;
   }
-  saved.base_path = (fs::path(directory) / PrintoutBaseName(NextPrintoutNumber(directory))).string();
-  const std::string path = saved.base_path + ".prn";
-  errno = 0;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    saved.failure = "cannot write " + path + ": " + std::strerror(errno != 0 ? errno : EIO);
+  // Each file of a printout is made new, never through a link nor over a file that is
+  // there: a name taken since the number was chosen moves the printout on to the next.
+  int number = NextPrintoutNumber(directory);
+  int fd = -1;
+  for (int tries = 0;; ++tries, ++number) {
+    saved.base_path = (fs::path(directory) / PrintoutBaseName(number)).string();
+    fd = printer::OpenForWriting(saved.base_path + ".prn", printer::Creation::NewOnly);
+    if (fd >= 0) break;
+    if (errno != EEXIST || tries == 100) {
+      saved.failure = "cannot write " + saved.base_path + ".prn: " + std::strerror(errno);
+      return saved;
+    }
+  }
+  int failure = 0;
+  for (std::size_t done = 0; done < bytes.size() && failure == 0;) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) failure = n < 0 ? errno : ENOSPC;
+    if (n > 0) done += static_cast<std::size_t>(n);
+  }
+  if (close(fd) != 0 && failure == 0) failure = errno;
+  if (failure != 0) {
+    saved.failure = "cannot write " + saved.base_path + ".prn: " + std::strerror(failure);
     return saved;
   }
   // The raw bytes are the record of the printout; the pictures of the paper come beside them.

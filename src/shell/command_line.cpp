@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <string>
 
 #include "shell/program.h"
 
@@ -33,6 +34,19 @@ std::int16_t ReadCommandLineNumber(std::string_view argument) {
 
 std::int16_t TuneSlownessFor(std::int16_t number) {
   return static_cast<std::int16_t>(1 + std::clamp<std::int16_t>(number, 0, 6));
+}
+
+bool IsMonthOptionValue(std::string_view value) {
+  if (value.size() == 4) {
+    std::string lower(value);
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    if (lower == "this") return true;
+  }
+  if (value.size() != 7) return false;
+  const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  return letter(value[0]) && letter(value[1]) && letter(value[2]) && digit(value[3]) && digit(value[4]) &&
+         digit(value[5]) && digit(value[6]);
 }
 
 }  // namespace shell

@@ -7,6 +7,8 @@
 #include "platform/dos_file.h"
 #include "platform/keyboard.h"
 #include "critical/critical_error.h"
+#include "monthlog/month_folder.h"
+#include "monthlog/open_month.h"
 #include "shell/screens.h"
 #include "shell/shell_state.h"
 
@@ -35,6 +37,18 @@ void RunMainLoop(platform::DosFile& monthFile) {
   } while (menuChoice != '4');
 }
 
+// The month of the command line, through the month chooser as if typed there: the same
+// checks, the same notices, the same new file.
+void OpenStartMonth(platform::DosFile& monthFile, std::string_view month) {
+  std::optional<gfx::ByteString<7>> code;
+  if (month.size() == 4) {
+    if (const auto current = monthlog::ThisMonth()) code = monthlog::MonthCodeText(*current);
+  } else {
+    code = gfx::ByteString<7>(gfx::AsciiBytes(month));
+  }
+  if (code) monthlog::OpenOrCreateMonth(monthFile, MonthFileName, code);
+}
+
 }  // namespace
 
 std::uint16_t CheckTitleFile() {
@@ -55,7 +69,7 @@ void PauseForKey() {
   if (platform::KeyPressed()) platform::ReadKey();
 }
 
-int RunProgram() {
+int RunProgram(std::optional<std::string> startMonth) {
   // The process leaves no interrupt vector behind, so there is none to save here.
   printer::OpenPrinterDevice();
   critical::InstallCriticalErrorHandler();
@@ -89,6 +103,7 @@ int RunProgram() {
   MonthFileName = {};
   TunePending = 1;
   platform::DosFile monthFile;
+  if (startMonth) OpenStartMonth(monthFile, *startMonth);
   RunMainLoop(monthFile);
 
   ShowClosingScreen();

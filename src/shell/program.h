@@ -2,6 +2,8 @@
 // The entry sequence, the main loop and the way out.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace shell {
@@ -9,8 +11,14 @@ namespace shell {
 inline constexpr std::uint32_t kTitleFileSize = 13950;
 
 // Brings the machine up, runs the main loop until the user confirms the end, and shuts
-// down. Returns the exit code (0); the ends with other codes are exceptions.
-int RunProgram();
+// down. Returns the exit code (0); the ends with other codes are exceptions. A
+// `startMonth` (a month code such as JAN2026, or "this" for the current month) is
+// opened before the first menu as if it had been typed in menu item 3.
+int RunProgram(std::optional<std::string> startMonth = std::nullopt);
+
+// A value the --month option takes: "this" or three letters and four digits, in any
+// case.
+bool IsMonthOptionValue(std::string_view value);
 
 // 0 when "TITLE6.FIG" is exactly 13950 bytes long, 9 for any other size. A file that
 // cannot be opened ends the run with the run-time error report.

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "clock/clock.h"
 #include "gfx/display.h"
@@ -124,6 +125,67 @@ TEST(RunClock, RedrawsOnlyTheFieldsThatChanged) {
     for (int y = 0; y < 25; ++y)
       for (int x = 0; x < 132; ++x) wrong += graph::GetPixel(kX - 4 + x, kY - 4 + y) != expected[y][x];
     EXPECT_EQ(wrong, 0);
+  }
+}
+
+// The pixels of the clock area and its margin, row by row.
+std::vector<std::uint8_t> ClockArea() {
+  std::vector<std::uint8_t> pixels;
+  for (int y = kY - 4; y <= kY + 20; ++y)
+    for (int x = kX - 4; x <= kX + 127; ++x) pixels.push_back(static_cast<std::uint8_t>(graph::GetPixel(x, y)));
+  return pixels;
+}
+// The same area as `text` drawn afresh on the background shows it.
+std::vector<std::uint8_t> FreshClockArea(std::span<const std::uint8_t> text) {
+  graph::SetActivePage(1);
+  PaintClockArea();
+  gfx::SetColorBlack();
+  DrawClockText(kX, kY, text);
+  std::vector<std::uint8_t> pixels = ClockArea();
+  graph::SetActivePage(0);
+  return pixels;
+}
+
+TEST(RunClock, TheNextRunShowsOneTimeWhenTheClockMovedInBetween) {
+  // The menu reads a key between two runs; the time can move on meanwhile (a burst of
+  // keys, a loaded machine). The second run starts on the digits the first left.
+  struct Case {
+    const char* name;
+    int secondsLater;
+    const char* shown;
+  } cases[] = {
+      {"the same second", 0, "12:00:58"},
+      {"one digit: 8 then 9", 1, "12:00:59"},
+      {"two fields", 2, "12:01:00"},
+      {"several seconds", 7, "12:01:05"},
+      {"an hour and more", 3725, "13:03:03"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClockRun run("kk", 12, 0, 58);
+    PaintClockArea();
+    int offset = 0;
+    run.backend().onReading = [&](int, platform::LocalDateTime& now) {
+      int seconds = ((now.hour * 60 + now.minute) * 60 + now.second + offset) % 86400;
+      now.hour = seconds / 3600;
+      now.minute = seconds / 60 % 60;
+      now.second = seconds % 60;
+    };
+    gfx::SetDrawColor(kBackground);
+    gfx::ByteString<160> timeText;
+    RunClock(timeText, kX, kY);
+    ASSERT_EQ(std::string(timeText.view().begin(), timeText.view().end()), "12:00:58");
+    EXPECT_EQ(platform::ReadKey(), 'k');
+    const std::vector<std::uint8_t> before = ClockArea();
+
+    offset = c.secondsLater;
+    RunClock(timeText, kX, kY);
+    EXPECT_EQ(std::string(timeText.view().begin(), timeText.view().end()), c.shown);
+    EXPECT_EQ(graph::GetColor(), kBackground);
+    EXPECT_EQ(ClockArea(), FreshClockArea(timeText.view()));
+    if (c.secondsLater == 0) {
+      EXPECT_EQ(ClockArea(), before) << "an unchanged time changes no pixel";
+    }
   }
 }
 

@@ -138,6 +138,29 @@ TEST_F(EditorTest, ExtendedKeyInARestrictedModeIsOneRefusal) {
   }
 }
 
+TEST_F(EditorTest, AnEditEndsOnAChosenKeyOnlyWhenAskedAndKeepsWhatWasTyped) {
+  const KeyEvent kF2{0, 60}, kF3{0, 61}, kF4{0, 62}, kCtrlF{6, 33};
+  // Without end keys, every edit refuses the keys the screens added.
+  for (int mode : {0, 1, 2, 3, 4}) {
+    tones().clear();
+    EXPECT_TRUE(Edit(static_cast<EditMode>(mode), {kF2, kF3, kF4, kCtrlF, kEnter}).empty()) << mode;
+    EXPECT_EQ(tones(), std::vector<std::uint32_t>(4, kRefuse)) << mode;
+  }
+  tones().clear();
+  ByteString<160> text;
+  backend_->keys.assign({Ch('a'), Ch('b'), kF3, kF2, Ch('c')});
+  const std::array<std::uint8_t, 1> ends = {60};
+  EXPECT_EQ(EditLineUntil(EditMode::LettersAndDigits, kX, kY, 600, text, ends), std::optional<std::uint8_t>(60));
+  EXPECT_EQ(Bytes(text), (std::vector<std::uint8_t>{'a', 'b'}));
+  EXPECT_EQ(tones(), std::vector<std::uint32_t>{kRefuse}) << "F3 is still refused";
+  EXPECT_EQ(backend_->keys.size(), 1u);
+  EXPECT_EQ(CursorAt(kX + 16), Cursor::None);
+  ExpectScreenShows(text.view());
+
+  backend_->keys.assign({Ch('x'), kEnter});
+  EXPECT_EQ(EditLineUntil(EditMode::LettersAndDigits, kX, kY, 600, text, ends), std::nullopt);
+}
+
 TEST_F(EditorTest, ControlKeysAreRefusedInEveryMode) {
   for (int mode : {0, 1, 2, 3, 4, 7}) {
     tones().clear();

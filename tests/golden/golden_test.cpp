@@ -50,6 +50,12 @@ struct Golden {
                  "<Enter><Enter><Enter><Enter><Enter><Enter><Enter>"
 #define HELP "<F1><Enter>"
 #define PAGE "<PgDn>"
+// From the pass over day 5 to the month browser at day 1.
+#define BROWSER "<Ctrl+C>0<Enter><Right><Enter>"
+// The calendar page with the cursor moved from day 1 to day 5.
+#define CALENDAR_DAY_5 "<F3><Right><Right><Right><Right>"
+// Search for a Latin word typed after the layout switch; day 5 holds it in slot 2.
+#define SEARCH_GOOD "<F4>`good<Enter>"
 
 const Golden kGoldens[] = {
     {.name = "menu", .keys = MENU "<shot menu>"},
@@ -74,7 +80,11 @@ const Golden kGoldens[] = {
     {.name = "help-9", .keys = MENU HELP PAGE PAGE PAGE PAGE PAGE PAGE PAGE PAGE "<shot help-9>"},
     {.name = "help-10", .keys = MENU HELP PAGE PAGE PAGE PAGE PAGE PAGE PAGE PAGE PAGE "<shot help-10>"},
     {.name = "help-11", .keys = MENU HELP PAGE PAGE PAGE PAGE PAGE PAGE PAGE PAGE PAGE PAGE "<shot help-11>"},
-    {.name = "help-12", .keys = MENU HELP "<End><shot help-12>"},
+    {.name = "help-12", .keys = MENU HELP PAGE PAGE PAGE PAGE PAGE PAGE PAGE PAGE PAGE PAGE PAGE "<shot help-12>"},
+    {.name = "help-13", .keys = MENU HELP PAGE PAGE PAGE PAGE PAGE PAGE PAGE PAGE PAGE PAGE PAGE PAGE "<shot help-13>"},
+    {.name = "help-14",
+     .keys = MENU HELP PAGE PAGE PAGE PAGE PAGE PAGE PAGE PAGE PAGE PAGE PAGE PAGE PAGE "<shot help-14>"},
+    {.name = "help-15", .keys = MENU HELP "<End><shot help-15>"},
     {.name = "help-end", .keys = MENU HELP "<Esc><shot help-end>"},
     {.name = "no-month", .keys = MENU "<Enter><shot no-month>"},
     {.name = "no-room", .keys = MENU "<Right><Right><Enter>jan1995<Enter><shot no-room>", .env = "LOGBOOK_DISK_FREE=40609"},
@@ -89,6 +99,19 @@ const Golden kGoldens[] = {
     {.name = "printout", .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY "<Ctrl+C>5<Enter><Ctrl+P><wait 1000>",
      .picture = "PRINTOUT/printout-0001.png"},
     {.name = "glyph-sheet", .command = "{tool}/glyph-sheet {out} 1"},
+    // Our additions: today (F2), the calendar page (F3) and search (F4, Ctrl-F).
+    {.name = "day-today", .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY "<Ctrl+C><F2><shot day-today>"},
+    {.name = "browser-today", .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY BROWSER "<F2><shot browser-today>"},
+    {.name = "browser-today-herc", .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY BROWSER "<F2><shot browser-today-herc>",
+     .env = "LOGBOOK_ADAPTER=herc"},
+    {.name = "calendar", .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY BROWSER CALENDAR_DAY_5 "<shot calendar>"},
+    {.name = "calendar-herc", .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY BROWSER CALENDAR_DAY_5 "<shot calendar-herc>",
+     .env = "LOGBOOK_ADAPTER=herc"},
+    {.name = "search-ask", .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY BROWSER "<F4><shot search-ask>"},
+    {.name = "search-found", .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY BROWSER SEARCH_GOOD "<shot search-found>"},
+    {.name = "search-found-herc", .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY BROWSER SEARCH_GOOD "<shot search-found-herc>",
+     .env = "LOGBOOK_ADAPTER=herc"},
+    {.name = "search-none", .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY BROWSER SEARCH_GOOD "<Ctrl+F><shot search-none>"},
 };
 
 struct Picture {

@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <optional>
 #include <ostream>
@@ -10,6 +13,7 @@
 #include "gfx/graph/graph.h"
 #include "gfx/text.h"
 #include "gfx/text_literal.h"
+#include "monthlog/calendar_texts.h"
 #include "monthlog/day_page.h"
 #include "monthlog/day_texts.h"
 #include "monthlog/month_file.h"
@@ -54,6 +58,7 @@ std::vector<platform::KeyEvent> Keys(std::string_view script) {
 // What is on view in the message line while a day-number message stands there.
 class DayEntryBackend : public KeyFeedBackend {
  public:
+  platform::LocalDateTime LocalNow() override { return {2024, 4, 9, 2, 10, 0, 0, 0}; }
   void SleepMs(std::uint32_t ms) override {
     if (ms == 2000) messages.push_back(ColourOnView(14, 76, 110));
     KeyFeedBackend::SleepMs(ms);
@@ -171,6 +176,11 @@ TEST_F(DayEntryTest, DayNumbersAreCheckedAgainstTheMonth) {
       {"APR2024.DTA", 30, "30", {}, LB_TEXT("วันที่ 30 เดือนเมษายน  พ.ศ.2567").view()},
       {"JAN2024.DTA", 31, "31", {}, LB_TEXT("วันที่ 31 เดือนมกราคม  พ.ศ.2567").view()},
       {"JAN2024.DTA", 31, "32", TooLarge(texts::kJanuary.view(), "31"), {}},
+      // F2 is today, 9 April 2024, in its month and refused in any other.
+      {"APR2024.DTA", 30, "<F2>", {}, LB_TEXT("วันที่ 9 เดือนเมษายน  พ.ศ.2567").view()},
+      {"APR2024.DTA", 30, "2<F2>", {}, LB_TEXT("วันที่ 9 เดือนเมษายน  พ.ศ.2567").view()},
+      {"JAN2024.DTA", 31, "<F2>", gfx::ByteString<160>(texts::kTodayNotInMonth.view()), {}},
+      {"APR2025.DTA", 30, "1<F2>", gfx::ByteString<160>(texts::kTodayNotInMonth.view()), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.month + " " + c.typed);
@@ -208,6 +218,26 @@ TEST_F(DayEntryTest, PassOfEnterKeysWritesTheRecordBackUnchanged) {
   } catch (const platform::RunTimeError& error) {
     EXPECT_EQ(error.code(), 101);
   }
+}
+
+// The keys the month screens added (F2, F3, F4, Ctrl-F) mean nothing where day entry
+// reads its own keys: on the form, in a pass and after it they are read and ignored,
+// and in a slot's editor refused like any key it does not take.
+TEST_F(DayEntryTest, TheAddedKeysAreNotTakenOnTheFormOrInAPass) {
+  MakeMonth("APR2024.DTA", 30, 5, Slot("first") + std::string(131 * 9, '\0'));
+  const std::string added = "<F2><F3><F4><Ctrl+F>";
+  std::string script = "5<Enter>" + added + "1" + added + "<Space>" + added + "`ab<Enter>";
+  for (int i = 0; i < 9; ++i) script += "<Enter>";
+  script += added + "<Ctrl+C>" + "<F2>9<Enter>" + added + "<Enter>0<Enter>";
+  Start(script);
+  Run();
+  EXPECT_EQ(Record(5).substr(0, 3), std::string("\x02" "ab"));
+  // Four refusals in the editor; the F2 at the prompt gave today (9 April) and nothing else.
+  std::size_t refusals = 0;
+  for (auto hz : backend_->tones) refusals += hz == 1500;
+  EXPECT_EQ(refusals, 4u);
+  EXPECT_EQ(AlertTriples(), 0);
+  EXPECT_EQ(LastHeaderLine, gfx::ByteString<130>(LB_TEXT("วันที่ 9 เดือนเมษายน  พ.ศ.2567").view()));
 }
 
 TEST_F(DayEntryTest, EditsReplaceKeepOrBlankEntriesAndASecondPassStartsOver) {
@@ -284,6 +314,45 @@ TEST_F(DayEntryTest, QuitDuringAPassKeepsWhatWasTyped) {
     const int other = 3 - c.slot;
     EXPECT_EQ(day.substr(131 * (other - 1), 9), Slot(other == 1 ? "was here" : "and here").substr(0, 9));
   }
+}
+
+TEST_F(DayEntryTest, TheMonthIsLockedFromTheReadToTheLastWriteBackAndABusyMonthIsNotOpened) {
+  MakeMonth("APR2024.DTA", 30, 5, Slot("theirs") + std::string(131 * 9, '\0'));
+  // Another writer holds the month: the day is refused with the message, as a day
+  // number that cannot be shown is, and nothing is read or written.
+  const int other = open(month_name_.c_str(), O_RDONLY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  Start("5<Enter>0<Enter>");
+  Run();
+  ASSERT_EQ(backend_->messages.size(), 1u);
+  EXPECT_EQ(backend_->messages[0], MessageDots(texts::kMonthInUse.view()));
+  EXPECT_EQ(AlertTriples(), 1);
+  EXPECT_TRUE(LastHeaderLine.empty());
+  close(other);
+
+  // Ours from the form to the end of its last pass, and free again at the prompt.
+  std::string pass = "<Space>`mine<Enter>";
+  for (int i = 0; i < 9; ++i) pass += "<Enter>";
+  const std::string rest = "<Ctrl+C>0<Enter>";
+  Start("5<Enter>1" + pass + "<Enter>" + pass + rest);
+  auto lockedElsewhere = [&] {
+    const int fd = open(month_name_.c_str(), O_RDONLY);
+    const bool busy = flock(fd, LOCK_EX | LOCK_NB) != 0;
+    close(fd);
+    return busy;
+  };
+  std::vector<std::pair<std::size_t, bool>> seen;
+  backend_->probe = [&] { seen.emplace_back(backend_->keys.size(), lockedElsewhere()); };
+  Run();
+  const std::size_t total = Keys("5<Enter>1" + pass + "<Enter>" + pass + rest).size();
+  const std::size_t formFrom = total - Keys("5<Enter>").size();  // keys left once the form is read
+  const std::size_t formTo = Keys(rest).size() - 1;                // keys left after Ctrl-C
+  ASSERT_FALSE(seen.empty());
+  for (const auto& [left, busy] : seen) {
+    EXPECT_EQ(busy, left <= formFrom && left > formTo) << left << " keys left";
+  }
+  EXPECT_EQ(Record(5).substr(0, 5), std::string("\x04mine"));
 }
 
 TEST_F(DayEntryTest, CtrlPPrintsTheDayAtOnceAndThePromptReturns) {

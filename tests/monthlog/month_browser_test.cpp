@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "monthlog/browser_texts.h"
+#include "monthlog/day_page.h"
 #include "monthlog/month_file.h"
 #include "monthlog/month_screens.h"
 #include "monthlog/open_month.h"
@@ -151,6 +152,60 @@ TEST_F(MonthBrowserTest, ShortFiles) {
     EXPECT_EQ(Browse("JUN2024.DTA", c.days, c.keys + "<Enter>"), c.seen);
     EXPECT_EQ(KeysLeft(), 0u);
     EXPECT_EQ(platform::IoResult(), 0) << "never a read outside the file";
+  }
+}
+
+// A damaged or foreign file of 40000 records: the day index is 16 bits, so the browser
+// goes no further than record 32767, and every page names the record it shows.
+TEST_F(MonthBrowserTest, AFileOfMoreRecordsThanTheDayIndexHoldsStopsAtTheLastDayItCanName) {
+  auto recordText = [](int day) { return "R" + std::to_string(day); };
+  {
+    std::FILE* file = std::fopen("JAN1995.DTA", "wb");
+    ASSERT_NE(file, nullptr);
+    for (int day : {1, 32766, 32767, 32768}) {
+      DayRecord record;
+      record.slots[0].Assign(AsciiBytes(recordText(day)));
+      const auto raw = DayRecordBytes(record);
+      std::fseek(file, static_cast<long>(day - 1) * kDayRecordBytes, SEEK_SET);
+      std::fwrite(raw.data(), 1, raw.size(), file);
+    }
+    std::fseek(file, 40000L * kDayRecordBytes - 1, SEEK_SET);
+    std::fputc(0, file);
+    std::fclose(file);
+  }
+  struct Case {
+    std::string keys;
+    std::vector<int> days;  // the day on view at each key read; 0: the closing box
+  } cases[] = {
+      {"<End><PgDn>", {1, 32767, 0}},
+      {"<End><PgUp><PgDn><Enter>", {1, 32767, 32766, 32767, 0}},
+      {"<End><End>", {1, 32767, 0}},
+      {"<End><Home><Esc>", {1, 32767, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    StartMachine(c.keys + "<Enter>");
+    std::vector<int> seen;
+    std::vector<std::string> problems;
+    scripted_->backend->probe = [&] {
+      if (Shows(gfx::CentreX(texts::kBrowserClosing), 145, texts::kBrowserClosing.view(), 14)) {
+        seen.push_back(0);
+        return;
+      }
+      const std::string header(LastHeaderLine.view().begin(), LastHeaderLine.view().end());
+      const std::size_t digits = header.find_first_of("0123456789");
+      const int day = digits == std::string::npos ? -1 : std::stoi(header.substr(digits));
+      seen.push_back(day);
+      const std::set<int> shown = ShownEntryPixels();
+      if (day <= 0 || shown != EntryPixelsOf(recordText(day))) problems.push_back(header + " shows another record");
+    };
+    platform::DosFile file;
+    file.Assign("JAN1995.DTA");
+    gfx::ByteString<130> fileName(AsciiBytes("JAN1995.DTA"));
+    MonthBrowser(file, fileName);
+    scripted_->backend->probe = nullptr;
+    EXPECT_EQ(seen, c.days);
+    EXPECT_TRUE(problems.empty()) << problems.front();
   }
 }
 

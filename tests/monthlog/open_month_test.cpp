@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,62 @@ TEST_F(OpenMonthTest, FailedCreationLeavesNoMonthAndEndsWithTheReport) {
   }
 }
 
+TEST_F(OpenMonthTest, ANewMonthIsBuiltUnderANameOfItsOwnAndNoUserFileIsTouched) {
+  const std::string letter = (dir_.parent_path() / (dir_.filename().string() + "-letter.txt")).string();
+  struct Case {
+    const char* what;
+    std::vector<std::string> taken;  // names already in the directory, as plain files
+    bool linkToLetter;               // JAN1995.$$$ is a link to a letter outside
+    std::vector<platform::FaultRule> faults;
+    int code;  // 0: the month is made
+  } cases[] = {
+      {"the user's own JAN1995.$$$", {"jan1995.$$$"}, false, {}, 0},
+      {"the user's JAN1995.$$$ and .$00", {"JAN1995.$$$", "JAN1995.$00"}, false, {}, 0},
+      {"a link JAN1995.$$$ to a letter outside", {}, true, {}, 0},
+      {"the user's JAN1995.$$$, and a failed build",
+       {"JAN1995.$$$"}, false, {{platform::FileOp::Write, "JAN1995.$00", EIO, 1}}, 29},
+      {"a failed flush of the directory", {}, false, {{platform::FileOp::Flush, "JAN1995.DTA", EIO, 1}}, 29},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearDirectory();
+    MakeFile(letter, "Dear reader");
+    std::vector<std::string> expected{"DUMMY.FIL"};
+    for (const std::string& name : c.taken) {
+      MakeFile(name, "the user's");
+      expected.push_back(name);
+    }
+    if (c.linkToLetter) {
+      std::filesystem::create_symlink(letter, "JAN1995.$$$");
+      expected.push_back("JAN1995.$$$");
+    }
+    // The month is there when it was made, and also when only the flush after its
+    // rename failed: it is complete then.
+    if (c.code == 0 || c.faults[0].op == platform::FileOp::Flush) expected.push_back("JAN1995.DTA");
+    std::sort(expected.begin(), expected.end());
+    StartMachine("JAN1995<Enter>", c.faults, 1'000'000);
+    int code = 0;
+    try {
+      Run();
+    } catch (const platform::RunTimeError& error) {
+      code = error.code();
+      EXPECT_EQ(error.file_name(), "JAN1995.DTA");
+    }
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(Entries(), expected);
+    for (const std::string& name : c.taken) EXPECT_EQ(Contents(name), "the user's") << name;
+    EXPECT_EQ(Contents(letter), "Dear reader");
+    if (c.linkToLetter) {
+      EXPECT_TRUE(std::filesystem::is_symlink("JAN1995.$$$"));
+    }
+    if (std::filesystem::exists("JAN1995.DTA")) {
+      EXPECT_FALSE(std::filesystem::is_symlink("JAN1995.DTA"));
+      EXPECT_TRUE(IsEmptyMonth("JAN1995.DTA", 31));
+    }
+  }
+  std::filesystem::remove(letter);
+}
+
 TEST_F(OpenMonthTest, MonthThatCannotBeOpenedIsNotOverwritten) {
   // A read-only file, as the refused open shows it (the tests may run as root).
   MakeFile("JAN1995.DTA", "kept");
@@ -188,24 +245,72 @@ TEST_F(OpenMonthTest, MonthThatCannotBeOpenedIsNotOverwritten) {
 
 TEST_F(OpenMonthTest, ListShowsTheFirstTwentyFiveBaseNames) {
   MakeFile("ABCDEFGH.DTA", "");
-  for (int i = 0; i < 25; ++i) MakeFile("M" + std::to_string(1000 + i) + ".DTA", "");
+  for (int i = 24; i >= 0; --i) MakeFile("M" + std::to_string(1000 + i) + ".DTA", "");
   MakeFile("OTHER.TXT", "");
   StartMachine("<shot open-month-list>0<Enter>");
   Run();
 
-  std::vector<std::string> order;
-  platform::SearchRec search;
-  for (int status = platform::FindFirst("C:\\*.DTA", 49, search); status == 0; status = platform::FindNext(search))
-    order.push_back(search.name.substr(0, search.name.find('.')));
-  ASSERT_EQ(order.size(), 26u);
+  // No name is a month's, so all of them stand in alphabetical order.
+  std::vector<std::string> order{"ABCDEFGH"};
+  for (int i = 0; i < 25; ++i) order.push_back("M" + std::to_string(1000 + i));
   for (std::size_t i = 0; i < order.size(); ++i) {
     const std::int16_t x = static_cast<std::int16_t>(30 + 130 * (i % 5));
     const std::int16_t y = static_cast<std::int16_t>(236 + 15 * (i / 5));
     EXPECT_EQ(Shows(x, y, order[i], 14), i < 25) << order[i];
   }
-  EXPECT_TRUE(std::find(order.begin(), order.end(), "ABCDEFGH") != order.end());
   // Nothing in the list's colour below its last row.
   EXPECT_EQ(CountShown(311, 349, 14), 0);
+}
+
+TEST_F(OpenMonthTest, MonthFilesAreListedByYearThenMonthAndOtherNamesAfter) {
+  // Made in an order that is neither, with a directory named like a month among them.
+  for (const char* name : {"NOTES.DTA", "DEC2023.DTA", "mar2024.dta", "JAN2024.DTA", "FEB2023.DTA", "ABC.DTA",
+                           "JAN1999.DTA", "JAN20245.DTA"})
+    MakeFile(name, "");
+  std::filesystem::create_directory("NOV2023.DTA");
+  StartMachine("0<Enter>");
+  Run();
+  const std::vector<std::string> order = {"JAN1999", "FEB2023", "NOV2023", "DEC2023", "JAN2024",
+                                          "MAR2024", "ABC",     "JAN20245", "NOTES"};
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    EXPECT_TRUE(Shows(static_cast<std::int16_t>(30 + 130 * (i % 5)), static_cast<std::int16_t>(236 + 15 * (i / 5)),
+                      order[i], 14))
+        << order[i];
+  }
+}
+
+TEST_F(OpenMonthTest, TodaysKeyAndAStartMonthAreTakenAsIfTyped) {
+  // The scripted clock stands at 2024-01-15.
+  struct Case {
+    const char* what;
+    const char* keys;
+    std::optional<const char*> preset;
+    const char* open;  // the month open afterwards
+    bool refused;
+  } cases[] = {
+      {"F2 alone", "<F2>", {}, "JAN2024.DTA", false},
+      {"F2 after letters", "mar<F2>", {}, "JAN2024.DTA", false},
+      {"start month", "", "mar2024", "MAR2024.DTA", false},
+      {"start month that is no month", "0<Enter>", "FOO1995", "FEB2024.DTA", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearDirectory();
+    StartMachine(c.keys);
+    monthFileName_.Assign(AsciiBytes("FEB2024.DTA"));
+    monthFile_.Assign("FEB2024.DTA");
+    std::optional<gfx::ByteString<7>> preset;
+    if (c.preset) preset = gfx::ByteString<7>(AsciiBytes(*c.preset));
+    OpenOrCreateMonth(monthFile_, monthFileName_, preset);
+    EXPECT_EQ(OpenName(), c.open);
+    EXPECT_EQ(KeysLeft(), 0u);
+    EXPECT_EQ(Tones(), c.refused ? std::vector<int>(3, 440) : std::vector<int>{});
+    if (!c.refused) {
+      EXPECT_TRUE(IsEmptyMonth(c.open, 31));
+      const std::string code = c.preset ? *c.preset : std::string(c.open).substr(0, 7);
+      EXPECT_TRUE(Shows(140, 115, code, 11)) << "the code stands in the field as if typed";
+    }
+  }
 }
 
 TEST_F(OpenMonthTest, EmptyDirectoryLeavesTheListEmpty) {

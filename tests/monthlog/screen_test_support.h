@@ -58,6 +58,8 @@ class ScreenTest : public dos_test::InTempDirectory {
                     std::optional<std::int64_t> diskFree = std::nullopt, std::string printer = "") {
     scripted_.reset();
     platform::Config config = testing_support::ScriptedMachine::DefaultConfig();
+    config.adapter = adapter_;
+    if (clock_) config.clock_start = *clock_;
     config.faults = std::move(faults);
     config.disk_free_bytes = diskFree;
     config.sound_log_path = SoundLogPath();
@@ -134,6 +136,9 @@ class ScreenTest : public dos_test::InTempDirectory {
   std::string SoundLogPath() const { return dir_.string() + ".sound.log"; }
 
   std::optional<ProbedMachine> scripted_;
+  // For the machines started next.
+  platform::Adapter adapter_ = platform::Adapter::Vga;
+  std::optional<std::string> clock_;
 };
 
 }  // namespace monthlog_test

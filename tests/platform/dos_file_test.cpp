@@ -1,7 +1,10 @@
 #include "platform/dos_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -230,6 +233,8 @@ TEST_F(DosFileTest, InjectedFaultsFailAsTheSystemWouldAndRaiseCriticalErrors) {
       {"directory full", FileOp::Create, ENOSPC, 5, std::nullopt},
       {"refused create", FileOp::Create, EACCES, 5, std::nullopt},
       {"vanished file", FileOp::Open, ENOENT, 2, std::nullopt},
+      {"flush fault", FileOp::Flush, EIO, 29, 12},
+      {"flush on a full disk", FileOp::Flush, ENOSPC, 101, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -247,6 +252,7 @@ TEST_F(DosFileTest, InjectedFaultsFailAsTheSystemWouldAndRaiseCriticalErrors) {
       if (c.op == FileOp::Read) file.Read(byte, 1, io);
       if (c.op == FileOp::Write) file.Write(byte, 1, io);
       if (c.op == FileOp::Close) file.Close(io);
+      if (c.op == FileOp::Flush) file.Flush(io);
     };
     run(Io::Unchecked);
     EXPECT_EQ(IoResult(), c.code);
@@ -355,6 +361,188 @@ TEST_F(DosFileTest, RenameGivesANameOnlyWhenItIsFreeAndEraseRemoves) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"JAN1995.DTA"});
   platform::Erase("FEB1995.DTA", Io::Unchecked);
   EXPECT_EQ(IoResult(), 2);
+}
+
+TEST_F(DosFileTest, TheDirectoryIsFlushedAfterARenameAndAFailedFlushIsAWriteFault) {
+  MakeFile("NEWMONTH.TMP", "complete");
+  platform::Rename("NEWMONTH.TMP", "JAN1995.DTA");
+  platform::FlushDirectory("JAN1995.DTA");
+  EXPECT_EQ(IoResult(), 0);
+  Recorded seen;
+  RecordCriticalErrors(seen);
+  dos_test::MachineWith machine({{FileOp::Flush, "jan1995.dta", EIO, 1}});
+  std::string name;
+  EXPECT_EQ(ThrownCode([] { platform::FlushDirectory("JAN1995.DTA"); }, &name), 29);
+  EXPECT_EQ(name, "JAN1995.DTA");
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(seen.code, 12);
+}
+
+// What a name of the directory can stand for when a file of that name is created.
+enum class Planted { SymlinkInside, SymlinkOutside, DanglingSymlink, HardLink };
+
+TEST_F(DosFileTest, CreatingAFileNeverWritesThroughALink) {
+  const std::string outside = (dir_.parent_path() / (dir_.filename().string() + "-letter.txt")).string();
+  struct Case {
+    const char* label;
+    Planted planted;
+  };
+  const Case plants[] = {
+      {"a symbolic link to a month of the directory", Planted::SymlinkInside},
+      {"a symbolic link to a file outside it", Planted::SymlinkOutside},
+      {"a symbolic link that leads nowhere", Planted::DanglingSymlink},
+      {"a second hard link of a month", Planted::HardLink},
+  };
+  enum class How { Rewrite, RewriteText, CreateNew };
+  const std::pair<const char*, How> hows[] = {
+      {"Rewrite", How::Rewrite}, {"RewriteText", How::RewriteText}, {"CreateNew", How::CreateNew}};
+  for (const auto& [howLabel, how] : hows) {
+    for (const Case& c : plants) {
+      SCOPED_TRACE(std::string(howLabel) + " over " + c.label);
+      MakeFile("JAN2026.DTA", std::string(40610, 'm'));
+      MakeFile(outside, "Dear reader");
+      switch (c.planted) {
+        case Planted::SymlinkInside: std::filesystem::create_symlink("JAN2026.DTA", "dummy.fil"); break;
+        case Planted::SymlinkOutside: std::filesystem::create_symlink(outside, "dummy.fil"); break;
+        case Planted::DanglingSymlink: std::filesystem::create_symlink(outside + ".gone", "dummy.fil"); break;
+        case Planted::HardLink: std::filesystem::create_hard_link("JAN2026.DTA", "dummy.fil"); break;
+      }
+      DosFile file;
+      file.Assign("DUMMY.FIL");
+      if (how == How::Rewrite) file.Rewrite(1310, Io::Unchecked);
+      if (how == How::RewriteText) file.RewriteText(Io::Unchecked);
+      if (how == How::CreateNew) file.CreateNew(1310, Io::Unchecked);
+      const int status = IoResult();
+      if (how == How::CreateNew) {
+        EXPECT_EQ(status, 5);  // the name is taken, whatever it leads to
+        EXPECT_FALSE(file.IsOpen());
+      } else {
+        EXPECT_EQ(status, 0);
+        file.WriteText(Bytes("x"));
+        file.Close();
+        // The name itself was replaced: a plain file of its own, in its own spelling.
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status("dummy.fil")));
+        EXPECT_EQ(std::filesystem::hard_link_count("dummy.fil"), 1u);
+        EXPECT_EQ(Contents("dummy.fil"), "x");
+      }
+      EXPECT_EQ(Contents("JAN2026.DTA"), std::string(40610, 'm'));
+      EXPECT_EQ(Contents(outside), "Dear reader");
+      EXPECT_FALSE(std::filesystem::exists(outside + ".gone"));
+      std::filesystem::remove("dummy.fil");
+    }
+  }
+  std::filesystem::remove(outside);
+}
+
+TEST_F(DosFileTest, AMonthThatIsALinkToAMonthElsewhereIsReadAndWrittenThroughIt) {
+  const std::filesystem::path elsewhere = dir_.parent_path() / (dir_.filename().string() + "-JAN2026.DTA");
+  MakeFile(elsewhere.string(), std::string(2 * 1310, 'a'));
+  std::filesystem::create_symlink(elsewhere, "JAN2026.DTA");
+  DosFile file;
+  file.Assign("JAN2026.DTA");
+  file.Reset(1310);
+  file.Seek(1);
+  file.Write(Record(1310, 'b'), 1);
+  file.Close();
+  EXPECT_EQ(Contents(elsewhere.string()), std::string(1310, 'a') + std::string(1310, 'b'));
+  EXPECT_TRUE(std::filesystem::is_symlink("JAN2026.DTA"));
+  std::filesystem::remove(elsewhere);
+}
+
+TEST_F(DosFileTest, CreateNewRefusesANameTakenInAnyCase) {
+  MakeFile("jan2026.$$$", "the user's own");
+  DosFile file;
+  file.Assign("JAN2026.$$$");
+  EXPECT_EQ(ThrownCode([&] { file.CreateNew(1310); }), 5);
+  EXPECT_EQ(Contents("jan2026.$$$"), "the user's own");
+  EXPECT_TRUE(platform::NameInUse("JAN2026.$$$"));
+  EXPECT_FALSE(platform::NameInUse("JAN2026.$00"));
+  file.Assign("JAN2026.$00");
+  file.CreateNew(1310);
+  file.Write(Record(1310, 0), 1);
+  file.Close();
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"JAN2026.$00", "jan2026.$$$"}));
+}
+
+TEST_F(DosFileTest, AFileLockKeepsOutEveryOtherWriterUntilItIsReleased) {
+  using State = platform::FileLock::State;
+  MakeFile("JAN2026.DTA", std::string(1310, 0));
+  platform::FileLock first;
+  EXPECT_EQ(first.Take("jan2026.dta"), State::Held);
+  // Another holder, as logbook-tool or a second copy of the program would be: a lock
+  // of its own on the same file, taken without waiting.
+  platform::FileLock second;
+  EXPECT_EQ(second.Take("JAN2026.DTA"), State::Busy);
+  const int other = open("JAN2026.DTA", O_RDONLY);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+  first.Release();
+  EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(second.Take("JAN2026.DTA"), State::Busy);
+  close(other);
+  EXPECT_EQ(second.Take("JAN2026.DTA"), State::Held);
+
+  EXPECT_EQ(first.Take("FEB2026.DTA"), State::Unlocked);  // nothing there to lock
+  std::filesystem::create_directory("MAR2026.DTA");
+  EXPECT_EQ(first.Take("MAR2026.DTA"), State::Unlocked);
+}
+
+TEST_F(DosFileTest, AFileLockFollowsANewFileRenamedOverTheName) {
+  using State = platform::FileLock::State;
+  MakeFile("JAN2026.DTA", "old");
+  // A writer holds the old file while it renames its new copy over the name: the name
+  // now leads to a file nobody holds, which is the one to lock.
+  const int old = open("JAN2026.DTA", O_RDONLY);
+  ASSERT_GE(old, 0);
+  ASSERT_EQ(flock(old, LOCK_EX | LOCK_NB), 0);
+  MakeFile("new.tmp", "new");
+  std::filesystem::rename("new.tmp", "JAN2026.DTA");
+  platform::FileLock lock;
+  EXPECT_EQ(lock.Take("JAN2026.DTA"), State::Held);
+  const int now = open("JAN2026.DTA", O_RDONLY);
+  EXPECT_NE(flock(now, LOCK_EX | LOCK_NB), 0);
+  close(now);
+  close(old);
+}
+
+}  // namespace
+
+namespace {
+
+// The calendar and the search read through this: it must leave the run-time's pending
+// status exactly as it found it, and give nothing for what is not a plain, readable file.
+TEST_F(DosFileTest, QuietReadLeavesThePendingStatusAndRefusesWhatIsNotAFile) {
+  MakeFile("JAN2024.DTA", "0123456789");
+  std::filesystem::create_directory("FEB2024.DTA");
+  dos_test::MachineWith machine({{FileOp::Read, "MAR2024.DTA", EIO, 1}});
+  MakeFile("MAR2024.DTA", "abc");
+
+  DosFile missing;
+  missing.Assign("NONE.DTA");
+  missing.Reset(1, FileAccess::ReadOnly, Io::Unchecked);  // leaves 2 pending
+  struct Case {
+    const char* name;
+    std::size_t most;
+    std::optional<std::string> bytes;
+  } cases[] = {
+      {"jan2024.dta", 100, "0123456789"},  // any case, as DOS names go
+      {"JAN2024.DTA", 4, "0123"},
+      {"FEB2024.DTA", 100, std::nullopt},
+      {"NONE.DTA", 100, std::nullopt},
+      {"MAR2024.DTA", 100, std::nullopt},  // the injected read fault
+      {"MAR2024.DTA", 100, "abc"},
+      {"..\\JAN2024.DTA", 100, std::nullopt},
+      {"LPT1", 100, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto read = platform::ReadFileQuietly(c.name, c.most);
+    ASSERT_EQ(read.has_value(), c.bytes.has_value());
+    if (read) {
+      EXPECT_EQ(std::string(read->begin(), read->end()), *c.bytes);
+    }
+  }
+  EXPECT_EQ(IoResult(), 2) << "the failure that was pending still is";
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #include "platform/printer_port.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -323,6 +324,68 @@ TEST(DesktopNotice, GoesToNotifySendWhereASessionBusRuns) {
   printer::NotifyDesktop("Printout saved", "/home/u/PRINTOUT/printout-0001.pdf");
   for (int i = 0; i < 500 && !fs::exists(told); ++i) usleep(10000);
   EXPECT_EQ(ReadAll(told), "--app-name=logbook --icon=logbook -- Printout saved /home/u/PRINTOUT/printout-0001.pdf\n");
+}
+
+TEST(PrinterPort, PrintoutFilesAreNeverWrittenThroughALink) {
+  fs::path dir = FreshDir("printout-links");
+  fs::create_directories(dir / "out");
+  const fs::path letter = dir / "letter.txt";
+  auto plant = [&](const std::string& name) {
+    std::ofstream(letter) << "Dear reader";
+    fs::remove(dir / "out" / name);
+    fs::create_symlink(letter, dir / "out" / name);
+  };
+  const std::vector<std::uint8_t> bytes = {'\x1b', 'L', '\r', '\n'};
+  // A link among the printouts moves the printout on to the next number.
+  plant("printout-0007.prn");
+  {
+    const SavedPrintout saved = SavePrintout(bytes, (dir / "out").string());
+    EXPECT_FALSE(saved.failure);
+    EXPECT_EQ(ReadAll(letter), "Dear reader");
+    EXPECT_TRUE(fs::is_symlink(dir / "out" / "printout-0007.prn"));
+    EXPECT_EQ(ReadAll(dir / "out" / "printout-0008.prn"), "\x1bL\r\n");
+  }
+  // A picture's name taken by a link: that picture is missing and said so; the link stays.
+  for (const char* planted : {"printout-0009.png", "printout-0009.pdf"}) {
+    SCOPED_TRACE(planted);
+    plant(planted);
+    const std::vector<std::string> failures = printer::RenderPrintout(bytes, (dir / "out" / "printout-0009").string());
+    EXPECT_EQ(failures.size(), 1u);
+    EXPECT_EQ(ReadAll(letter), "Dear reader");
+    EXPECT_TRUE(fs::is_symlink(dir / "out" / planted));
+    fs::remove(dir / "out" / planted);
+  }
+
+  // file:PATH writes the path itself: a link there is a printer I/O error, not a way
+  // into the file it leads to.
+  plant("lpt1.prn");
+  {
+    PrinterMachine m({PrinterKind::File, (dir / "out" / "lpt1.prn").string()});
+    EXPECT_EQ(BiosPrinter(0, 0, 'x') & kPrinterIoError, kPrinterIoError);
+    EXPECT_EQ(DeviceWrite("x"), ELOOP);
+  }
+  EXPECT_EQ(ReadAll(letter), "Dear reader");
+}
+
+TEST(PrinterPort, AFileSinkThatIsAFifoIsWrittenWhenReadAndRefusedAtOnceWhenNot) {
+  fs::path dir = FreshDir("printfifo");
+  fs::create_directories(dir);
+  const fs::path fifo = dir / "printer";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  {
+    PrinterMachine m({PrinterKind::File, fifo.string()});
+    EXPECT_EQ(DeviceWrite("x"), ENXIO);  // nobody reads: no wait, an error
+  }
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  {
+    PrinterMachine m({PrinterKind::File, fifo.string()});
+    EXPECT_EQ(DeviceWrite("abc"), 0);
+  }
+  char got[8] = {};
+  EXPECT_EQ(read(reader, got, sizeof got), 3);
+  EXPECT_EQ(std::string(got, 3), "abc");
+  close(reader);
 }
 
 TEST(PrinterPort, OnlyTheFirstPortHasAPrinter) {

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The program under injected file faults and under SIGTERM, on the real binary.
+"""The program under injected file faults, SIGTERM and SIGHUP, links planted at the names
+it writes, and a second writer of the month, on the real binary.
 
 Part 1 runs one scripted session (create a month, two passes over day 5 and one over
 day 12, open the month again, page the browser and print a day, a last write test,
@@ -16,7 +17,8 @@ Enter. On the screen the R is refused or erased and the Enter is an empty entry;
 Retry/Abort box the R retries (the fault is used up); after a silent return to the menu
 the R is ignored and the Enter enters the screen again.
 
-Part 2 ends day entry with SIGTERM at 20 points drawn with a fixed seed. Headless runs
+Part 2 ends day entry with SIGTERM at 20 points drawn with a fixed seed, and with
+SIGHUP (the terminal closed) at 20 others. Headless runs
 in virtual time, far ahead of any real clock, and day entry only ever blocks on keys, so
 a signal sent after a real pause would land anywhere or after the end. Instead the
 screenshot taken just before the chosen key is made a named pipe: writing it blocks the
@@ -25,10 +27,20 @@ program then takes that key and must notice the request at its next look at the
 keyboard: it must end with exit code 0 within a second, the month file holding every
 completed pass plus what was typed in the pass under way.
 
+Part 3 plants a link (or a file of the user's) at each name the program writes: the
+write test's DUMMY.FIL, the temporary of a new month, the month, the file: printer. No
+file a link leads to changes, a name of the user's is never taken over, and the session
+keeps its entries; a month that is a link to a month elsewhere is written through it.
+
+Part 4 shows the lock on the month: while a pass is under way (and until the day's
+form is left) a second writer (util-linux flock) finds it held; while another writer
+holds it, the day is refused and the month is left untouched.
+
 Usage: faults.py LOGBOOK_BINARY BUILD_DIR
 """
 
 import concurrent.futures
+import fcntl
 import hashlib
 import os
 import random
@@ -79,7 +91,7 @@ SESSION = [
 ]
 WRITE_TESTS = ["e3", "e1", "e3b", "e2", "tail"]
 
-OPS = ["open", "create", "read", "write", "close"]
+OPS = ["open", "create", "read", "write", "close", "flush"]
 NAMES = ["DUMMY.FIL", "JAN2026.$$$", MONTH, "LPT1", "TITLE6.FIG"]
 ERRNOS = ["EROFS", "EIO", "ENOSPC", "ENXIO"]
 CRITICAL = {"EROFS", "EIO", "ENXIO"}
@@ -91,6 +103,7 @@ DISK_CODES = {
     "read": {"EROFS": 30, "EIO": 30, "ENOSPC": 30, "ENXIO": 30},
     "write": {"EROFS": 29, "EIO": 29, "ENOSPC": 101, "ENXIO": 29},
     "close": {"EROFS": 29, "EIO": 29, "ENOSPC": 101, "ENXIO": 29},
+    "flush": {"EROFS": 29, "EIO": 29, "ENOSPC": 101, "ENXIO": 29},
 }
 
 
@@ -158,14 +171,22 @@ def digest(path):
         return hashlib.sha1(f.read()).hexdigest()
 
 
-def run(name, keys, faults=None):
+def program_env(extra=None):
+    env = {k: v for k, v in os.environ.items() if not k.startswith("LOGBOOK_")}
+    env.update(LOGBOOK_VIDEO="headless", LOGBOOK_KEYS="keys.txt", LOGBOOK_SHOTS="shots",
+               LOGBOOK_DATA_DIR=os.path.join(BUILD, "data"), LOGBOOK_CLOCK=CLOCK)
+    env.update(extra or {})
+    return env
+
+
+def run(name, keys, faults=None, setup=None, env_extra=None):
     work = os.path.join(WORK, name)
     os.makedirs(work)
     with open(os.path.join(work, "keys.txt"), "w") as f:
         f.write(keys)
-    env = {k: v for k, v in os.environ.items() if not k.startswith("LOGBOOK_")}
-    env.update(LOGBOOK_VIDEO="headless", LOGBOOK_KEYS="keys.txt", LOGBOOK_SHOTS="shots",
-               LOGBOOK_DATA_DIR=os.path.join(BUILD, "data"), LOGBOOK_CLOCK=CLOCK)
+    if setup:
+        setup(work)
+    env = program_env(env_extra)
     if faults:
         env["LOGBOOK_FAULTS"] = faults
     start = time.monotonic()
@@ -173,8 +194,9 @@ def run(name, keys, faults=None):
     seconds = time.monotonic() - start
     files = {}
     for entry in os.listdir(work):
-        if entry not in ("keys.txt", "shots", "PRINTOUT"):
-            with open(os.path.join(work, entry), "rb") as f:
+        path = os.path.join(work, entry)
+        if entry not in ("keys.txt", "shots", "PRINTOUT") and os.path.isfile(path) and not os.path.islink(path):
+            with open(path, "rb") as f:
                 files[entry] = f.read()
     shots_dir = os.path.join(work, "shots")
     shots = {s[:-4]: digest(os.path.join(shots_dir, s)) for s in os.listdir(shots_dir)} if os.path.isdir(shots_dir) else {}
@@ -321,6 +343,35 @@ print("part 1: %d runs" % runs)
 # ---------------------------------------------------------------------------------
 # Part 2: SIGTERM during day entry.
 
+def await_pipe(proc, deadline):
+    """Waits until the program is held in opening a screenshot that is a named pipe."""
+    while proc.poll() is None and time.monotonic() < deadline:
+        try:
+            with open("/proc/%d/wchan" % proc.pid) as f:
+                if f.read().strip() == "wait_for_partner":
+                    return
+        except OSError:
+            pass
+        time.sleep(0.001)
+
+
+def drain_pipe(proc, pipe, deadline):
+    """Takes the picture out of the pipe, which lets the program go on; returns the reader."""
+    # A signal may make the program open the pipe afresh, so until the whole picture
+    # has come a read that finds no writer only means "not yet".
+    reader = os.open(pipe, os.O_RDONLY | os.O_NONBLOCK)
+    picture = b""
+    while not picture.endswith(b"IEND\xaeB`\x82") and proc.poll() is None and time.monotonic() < deadline:
+        try:
+            chunk = os.read(reader, 65536)
+        except BlockingIOError:
+            chunk = None
+        if not chunk:
+            time.sleep(0.001)
+        picture += chunk or b""
+    return reader
+
+
 # Items of the day-entry part, each with what it does to the log as the user sees it.
 items = []
 
@@ -397,8 +448,8 @@ def days_in(month):
 prefix = "".join(keys for keys, _ in SESSION[:1]) + "<wait 3000><Left><Left><Enter>"
 
 
-def quit_run(point):
-    name = "quit-%d" % point
+def quit_run(point, quit_signal=signal.SIGTERM):
+    name = "quit-%s-%d" % (quit_signal.name, point)
     work = os.path.join(WORK, name)
     os.makedirs(os.path.join(work, "shots"))
     keys = prefix + "".join(("<shot q%d>" % i) + key for i, (key, _) in enumerate(items)) + "<Esc><Esc>"
@@ -406,35 +457,14 @@ def quit_run(point):
         f.write(keys)
     pipe = os.path.join(work, "shots", "q%d.png" % point)
     os.mkfifo(pipe)
-    env = {k: v for k, v in os.environ.items() if not k.startswith("LOGBOOK_")}
-    env.update(LOGBOOK_VIDEO="headless", LOGBOOK_KEYS="keys.txt", LOGBOOK_SHOTS="shots",
-               LOGBOOK_DATA_DIR=os.path.join(BUILD, "data"), LOGBOOK_CLOCK=CLOCK)
-    proc = subprocess.Popen([BIN], cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    proc = subprocess.Popen([BIN], cwd=work, env=program_env(), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     # The signal goes while the program waits in opening the pipe, so that it cannot
     # run on past the chosen key before the signal is there.
     deadline = time.monotonic() + 20
-    while proc.poll() is None and time.monotonic() < deadline:
-        try:
-            with open("/proc/%d/wchan" % proc.pid) as f:
-                if f.read().strip() == "wait_for_partner":
-                    break
-        except OSError:
-            pass
-        time.sleep(0.001)
-    proc.send_signal(signal.SIGTERM)
+    await_pipe(proc, deadline)
+    proc.send_signal(quit_signal)
     sent = time.monotonic()
-    # The signal may make the program open the pipe afresh, so until the whole picture
-    # has come a read that finds no writer only means "not yet".
-    reader = os.open(pipe, os.O_RDONLY | os.O_NONBLOCK)
-    picture = b""
-    while not picture.endswith(b"IEND\xaeB`\x82") and proc.poll() is None and time.monotonic() < deadline:
-        try:
-            chunk = os.read(reader, 65536)
-        except BlockingIOError:
-            chunk = None
-        if not chunk:
-            time.sleep(0.001)
-        picture += chunk or b""
+    reader = drain_pipe(proc, pipe, deadline)
     try:
         _, err = proc.communicate(timeout=5)
     except subprocess.TimeoutExpired:
@@ -447,19 +477,211 @@ def quit_run(point):
     return proc.returncode, err.decode(errors="replace"), took, month
 
 
-rng = random.Random(20260105)
-points = sorted(rng.sample(range(len(items)), 20))
-for point, (rc, err, took, month) in zip(points, pool.map(quit_run, points)):
-    label = "SIGTERM before item %d (%s)" % (point, items[point][0])
-    if rc != 0 or took > 1.0:
-        fail("%s: exit %d after %.2f s: %s" % (label, rc, took, err.strip()))
-    if len(month) != DAYS * RECORD:
-        fail("%s: %s has %d bytes" % (label, MONTH, len(month)))
-        continue
-    want, got = model(point), days_in(month)
-    if got != want:
-        fail("%s: the month holds %s, expected %s" % (label, got, want))
-print("part 2: %d quits at items %s" % (len(points), points))
+for quit_signal, seed in ((signal.SIGTERM, 20260105), (signal.SIGHUP, 20260106)):
+    rng = random.Random(seed)
+    points = sorted(rng.sample(range(len(items)), 20))
+    for point, (rc, err, took, month) in zip(points, pool.map(lambda p: quit_run(p, quit_signal), points)):
+        label = "%s before item %d (%s)" % (quit_signal.name, point, items[point][0])
+        if rc != 0 or took > 1.0:
+            fail("%s: exit %d after %.2f s: %s" % (label, rc, took, err.strip()))
+        if len(month) != DAYS * RECORD:
+            fail("%s: %s has %d bytes" % (label, MONTH, len(month)))
+            continue
+        want, got = model(point), days_in(month)
+        if got != want:
+            fail("%s: the month holds %s, expected %s" % (label, got, want))
+    print("part 2: %d quits by %s at items %s" % (len(points), quit_signal.name, points))
+
+# ---------------------------------------------------------------------------------
+# Part 3: links and the user's own files at the names the program writes.
+
+LETTER = "Dear reader, this is not a month.\n"
+# Create the month, one pass over day 5, leave.
+PASS_KEYS = SESSION[0][0] + SESSION[1][0] + "<Ctrl+C>0<Enter><Esc><Esc>"
+# Create the month, print day 2 from the browser (which ignores a printer failure), leave.
+PRINT_KEYS = SESSION[0][0] + "<wait 3000><Left>" + enter("e2") + "<Ctrl+P><wait 8000><Esc><Enter><Esc><Esc>"
+# A printer that cannot print shows the not-ready box at Ctrl-P; Esc cancels the printout.
+REFUSED_PRINT_KEYS = PRINT_KEYS.replace("<Ctrl+P>", "<Ctrl+P><Esc>")
+NOT_READY_LINK = "logbook: the printer is not ready: cannot open printer.prn: Too many levels of symbolic links\n"
+
+
+def outside(work, name):
+    """A path beside the run's folder, where a link may lead out of it."""
+    return work + "-" + name
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def link_cases():
+    def letter_at(name):
+        def setup(work):
+            write(outside(work, "letter.txt"), LETTER.encode())
+            os.symlink(outside(work, "letter.txt"), os.path.join(work, name))
+        return setup
+
+    def month_then(setup_rest):
+        def setup(work):
+            write(os.path.join(work, MONTH), states["pass1"])
+            setup_rest(work)
+        return setup
+
+    def link_to_month(work):
+        os.symlink(MONTH, os.path.join(work, "DUMMY.FIL"))
+
+    def users_temporary(work):
+        write(os.path.join(work, "jan2026.$$$"), b"the user's own")
+
+    def dangling(work):
+        os.symlink(outside(work, "nothing-here"), os.path.join(work, "DUMMY.FIL"))
+
+    def month_elsewhere(work):
+        os.makedirs(outside(work, "store"))
+        write(os.path.join(outside(work, "store"), MONTH), states["created"])
+        os.symlink(os.path.join(outside(work, "store"), MONTH), os.path.join(work, MONTH))
+
+    return [
+        # label, setup, keys, extra settings, {path: what it must hold afterwards}
+        ("DUMMY.FIL is a link to the month", month_then(link_to_month), PASS_KEYS, {},
+         {MONTH: states["pass1"], "DUMMY.FIL": b""}),
+        ("DUMMY.FIL is a link to a letter outside", letter_at("DUMMY.FIL"), PASS_KEYS, {},
+         {"letter.txt": LETTER.encode(), MONTH: states["pass1"], "DUMMY.FIL": b""}),
+        ("DUMMY.FIL is a link that leads nowhere", dangling, PASS_KEYS, {},
+         {"nothing-here": None, MONTH: states["pass1"], "DUMMY.FIL": b""}),
+        ("JAN2026.$$$ is a link to a letter outside", letter_at("JAN2026.$$$"), PASS_KEYS, {},
+         {"letter.txt": LETTER.encode(), MONTH: states["pass1"], "JAN2026.$$$": "link"}),
+        ("jan2026.$$$ is a file of the user's", users_temporary, PASS_KEYS, {},
+         {"jan2026.$$$": b"the user's own", MONTH: states["pass1"]}),
+        ("the month is a link to a month elsewhere", month_elsewhere, PASS_KEYS, {},
+         {MONTH: "link", "store/" + MONTH: states["pass1"]}),
+        ("the file: printer is a link to a letter outside", letter_at("printer.prn"), REFUSED_PRINT_KEYS,
+         {"LOGBOOK_PRINTER": "file:printer.prn"},
+         {"letter.txt": LETTER.encode(), "printer.prn": "link", MONTH: states["created"]}),
+        ("the file: printer is a plain file", None, PRINT_KEYS,
+         {"LOGBOOK_PRINTER": "file:printer.prn"}, {"printer.prn": "printed", MONTH: states["created"]}),
+    ]
+
+
+def link_problems(label, r, expected):
+    problems = []
+    told = NOT_READY_LINK if label.startswith("the file: printer is a link") else ""
+    if r.rc != 0 or r.err != told:
+        problems.append("exit %d: %s" % (r.rc, r.err.strip()))
+    for name, want in expected.items():
+        # The letter, a link's missing target and the store of months lie outside.
+        first, _, rest = name.partition("/")
+        if first in ("letter.txt", "nothing-here", "store"):
+            path = os.path.join(outside(r.work, first), rest) if rest else outside(r.work, first)
+        else:
+            path = os.path.join(r.work, name)
+        if want is None:
+            if os.path.lexists(path):
+                problems.append("%s was made" % name)
+        elif want == "link":
+            if not os.path.islink(path):
+                problems.append("%s is no longer a link" % name)
+        elif os.path.islink(path) or not os.path.isfile(path):
+            problems.append("%s is not a plain file" % name)
+        elif want == "printed":
+            if not open(path, "rb").read().endswith(b"\x1bj.\x1bJF"):
+                problems.append("%s does not hold the printout" % name)
+        elif open(path, "rb").read() != want:
+            problems.append("%s holds %d bytes that are not the ones expected" % (name, os.path.getsize(path)))
+    stray = sorted(e for e in os.listdir(r.work)
+                   if e not in ("keys.txt", "shots", "PRINTOUT") and e not in expected and e != "DUMMY.FIL")
+    if stray:
+        problems.append("left %s" % stray)
+    for problem in problems:
+        fail("%s: %s" % (label, problem))
+
+
+cases = link_cases()
+for (label, _, _, _, expected), r in zip(cases, pool.map(
+        lambda c: run("link-%d" % cases.index(c), c[2], setup=c[1], env_extra=c[3]), cases)):
+    link_problems(label, r, expected)
+print("part 3: %d cases of links and the user's files" % len(cases))
+
+# ---------------------------------------------------------------------------------
+# Part 4: one writer of the month at a time.
+
+
+def second_writer_refused(work):
+    """True when util-linux flock, as a second writer, finds the month held."""
+    probe = subprocess.run(["flock", "--nonblock", "--conflict-exit-code", "9", os.path.join(work, MONTH), "true"])
+    return probe.returncode == 9
+
+
+def paused_run(name, keys, setup, pauses):
+    """Runs KEYS, holding the program at each shot named in PAUSES (a named pipe) while
+    the check given for it looks; returns the exit code and stderr."""
+    work = os.path.join(WORK, name)
+    os.makedirs(os.path.join(work, "shots"))
+    with open(os.path.join(work, "keys.txt"), "w") as f:
+        f.write(keys)
+    setup(work)
+    for shot in pauses:
+        os.mkfifo(os.path.join(work, "shots", shot + ".png"))
+    proc = subprocess.Popen([BIN], cwd=work, env=program_env(), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    deadline = time.monotonic() + 30
+    for shot, check in pauses.items():
+        await_pipe(proc, deadline)
+        check(work)
+        os.close(drain_pipe(proc, os.path.join(work, "shots", shot + ".png"), deadline))
+    try:
+        _, err = proc.communicate(timeout=30)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        _, err = proc.communicate()
+    return proc.returncode, err.decode(errors="replace")
+
+
+def expect_lock(label, held):
+    def check(work):
+        if second_writer_refused(work) != held:
+            fail("a second writer %s %s" % ("got the month" if held else "was refused", label))
+    return check
+
+
+def empty_month(work):
+    write(os.path.join(work, MONTH), states["created"])
+
+
+to_day_entry = SESSION[0][0] + "<wait 3000><Left><Left>" + enter("e1")
+lock_keys = (to_day_entry + "5<Enter><shot form>1<Space>`Locked<Enter><shot slot2>" + "<Enter>" * 9 +
+             "<shot passed><Enter><Space>`Again<Enter>" + "<Enter>" * 9 + "<Ctrl+C><shot prompt>0<Enter><Esc><Esc>")
+rc, err = paused_run("lock-pass", lock_keys, empty_month, {
+    "form": expect_lock("on the day's form", True),
+    "slot2": expect_lock("during a pass", True),
+    "passed": expect_lock("between two passes", True),
+    "prompt": expect_lock("back at the day prompt", False),
+})
+month = open(os.path.join(WORK, "lock-pass", MONTH), "rb").read()
+if rc != 0 or err or days_in(month) != {5: {1: "Again"}}:
+    fail("the passes under the lock: exit %d, the month holds %s: %s" % (rc, days_in(month), err.strip()))
+
+
+def held_by_another(work):
+    empty_month(work)
+    fd = os.open(os.path.join(work, MONTH), os.O_RDONLY)
+    fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)  # kept until this driver ends
+    held_by_another.fds.append(fd)
+
+
+held_by_another.fds = []
+refused_keys = to_day_entry + "<shot before>5<Enter><shot after>1<Space>`Mine<Enter><Enter>0<Enter><Esc><Esc>"
+for held in (True, False):
+    r = run("lock-busy-%s" % held, refused_keys, setup=held_by_another if held else empty_month)
+    before_after_same = r.shots.get("before") == r.shots.get("after")
+    got = days_in(r.files.get(MONTH, b""))
+    if held and (not before_after_same or got or r.rc != 0 or r.err):
+        fail("with the month held elsewhere the day was not refused (exit %d, month %s): %s" % (r.rc, got, r.err.strip()))
+    if not held and before_after_same:
+        fail("with the month free the day's form did not open")
+for fd in held_by_another.fds:
+    os.close(fd)
+print("part 4: the lock is held through the passes and refuses the day to a second writer")
 
 pool.shutdown()
 shutil.rmtree(WORK, ignore_errors=True)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The ways a run starts and ends, on the real binary in headless mode.
+# The ways a run starts and ends, on the real binary in headless mode (each run given
+# 20 s, so that one that hangs fails rather than stops the test).
 # Usage: startup.test.sh LOGBOOK_BINARY BUILD_DIR
 set -u
 bin=$(realpath "$1")
@@ -15,7 +16,7 @@ run() {
   while [ $# -gt 0 ] && [ "$1" != -- ]; do env+=("$1"); shift; done
   [ $# -gt 0 ] && shift
   (cd "$work/$name" && env -u LOGBOOK_DATA_DIR LOGBOOK_VIDEO=headless LOGBOOK_DATA_DIR="$work/empty" \
-      LOGBOOK_CLOCK="2024-01-15 10:00:00" "${env[@]}" "$bin" "$@" >"$work/$name.out" 2>"$work/$name.err")
+      LOGBOOK_CLOCK="2024-01-15 10:00:00" "${env[@]}" timeout -s KILL 20 "$bin" "$@" >"$work/$name.out" 2>"$work/$name.err")
   local code=$?
   if [ "$code" -ne "$expected" ]; then
     echo "FAIL $name: exit code $code, expected $expected"; cat "$work/$name.err"
@@ -41,6 +42,19 @@ expect_in adapter err "vga or herc"
 
 dir badkey; title badkey 13950; keys badkey $'ab\n<Enterr>'
 run badkey 2 LOGBOOK_KEYS=keys.txt; expect_in badkey err "keys.txt:2: unknown key name: \"<Enterr>\""
+
+# A key script that is no regular file of a sensible size is refused at once with one
+# line and exit 2: a device read without end, a FIFO with no writer, a directory.
+dir oddkeys; title oddkeys 13950; mkfifo "$work/oddkeys/fifo"; mkdir "$work/oddkeys/folder"
+head -c $((4 * 1024 * 1024 + 1)) /dev/zero | tr '\0' x >"$work/oddkeys/huge.txt"
+for script in /dev/zero fifo folder huge.txt gone.txt; do
+  run oddkeys 2 LOGBOOK_KEYS=$script
+  [ "$(wc -l <"$work/oddkeys.err")" = 1 ] && expect_in oddkeys err "LOGBOOK_KEYS: the key script $script" ||
+    { echo "FAIL oddkeys: LOGBOOK_KEYS=$script said:"; cat "$work/oddkeys.err"; failures=$((failures + 1)); }
+done
+# Just within the bound is a script like any other.
+head -c $((4 * 1024 * 1024 - 11)) /dev/zero | tr '\0' '\n' >"$work/oddkeys/large.txt"; printf "x<Esc><Esc>" >>"$work/oddkeys/large.txt"
+run oddkeys 0 LOGBOOK_KEYS=large.txt
 
 dir missing; run missing 2; expect_in missing err "Runtime error 2"; expect_in missing err "TITLE6.FIG"
 

@@ -157,6 +157,8 @@ TEST_P(MainMenuTest, KeysMoveTheHighlightAndChoose) {
       {"F1 asks for help", "<Left><F1>", 3, "3 2", ';', 2},
       {"keypad 6 and 4 with Num Lock", "<KP6><KP6><KP4><Enter>", 1, "1 2 3 2", '2', 2},
       {"digits and letters do nothing", "1234a<Up><Enter>", 2, "2 2 2 2 2 2 2", '2', 2},
+      // The keys the month browser added are not the menu's.
+      {"F2, F3, F4 and Ctrl-F do nothing", "<F2><F3><F4><Ctrl+F><Enter>", 3, "3 3 3 3 3", '3', 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

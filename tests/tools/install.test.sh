@@ -26,7 +26,8 @@ for f in bin/logbook bin/logbook-tool bin/logbook-launch; do
 done
 for f in share/logbook/TITLE6.FIG share/logbook/HELP.VGA share/applications/logbook.desktop \
          share/icons/hicolor/scalable/apps/logbook.svg share/icons/hicolor/64x64/apps/logbook.png \
-         share/man/man1/logbook.1 share/man/man1/logbook-tool.1; do
+         share/man/man1/logbook.1 share/man/man1/logbook-tool.1 \
+         share/metainfo/org.logbook.LogBook.metainfo.xml; do
   [ -s "$root/$f" ] || fail "$f is missing"
 done
 
@@ -38,6 +39,10 @@ icon=$(sed -n 's/^Icon=//p' "$desktop")
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$desktop" || fail "desktop-file-validate"
 fi
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net "$root/share/metainfo/org.logbook.LogBook.metainfo.xml" >"$work/appstream.log" 2>&1 ||
+    { cat "$work/appstream.log"; fail "appstreamcli validate"; }
+fi
 if command -v groff >/dev/null; then
   for page in logbook logbook-tool; do
     out=$(groff -man -Tutf8 -ww -z "$root/share/man/man1/$page.1" 2>&1)
@@ -48,17 +53,46 @@ fi
 "$root/bin/logbook" --version | grep -q '^logbook ' || fail "logbook --version"
 "$root/bin/logbook-tool" --help | grep -q 'export' || fail "logbook-tool --help"
 
+# Installed anywhere: an installed tree moved elsewhere, with the build tree gone, still
+# finds its data beside bin/. The build tree is hidden from the run under an empty folder
+# in a mount namespace of its own, so the build stays for the other tests; where no
+# namespace can be made, a fresh build of the programs is installed and removed instead.
 # The launcher, found through the desktop entry's name alone, with neither program on
-# the PATH: it makes ~/LogBook and runs the log book there.
-mkdir -p "$work/home"
-(cd / && env HOME="$work/home" PATH=/usr/bin:/bin LOGBOOK_VIDEO=headless LOGBOOK_CLOCK="2024-01-15 10:00:00" \
-    LOGBOOK_DATA_DIR="$root/share/logbook" "$root/bin/$exec_cmd" >"$work/launch.out" 2>"$work/launch.err")
+# the PATH and no LOGBOOK_DATA_DIR, makes ~/LogBook and runs the log book there.
+mkdir -p "$work/empty" "$work/home" "$work/built"
+without_build=(unshare --map-root-user --mount sh -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"' sh
+               "$work/empty" "$build")
+installed=$root
+if ! "${without_build[@]}" true 2>/dev/null; then
+  echo "note: no mount namespace here; installing from a fresh build that is then removed"
+  fresh=$work/fresh
+  cmake -S "$(dirname "$0")/../.." -B "$fresh" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLOGBOOK_BENCH=OFF >/dev/null &&
+    cmake --build "$fresh" --target logbook logbook-tool data >/dev/null &&
+    DESTDIR=$work/fresh-stage cmake --install "$fresh" --prefix "$prefix" >/dev/null || fail "the fresh build"
+  rm -rf "$fresh"
+  installed=$work/fresh-stage$prefix
+  without_build=()
+fi
+moved=$work/moved
+mv "$installed" "$moved"
+printf '%s' '<Esc><shot menu><F1><Enter><shot help>' >"$work/keys"
+session=(LOGBOOK_VIDEO=headless LOGBOOK_CLOCK="2024-01-15 10:00:00" LOGBOOK_KEYS="$work/keys")
+(cd / && env -u LOGBOOK_DATA_DIR HOME="$work/home" PATH=/usr/bin:/bin "${session[@]}" \
+    "${without_build[@]}" "$moved/bin/$exec_cmd" >"$work/launch.out" 2>"$work/launch.err")
 code=$?
 [ "$code" -eq 3 ] || { fail "launcher: exit code $code, expected 3 (key script ended)"; cat "$work/launch.err"; }
 [ -d "$work/home/LogBook" ] || fail "the launcher did not make ~/LogBook"
 [ -s "$work/home/LogBook/final.png" ] || fail "the log book did not run in ~/LogBook"
-(cd / && env HOME="$work/home" LOGBOOK_HOME="$work/elsewhere" LOGBOOK_VIDEO=headless \
-    LOGBOOK_DATA_DIR="$root/share/logbook" "$root/bin/logbook-launch" >/dev/null 2>&1)
+[ "$(stat -c %s "$work/home/LogBook/JAN2024.DTA" 2>/dev/null)" = 40610 ] ||
+  fail "the launcher did not open the current month (--month this)"
+# The same session from the build tree (as the launcher starts it) shows the same title panel and help page.
+(cd "$work/built" && env "${session[@]}" LOGBOOK_DATA_DIR="$build/data" "$build/logbook" --month this >/dev/null 2>&1)
+for shot in menu help; do
+  cmp -s "$work/home/LogBook/$shot.png" "$work/built/$shot.png" ||
+    fail "the moved install shows another $shot screen than the build tree"
+done
+(cd / && env -u LOGBOOK_DATA_DIR HOME="$work/home" LOGBOOK_HOME="$work/elsewhere" LOGBOOK_VIDEO=headless \
+    "${without_build[@]}" "$moved/bin/logbook-launch" >/dev/null 2>&1)
 [ -s "$work/elsewhere/final.png" ] || fail "the launcher did not honour LOGBOOK_HOME"
 
 [ "$failures" -eq 0 ] && echo "install: all passed"

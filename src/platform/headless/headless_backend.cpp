@@ -1,23 +1,26 @@
 #include "platform/headless/headless_backend.h"
 
-#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <string>
 #include <utility>
 
 #include "platform/civil_time.h"
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/png_file.h"
+#include "platform/quit_signals.h"
 
 namespace platform::headless {
 namespace {
-
-volatile std::sig_atomic_t quitSignalled = 0;
-
-extern "C" void OnQuitSignal(int) { quitSignalled = 1; }
 
 LocalDateTime PresentLocalTime() {
   std::time_t now = std::time(nullptr);
@@ -34,6 +37,47 @@ LocalDateTime PresentLocalTime() {
   return t;
 }
 
+// A key script is typed by hand or written by a test: a few megabytes is far more than
+// any session, and the bound keeps a device or a runaway file from filling memory.
+constexpr std::size_t kLargestKeyScriptBytes = 4 << 20;
+
+// The whole script file; a FIFO, a device or a directory is refused rather than read,
+// so that nothing can hang the start or read without end.
+std::string ReadKeyScriptFile(const std::string& path) {
+  const std::string lead = "logbook: LOGBOOK_KEYS: the key script " + path;
+  int fd = -1;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) throw ProgramExit(2, lead + " cannot be read: " + std::strerror(errno));
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    throw ProgramExit(2, lead + " is not a regular file");
+  }
+  std::string text;
+  std::array<char, 65536> chunk{};
+  for (;;) {
+    // One byte past the bound is enough to see that the file is too long.
+    const std::size_t wanted = std::min(chunk.size(), kLargestKeyScriptBytes + 1 - text.size());
+    const ssize_t n = read(fd, chunk.data(), wanted);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      close(fd);
+      throw ProgramExit(2, lead + " cannot be read: " + std::strerror(error));
+    }
+    if (n == 0) break;
+    text.append(chunk.data(), static_cast<std::size_t>(n));
+    if (text.size() > kLargestKeyScriptBytes) {
+      close(fd);
+      throw ProgramExit(2, lead + " is larger than " + std::to_string(kLargestKeyScriptBytes >> 20) + " MiB");
+    }
+  }
+  close(fd);
+  return text;
+}
+
 }  // namespace
 
 HeadlessBackend::HeadlessBackend(std::vector<ScriptItem> script, LocalDateTime clock_start, std::string shots_dir)
@@ -45,7 +89,7 @@ LocalDateTime HeadlessBackend::LocalNow() {
   return LocalFromMicros(start_local_us_ + static_cast<std::int64_t>(now_us_));
 }
 
-bool HeadlessBackend::QuitRequested() { return quitSignalled != 0; }
+bool HeadlessBackend::QuitRequested() { return QuitSignalled(); }
 
 void HeadlessBackend::Present(const VideoFrame& frame) {
   frame_width_ = frame.width;
@@ -120,11 +164,7 @@ std::unique_ptr<Backend> CreateHeadlessBackend(const Config& config) {
   std::string source = "key script";
   if (config.keys_path) {
     source = *config.keys_path;
-    std::ifstream in(*config.keys_path, std::ios::binary);
-    if (!in) throw ProgramExit(2, "logbook: LOGBOOK_KEYS: cannot read the key script " + source);
-    std::ostringstream content;
-    content << in.rdbuf();
-    text = content.str();
+    text = ReadKeyScriptFile(source);
   }
   std::unique_ptr<Backend> backend;
   try {
@@ -132,8 +172,7 @@ std::unique_ptr<Backend> CreateHeadlessBackend(const Config& config) {
   } catch (const ScriptError& error) {
     throw ProgramExit(2, std::string("logbook: LOGBOOK_KEYS: ") + error.what());
   }
-  std::signal(SIGTERM, OnQuitSignal);
-  std::signal(SIGINT, OnQuitSignal);
+  InstallQuitSignals();
   return backend;
 }
 

@@ -65,7 +65,8 @@ std::unique_ptr<HeadlessBackend> MakeHeadlessBackend(std::string_view script, st
 
 // The backend for LOGBOOK_VIDEO=headless: the script is the file LOGBOOK_KEYS (none:
 // an empty script). Ends the run with exit code 2 and a message for a script that is
-// missing or cannot be read. Also lets SIGTERM and SIGINT end the run as a quit request.
+// missing or cannot be read. Also lets SIGTERM, SIGINT and SIGHUP end the run as a quit
+// request.
 std::unique_ptr<Backend> CreateHeadlessBackend(const Config& config);
 
 }  // namespace platform::headless

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -30,7 +31,7 @@ constexpr double kPointsPerMm = 72.0 / 25.4;
 // cairo, with the libraries it brings (pixman, freetype, fontconfig), is loaded at the
 // first PDF rather than linked: a session that prints nothing then never maps it.
 struct Cairo {
-  decltype(&cairo_pdf_surface_create) pdf_surface_create = nullptr;
+  decltype(&cairo_pdf_surface_create_for_stream) pdf_surface_create_for_stream = nullptr;
   decltype(&cairo_image_surface_create_for_data) image_surface_create_for_data = nullptr;
   decltype(&cairo_surface_finish) surface_finish = nullptr;
   decltype(&cairo_surface_status) surface_status = nullptr;
@@ -63,7 +64,7 @@ const Cairo& LoadedCairo() {
       return c;
     }
     const bool found =
-        Find(library, "cairo_pdf_surface_create", c.pdf_surface_create) &&
+        Find(library, "cairo_pdf_surface_create_for_stream", c.pdf_surface_create_for_stream) &&
         Find(library, "cairo_image_surface_create_for_data", c.image_surface_create_for_data) &&
         Find(library, "cairo_surface_finish", c.surface_finish) &&
         Find(library, "cairo_surface_status", c.surface_status) &&
@@ -85,33 +86,79 @@ struct SurfaceDeleter {
 };
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
+// Where cairo's PDF goes: the file's descriptor, and the first failure met.
+struct PdfSink {
+  int fd = -1;
+  int error = 0;
+};
+
+cairo_status_t WritePdfBytes(void* closure, const unsigned char* data, unsigned int length) {
+  auto* sink = static_cast<PdfSink*>(closure);
+  while (length > 0) {
+    const ssize_t n = write(sink->fd, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      sink->error = n < 0 ? errno : ENOSPC;
+      return CAIRO_STATUS_WRITE_ERROR;
+    }
+    data += n;
+    length -= static_cast<unsigned int>(n);
+  }
+  return CAIRO_STATUS_SUCCESS;
+}
+
 }  // namespace
 
-std::optional<std::string> WritePng(const Paper& paper, const std::string& path) {
+int OpenForWriting(const std::string& path, Creation creation) {
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC |
+                    (creation == Creation::NewOnly ? O_EXCL | O_NOFOLLOW : O_TRUNC);
+  int fd = -1;
+  do {
+    fd = open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+std::optional<std::string> WritePng(const Paper& paper, const std::string& path, Creation creation) {
   // libpng's fast setting rather than cairo's writer: a mostly blank sheet compresses
   // as well either way, and five times sooner.
   std::array<std::uint8_t, 256> brightness{};
   for (int ink = 0; ink < 256; ++ink) brightness[ink] = static_cast<std::uint8_t>(255 - ink * (255 - kInkGrey) / 255);
   std::vector<std::uint8_t> grey(paper.ink().size());
   for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = brightness[paper.ink()[i]];
+  const int fd = OpenForWriting(path, creation);
+  if (fd < 0) return "cannot write " + path + ": " + std::strerror(errno);
+  std::FILE* file = fdopen(fd, "wb");
+  if (!file) {
+    const int error = errno;
+    close(fd);
+    unlink(path.c_str());
+    return "cannot write " + path + ": " + std::strerror(error);
+  }
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(paper.width_px());
   image.height = static_cast<png_uint_32>(paper.height_px());
   image.format = PNG_FORMAT_GRAY;
   image.flags = PNG_IMAGE_FLAG_FAST;
-  if (!png_image_write_to_file(&image, path.c_str(), 0, grey.data(), paper.stride_bytes(), nullptr)) {
-    std::string message = image.message;
-    png_image_free(&image);
-    return "cannot write " + path + ": " + message;
-  }
-  return std::nullopt;
+  const bool written = png_image_write_to_stdio(&image, file, 0, grey.data(), paper.stride_bytes(), nullptr);
+  std::string message = written ? "" : image.message;
+  png_image_free(&image);
+  errno = 0;
+  if (std::fclose(file) != 0 && written) message = std::strerror(errno != 0 ? errno : EIO);
+  if (message.empty()) return std::nullopt;
+  unlink(path.c_str());  // what was made here is ours: no half picture is left
+  return "cannot write " + path + ": " + message;
 }
 
-std::optional<std::string> WritePdf(const Paper& paper, const std::string& path) {
+std::optional<std::string> WritePdf(const Paper& paper, const std::string& path, Creation creation) {
   const Cairo& cairo = LoadedCairo();
   if (!cairo.failure.empty()) return "cannot write " + path + ": " + cairo.failure;
-  Surface pdf(cairo.pdf_surface_create(path.c_str(), kPaperWidthMm * kPointsPerMm, kPaperHeightMm * kPointsPerMm));
+  PdfSink sink;
+  sink.fd = OpenForWriting(path, creation);
+  if (sink.fd < 0) return "cannot write " + path + ": " + std::strerror(errno);
+  Surface pdf(cairo.pdf_surface_create_for_stream(WritePdfBytes, &sink, kPaperWidthMm * kPointsPerMm,
+                                                  kPaperHeightMm * kPointsPerMm));
   cairo_t* cr = cairo.create(pdf.get());
   if (std::optional<PixelBox> box = paper.inked()) {
     // Only the inked part goes into the file, placed where it lies on the sheet; the
@@ -131,8 +178,16 @@ std::optional<std::string> WritePdf(const Paper& paper, const std::string& path)
   cairo.destroy(cr);
   cairo.surface_finish(pdf.get());
   if (status == CAIRO_STATUS_SUCCESS) status = cairo.surface_status(pdf.get());
-  if (status != CAIRO_STATUS_SUCCESS) return "cannot write " + path + ": " + cairo.status_to_string(status);
-  return std::nullopt;
+  std::string message;
+  if (sink.error != 0) {
+    message = std::strerror(sink.error);
+  } else if (status != CAIRO_STATUS_SUCCESS) {
+    message = cairo.status_to_string(status);
+  }
+  if (close(sink.fd) != 0 && message.empty()) message = std::strerror(errno);
+  if (message.empty()) return std::nullopt;
+  unlink(path.c_str());
+  return "cannot write " + path + ": " + message;
 }
 
 namespace {

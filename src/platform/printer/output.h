@@ -10,11 +10,20 @@ namespace platform::printer {
 
 // Each returns nothing on success, or a line saying what went wrong.
 
+// How the file is made: in place of what the path leads to, or only as a new file,
+// never through a link nor over an existing entry (which is then refused).
+enum class Creation { ReplaceExisting, NewOnly };
+
 // Grey-scale PNG at the render resolution.
-std::optional<std::string> WritePng(const Paper& paper, const std::string& path);
+std::optional<std::string> WritePng(const Paper& paper, const std::string& path,
+                                    Creation creation = Creation::ReplaceExisting);
 
 // One A4 page with the sheet at its real size.
-std::optional<std::string> WritePdf(const Paper& paper, const std::string& path);
+std::optional<std::string> WritePdf(const Paper& paper, const std::string& path,
+                                    Creation creation = Creation::ReplaceExisting);
+
+// Opens PATH for writing as `creation` says; the descriptor, or -1 with errno set.
+int OpenForWriting(const std::string& path, Creation creation);
 
 // Hands a PDF to `lp`, to `queue` or, when it is empty, to the default destination.
 std::optional<std::string> SendToPrintQueue(const std::string& pdf_path, const std::string& queue);

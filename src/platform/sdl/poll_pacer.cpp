@@ -19,7 +19,7 @@ std::uint64_t PollPacer::TimeRead(std::uint64_t into_second_us) {
   streak_ = Streak::TimeRead;
   if (!looping) return 0;
   const std::uint64_t toNextSecond = 1'000'000 - std::min<std::uint64_t>(into_second_us, 999'999);
-  return std::min(kTickUs, toNextSecond + kSecondMarginUs);
+  return toNextSecond + kSecondMarginUs;
 }
 
 void PollPacer::Reset() {

@@ -2,8 +2,9 @@
 // Keeps a program that polls (the live clock, the closing pause) from spinning a core.
 // A DOS program polls as fast as the machine goes; here each empty look at the keyboard
 // is priced at 100 µs, paid in naps of about 10 ms, and a loop that reads the time of
-// day between looks sleeps until the next clock tick or whole second. The backend's
-// waits end early when an event arrives, so a key is seen at once.
+// day between looks (the live clock, which shows whole seconds) sleeps until the next
+// whole second. The backend's waits end early when an event arrives, so a key is seen
+// at once.
 
 #include <cstdint>
 
@@ -13,8 +14,6 @@ class PollPacer {
  public:
   static constexpr std::uint64_t kPollCostUs = 100;
   static constexpr std::uint64_t kNapUs = 10'000;
-  // The DOS clock moves in ticks of 55 ms.
-  static constexpr std::uint64_t kTickUs = 54'925;
   // Wake this far past a whole second so the time read there shows the new second.
   static constexpr std::uint64_t kSecondMarginUs = 500;
 

@@ -1,12 +1,16 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <langinfo.h>
 #include <poll.h>
-#include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,9 +20,11 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/quit_signals.h"
 #include "platform/sdl/key_table.h"
 #include "platform/sdl/picture.h"
 #include "platform/sdl/poll_pacer.h"
@@ -32,8 +38,12 @@ namespace {
 
 // The BIOS keyboard buffer holds 15 keys; further keys are lost.
 constexpr std::size_t kKeyBufferSize = 15;
-// No wait lasts longer than this, so a signal is noticed promptly.
+// No wait lasts longer than this, so a signal is noticed promptly where nothing else
+// wakes the wait for it.
 constexpr std::uint64_t kLongestWaitUs = 100'000;
+// A wait on the X connection also wakes for a signal (see QuitWakeFd), so it can last
+// until the next second of the clock; at rest the program wakes about once a second.
+constexpr std::uint64_t kLongestQuietWaitUs = 1'000'000;
 // Between looks at the keyboard the window's events are fetched at most this often.
 constexpr std::uint64_t kPumpIntervalUs = 1'000;
 // SleepMs naps until this close to its end and spins the rest.
@@ -42,8 +52,8 @@ constexpr std::uint64_t kSpinUs = 400;
 // keeps no audio thread busy.
 constexpr std::uint64_t kAudioIdleUs = 2'000'000;
 
-std::atomic<bool> signalledQuit{false};
-void OnQuitSignal(int) { signalledQuit.store(true); }
+// Set when the X server connection breaks (the server ended, the session closed).
+std::atomic<bool> displayLost{false};
 
 std::uint64_t ClockUs(clockid_t clock) {
   timespec ts{};
@@ -77,6 +87,16 @@ class Trace {
   std::FILE* file_ = nullptr;
 };
 
+// Xlib hands the window's UTF-8 title to the window manager (_NET_WM_NAME) only under a
+// UTF-8 character type: the user's when it is one, else C.UTF-8. Only LC_CTYPE changes,
+// and a UTF-8 one classifies single bytes as C does, so nothing else reads differently.
+void UseUtf8CharacterType() {
+  auto utf8 = [] { return std::string_view(nl_langinfo(CODESET)) == "UTF-8"; };
+  if (std::setlocale(LC_CTYPE, "") && utf8()) return;
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") && utf8()) return;
+  std::setlocale(LC_CTYPE, "C");
+}
+
 std::string WindowTitle() {
   std::error_code error;
   std::string dir = std::filesystem::current_path(error).string();
@@ -93,13 +113,11 @@ class SdlBackend final : public Backend {
 
   ~SdlBackend() override {
     CloseAudio();
-    if (window_) SDL_DestroyWindow(window_);
+    if (window_ && !displayLost.load()) SDL_DestroyWindow(window_);
     if (staging_) SDL_FreeSurface(staging_);
-    SDL_Quit();
-    struct sigaction plain {};
-    plain.sa_handler = SIG_DFL;
-    sigaction(SIGTERM, &plain, nullptr);
-    sigaction(SIGINT, &plain, nullptr);
+    // A connection that broke is left as it is: closing it would only talk to nobody.
+    if (!displayLost.load()) SDL_Quit();
+    RestoreQuitSignals();
   }
 
   bool Open(std::string& error);
@@ -116,15 +134,18 @@ class SdlBackend final : public Backend {
   LocalDateTime LocalNow() override;
   void ToneOn(std::uint32_t frequency_hz) override;
   void ToneOff() override;
-  bool QuitRequested() override { return quit_ || signalledQuit.load(); }
+  bool QuitRequested() override { return quit_ || QuitSignalled() || displayLost.load(); }
 
  private:
+  void WatchX11Connection(Display* display);
+  void ForgetLostDisplay();
   void Pump();
   void Handle(const SDL_Event& event);
   void WaitFor(std::uint64_t duration_us);
   void ShowIfDue();
   void Show();
   void ToggleFullScreen();
+  std::optional<std::pair<int, int>> RealWindowSize();
   void OpenAudio();
   void CloseAudio();
   static void FillAudio(void* wave, Uint8* stream, int length_bytes);
@@ -135,6 +156,8 @@ class SdlBackend final : public Backend {
   std::uint64_t start_us_;
   SDL_Window* window_ = nullptr;
   int x11_fd_ = -1;  // the X server connection, waited on directly
+  Display* x11_display_ = nullptr;
+  ::Window x11_window_ = 0;
   bool full_screen_ = false;
   bool quit_ = false;
   std::deque<KeyEvent> keys_;
@@ -157,6 +180,7 @@ class SdlBackend final : public Backend {
   std::vector<std::uint8_t> shown_pixels_;
   std::array<Rgb, 16> shown_palette_{};
   PictureLayout shown_layout_;
+  std::pair<int, int> shown_area_{0, 0};  // the part of the surface the window shows
   SDL_Surface* shown_surface_ = nullptr;
   SDL_Surface* staging_ = nullptr;  // for a window surface that is not 32 bits a pixel
 
@@ -191,6 +215,7 @@ bool SdlBackend::Open(std::string& error) {
   const std::optional<std::string> ownCompose =
       compose ? std::optional<std::string>(compose) : std::nullopt;
   setenv("XCOMPOSEFILE", "/dev/null", 1);
+  UseUtf8CharacterType();
   const int started = SDL_Init(SDL_INIT_VIDEO);
   if (ownCompose)
     setenv("XCOMPOSEFILE", ownCompose->c_str(), 1);
@@ -231,8 +256,12 @@ bool SdlBackend::Open(std::string& error) {
   // the window is gone when it closes, and the X error then ends the process with 1.
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
+  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
     x11_fd_ = ConnectionNumber(info.info.x11.display);
+    x11_display_ = info.info.x11.display;
+    x11_window_ = info.info.x11.window;
+    WatchX11Connection(info.info.x11.display);
+  }
   SDL_StopTextInput();
   // Only keys and the window's own events matter; the rest would only wake the waits.
   for (Uint32 type : {SDL_TEXTINPUT, SDL_TEXTEDITING, SDL_KEYUP, SDL_MOUSEMOTION,
@@ -241,20 +270,51 @@ bool SdlBackend::Open(std::string& error) {
                       SDL_DROPBEGIN, SDL_DROPCOMPLETE, SDL_KEYMAPCHANGED})
     SDL_EventState(type, SDL_IGNORE);
 
-  struct sigaction onQuit {};
-  onQuit.sa_handler = OnQuitSignal;
-  onQuit.sa_flags = SA_RESTART;  // file writes under way must not fail with EINTR
-  sigemptyset(&onQuit.sa_mask);
-  sigaction(SIGTERM, &onQuit, nullptr);
-  sigaction(SIGINT, &onQuit, nullptr);
+  InstallQuitSignals();
   return true;
+}
+
+// Xlib's answer to a broken connection is to end the process (exit code 1), which
+// would lose the pass under way. Its handlers are asked instead to note the loss and
+// go back, which makes the loss the same request to end as the close button. They
+// are looked up in the libX11 that SDL has already loaded, so nothing more is linked.
+void SdlBackend::WatchX11Connection(Display* display) {
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!x11) return;
+  using IoErrorHandler = int (*)(Display*);
+  using IoErrorExitHandler = void (*)(Display*, void*);
+  auto setHandler = reinterpret_cast<IoErrorHandler (*)(IoErrorHandler)>(dlsym(x11, "XSetIOErrorHandler"));
+  // Since libX11 1.7: the handler that runs in place of the exit.
+  auto setExitHandler =
+      reinterpret_cast<void (*)(Display*, IoErrorExitHandler, void*)>(dlsym(x11, "XSetIOErrorExitHandler"));
+  if (setHandler && setExitHandler) {
+    setHandler([](Display*) {
+      displayLost.store(true);
+      return 0;
+    });
+    setExitHandler(display, [](Display*, void*) { displayLost.store(true); }, nullptr);
+  }
+  dlclose(x11);  // SDL keeps it loaded
+}
+
+// From here on the window is not touched again: the program writes back what it has
+// and ends without a display.
+void SdlBackend::ForgetLostDisplay() {
+  window_ = nullptr;
+  x11_fd_ = -1;
+  pending_ = false;
+  redraw_ = false;
 }
 
 void SdlBackend::Pump() {
   last_pump_us_ = NowUs();
   if (!window_) return;
   SDL_Event event;
-  while (SDL_PollEvent(&event)) Handle(event);
+  while (window_ && SDL_PollEvent(&event)) {
+    Handle(event);
+    if (displayLost.load()) ForgetLostDisplay();
+  }
+  if (displayLost.load()) ForgetLostDisplay();
 }
 
 void SdlBackend::Handle(const SDL_Event& event) {
@@ -304,7 +364,25 @@ void SdlBackend::ToggleFullScreen() {
   full_screen_ = !full_screen_;
   SDL_SetWindowFullscreen(window_, full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   SDL_ShowCursor(full_screen_ ? SDL_DISABLE : SDL_ENABLE);
+  // Without a window manager nobody carries out the change, yet SDL takes the window
+  // for the size of the display from then on; back in a window, it is told the size
+  // the window really has.
+  if (!full_screen_) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (auto real = RealWindowSize(); real && *real != std::pair(w, h))
+      SDL_SetWindowSize(window_, real->first, real->second);
+  }
   redraw_ = true;
+}
+
+// The size of the window on the X server, which can differ from what SDL believes
+// (see ToggleFullScreen); nothing when not on X11.
+std::optional<std::pair<int, int>> SdlBackend::RealWindowSize() {
+  if (!x11_display_ || !x11_window_) return std::nullopt;
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(x11_display_, x11_window_, &attributes) == 0) return std::nullopt;
+  return std::pair(attributes.width, attributes.height);
 }
 
 // Waits until `duration_us` has passed, a key is waiting or the end is requested,
@@ -316,8 +394,10 @@ void SdlBackend::WaitFor(std::uint64_t duration_us) {
     const std::uint64_t now = NowUs();
     if (audio_ && !tone_on_ && now - tone_off_us_ >= kAudioIdleUs) CloseAudio();
     if (!keys_.empty() || QuitRequested() || now >= deadline) return;
-    std::uint64_t until = std::min(deadline, now + kLongestWaitUs);
+    const bool wakesForSignals = window_ && x11_fd_ >= 0 && QuitWakeFd() >= 0;
+    std::uint64_t until = std::min(deadline, now + (wakesForSignals ? kLongestQuietWaitUs : kLongestWaitUs));
     if (pending_) until = std::min(until, std::max(now, last_shown_us_ + frame_interval_us_));
+    if (audio_ && !tone_on_) until = std::min(until, std::max(now, tone_off_us_ + kAudioIdleUs));
     const int timeout_ms = static_cast<int>((until - now + 999) / 1000);
     if (!window_) {
       timespec pause{0, static_cast<long>(until - now) * 1000};
@@ -329,8 +409,12 @@ void SdlBackend::WaitFor(std::uint64_t duration_us) {
       // can sit unseen in the client's queue while the poll sleeps.
       Pump();
       if (!keys_.empty() || QuitRequested()) return;
-      pollfd connection{x11_fd_, POLLIN, 0};
-      poll(&connection, 1, std::max(timeout_ms, 1));
+      pollfd watched[2] = {{x11_fd_, POLLIN, 0}, {QuitWakeFd(), POLLIN, 0}};
+      // The kernel lets a wait run late by 0.1 % of its length (1 ms on a second), so
+      // it is asked to end that much early; the rest, if any, is a wait of its own.
+      const std::uint64_t wait_us = std::max<std::uint64_t>(until - now - (until - now) / 1000, 1);
+      const timespec timeout{static_cast<time_t>(wait_us / 1'000'000), static_cast<long>(wait_us % 1'000'000) * 1000};
+      ppoll(watched, QuitWakeFd() >= 0 ? 2 : 1, &timeout, nullptr);
       Pump();
       continue;
     }
@@ -360,7 +444,7 @@ KeyEvent SdlBackend::TakeKey() {
   Pump();
   while (keys_.empty()) {
     if (QuitRequested()) throw QuitRequest();
-    WaitFor(kLongestWaitUs);
+    WaitFor(kLongestQuietWaitUs);
   }
   KeyEvent key = keys_.front();
   keys_.pop_front();
@@ -379,6 +463,7 @@ void SdlBackend::Present(const VideoFrame& frame) {
 
 // Shows the newest picture unless one was shown less than a display refresh ago.
 void SdlBackend::ShowIfDue() {
+  if (displayLost.load()) ForgetLostDisplay();
   if (!window_ || (!pending_ && !redraw_)) return;
   if (!redraw_ && !answering_key_ && NowUs() - last_shown_us_ < frame_interval_us_ &&
       last_shown_us_ != 0)
@@ -406,8 +491,21 @@ void SdlBackend::Show() {
     return;
   }
 
+  // The picture is centred in what the window shows: a surface larger than the window
+  // (full screen asked for where no window manager gives it) shows only its top left.
+  int areaWidth = surface->w, areaHeight = surface->h;
+  if (whole || redraw_) {
+    if (auto real = RealWindowSize()) {
+      areaWidth = std::min(areaWidth, real->first);
+      areaHeight = std::min(areaHeight, real->second);
+    }
+    shown_area_ = {areaWidth, areaHeight};
+  } else {
+    areaWidth = std::min(areaWidth, shown_area_.first);
+    areaHeight = std::min(areaHeight, shown_area_.second);
+  }
   const PictureLayout layout =
-      FitPicture(shown_width_, shown_height_, surface->w, surface->h, aspect_4_3_);
+      FitPicture(shown_width_, shown_height_, areaWidth, areaHeight, aspect_4_3_);
   whole = whole || surface != shown_surface_ || !(layout == shown_layout_);
   const Target surfaceArea{nullptr, 0, surface->w, surface->h};
   // Only what changed (the clock, typed text, a moved highlight) is drawn and sent.
@@ -465,10 +563,13 @@ void SdlBackend::Show() {
 }
 
 void SdlBackend::CloseDisplay() {
+  if (displayLost.load()) ForgetLostDisplay();
   if (!window_) return;
   SDL_DestroyWindow(window_);
   window_ = nullptr;
   x11_fd_ = -1;
+  x11_display_ = nullptr;
+  x11_window_ = 0;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

@@ -47,12 +47,13 @@ TEST(SdlPollPacer, NapsAreFewAndAnOccasionalLookNeverWaits) {
   }
 }
 
-TEST(SdlPollPacer, ALoopReadingTheTimeSleepsToTheNextTickOrSecond) {
+TEST(SdlPollPacer, ALoopReadingTheTimeSleepsToTheNextSecond) {
   PollPacer pacer;
   EXPECT_EQ(pacer.TimeRead(100'000), 0u) << "a single read of the time never waits";
   EXPECT_EQ(pacer.TimeRead(200'000), 0u) << "nor do reads without looks at the keyboard";
   pacer.EmptyPoll(1'000);
-  EXPECT_EQ(pacer.TimeRead(300'000), PollPacer::kTickUs);
+  // 300 ms into the second: one sleep to just past the next, not twenty short ones.
+  EXPECT_EQ(pacer.TimeRead(300'000), 700'000u + PollPacer::kSecondMarginUs);
   pacer.EmptyPoll(60'000);
   // 10 ms before the second: wake just after it, so the clock turns on time.
   const std::uint64_t wait = pacer.TimeRead(990'000);

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The real window under Xvfb: keys from the X server reach the program as the BIOS
-# gives them, the picture is scaled and centred, full screen toggles, and the close
-# button, SIGTERM and SIGINT end the program with exit code 0.
+# gives them, the picture is scaled and centred whatever full screen and resizes did,
+# the title is in Thai, and the close button, SIGTERM, SIGINT and SIGHUP end the program
+# with exit code 0. Last, the X server dies under a pass of day entry: what was typed is
+# written back, and the program ends with exit code 0 as after the close button.
 # Usage: window.test.sh LOGBOOK_BINARY BUILD_DIR
 set -euo pipefail
 binary=$(realpath "$1")
 build=$(realpath "$2")
 probe=$build/sdl-probe
 source "$(dirname "$0")/../../support/xvfb.sh"
+command -v xprop >/dev/null || { echo "FAIL: xprop is not installed (x11-utils)"; exit 1; }
 
 mkdir -p "$work/scratch"
 head -c 13950 /dev/zero >"$work/scratch/TITLE6.FIG"
@@ -52,10 +55,37 @@ if [ "$(size_of "$work/tall.png")" = 1280x1024 ]; then
 else
   fail "resized window is $(size_of "$work/tall.png")"
 fi
+# Any run of F11, Alt+Enter and resizes leaves the picture centred in the window at the
+# largest whole scale that fits (here, with no window manager, full screen changes
+# nothing on the X server, and SDL must not be believed that it did).
+centred() {
+  local shot=$work/steps.png size w h scale x y
+  sleep 0.4
+  import -window "$win" "$shot"
+  size=$(size_of "$shot"); w=${size%x*}; h=${size#*x}
+  scale=$(( w / 640 < h / 350 ? w / 640 : h / 350 ))
+  if [ $scale -lt 1 ]; then scale=1; fi
+  x=$(( (w - 640 * scale) / 2 )); y=$(( (h - 350 * scale) / 2 ))
+  expect_pixel "$shot" $x $y 0,0,170 "after $1: top-left corner of the picture"
+  expect_pixel "$shot" $((x + 640 * scale - 1)) $((y + 350 * scale - 1)) 0,0,170 "after $1: bottom-right corner"
+  if [ $y -gt 0 ]; then expect_pixel "$shot" $x $((y - 1)) 0,0,0 "after $1: black band above"; fi
+  if [ $x -gt 0 ]; then expect_pixel "$shot" $((x - 1)) $y 0,0,0 "after $1: black band left"; fi
+  expect_pixel "$shot" $((x + 200 * scale)) $((y + 100 * scale)) 255,255,85 "after $1: the highlight at scale $scale"
+  expect_pixel "$shot" $((x + 200 * scale - 1)) $((y + 100 * scale)) 0,0,170 "after $1: left of the highlight"
+}
+steps=("key F11" "key F11" "key alt+Return" "key F11" "key alt+Return" "windowsize 1280 1024"
+       "key F11" "windowsize 900 600" "key alt+Return" "key F11" "key F11" "windowsize 1280 700")
+done_steps=""
+for step in "${steps[@]}"; do
+  read -r -a args <<<"$step"
+  if [ "${args[0]}" = key ]; then xdotool key "${args[1]}"; else xdotool windowsize "$win" "${args[1]}" "${args[2]}"; fi
+  done_steps="$done_steps, $step"
+  centred "${done_steps#, }"
+done
 close_window "$win"
 await_end
 [ "$rc" = 0 ] || fail "closing the probe's window gave $rc, expected 0"
-[ "$(grep -c '^key' "$trace")" = 1 ] || fail "F11 reached the program: $(grep '^key' "$trace" | tr '\n' '|')"
+[ "$(grep -c '^key' "$trace")" = 1 ] || fail "F11 or Alt+Enter reached the program: $(grep '^key' "$trace" | tr '\n' '|')"
 
 # --- 4:3: integer across, nearest rows down.
 LOGBOOK_ASPECT=4:3 launch "$probe" clock
@@ -106,17 +136,49 @@ await_end
 [ $paused_ms -ge 1000 ] && [ $paused_ms -le 3500 ] || fail "the closing pause took $paused_ms ms"
 [ -s "$work/err" ] && fail "the program wrote to stderr"
 
-launch "$binary"
+# The title reaches the window manager as UTF-8 (_NET_WM_NAME), also when the program
+# starts under the C locale.
+LC_ALL=C LANG=C launch "$binary"
+title=$(LC_ALL=C.UTF-8 xprop -id "$win" -notype _NET_WM_NAME)
+[ "$title" = "_NET_WM_NAME = \"สมุดบันทึก — $work/scratch\"" ] || fail "the window's title: $title"
 close_window "$win"
 await_end
 [ "$rc" = 0 ] || fail "closing the program's window gave $rc, expected 0"
 
-for signal in TERM INT; do
+for signal in TERM INT HUP; do
   launch "$binary"
   kill -$signal $pid
   await_end
   [ "$rc" = 0 ] || fail "SIG$signal gave $rc, expected 0"
 done
+
+# --- The X server dies while a slot of day 5 is being typed.
+month=$work/scratch/JAN2026.DTA
+head -c $((31 * 1310)) /dev/zero >"$month"
+launch "$binary"
+# The first key stops the tune; item 3 opens JAN2026, item 1 shows day 5, "1" starts a
+# pass, Space opens slot 1 and the backquote switches to ASCII.
+keys=(space Right Right Return j a n 2 0 2 6 Return Left Left Return 5 Return 1 space grave
+      L o s t Return space grave T y p e d)
+for key in "${keys[@]}"; do
+  xdotool key "$key"
+  sleep 0.05
+done
+for _ in $(seq 100); do [ "$(grep -c '^key' "$trace")" -ge ${#keys[@]} ] && break; sleep 0.05; done
+sleep 0.5
+kill -KILL $xvfb
+wait $xvfb 2>/dev/null || true
+xvfb=""
+await_end 5
+[ "$rc" = 0 ] || fail "the X server's end gave $rc, expected 0"
+[ -s "$work/err" ] && fail "the X server's end wrote to stderr"
+cat "$work/err"; echo "rc=$rc"; od -c "$month" | sed -n "1,3p;300,320p" | head -30
+got=$(python3 -c '
+import sys
+day = open(sys.argv[1], "rb").read()[4 * 1310:5 * 1310]
+print(" ".join(day[s * 131 + 1:s * 131 + 1 + day[s * 131]].decode("latin-1") or "-" for s in range(10)))' "$month")
+[ "$got" = "Lost Typed - - - - - - - -" ] || fail "after the X server's end day 5 holds: $got"
+[ "$(stat -c %s "$month")" = $((31 * 1310)) ] || fail "the month has $(stat -c %s "$month") bytes"
 
 # --- No display: one line that points to the headless driver, exit code 1.
 rc=0
