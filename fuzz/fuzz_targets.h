@@ -20,6 +20,7 @@
 #include "gfx/graph/graph.h"
 #include "gfx/screen_image.h"
 #include "help/help.h"
+#include "import_reader.h"
 #include "monthlog/month_file.h"
 #include "monthlog/month_screens.h"
 #include "platform/dos_file.h"
@@ -167,5 +168,22 @@ inline void KeyScript(std::span<const std::uint8_t> bytes) {
   } catch (const platform::headless::ScriptError&) {
   }
 }
+
+// logbook-tool import's readers, fed the text directly. Whatever they keep must fit a
+// month file and the day page; anything else is a fault.
+inline void ImportText(std::span<const std::uint8_t> bytes, bool json) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  tool::Importer importer("fuzz input");
+  if (json) tool::ReadImportJson(text, importer);
+  else tool::ReadImportCsv(text, importer);
+  for (const tool::Assignment& a : importer.assignments()) {
+    const bool fits = a.day >= 1 && a.day <= a.month.days && a.slot >= 0 && a.slot <= monthlog::kSlotCount &&
+                      a.code.size() <= monthlog::SlotEntry::kCapacity && tool::TextCells(a.code) <= tool::kDayPageCells;
+    if (!fits) std::abort();
+  }
+  importer.errors();
+}
+inline void ImportCsv(std::span<const std::uint8_t> bytes) { ImportText(bytes, false); }
+inline void ImportJson(std::span<const std::uint8_t> bytes) { ImportText(bytes, true); }
 
 }  // namespace fuzz_targets

@@ -29,6 +29,8 @@ const Target kTargets[] = {
     {"month_file", fuzz_targets::MonthFile},
     {"printer", [](const auto&, auto bytes) { fuzz_targets::PrinterStream(bytes); }},
     {"key_script", [](const auto&, auto bytes) { fuzz_targets::KeyScript(bytes); }},
+    {"import_csv", [](const auto&, auto bytes) { fuzz_targets::ImportCsv(bytes); }},
+    {"import_json", [](const auto&, auto bytes) { fuzz_targets::ImportJson(bytes); }},
 };
 
 std::vector<fs::path> FilesIn(const fs::path& dir) {

@@ -136,6 +136,7 @@ constexpr std::optional<std::uint8_t> CodeForUnicode(char32_t u) {
 struct Utf8Encoding {
   std::size_t length = 0;                    // code bytes written
   std::optional<std::size_t> failedAt;       // byte offset of a character the code lacks
+  bool malformed = false;                    // what stands at failedAt is not UTF-8 at all
 };
 
 template <typename Char>
@@ -154,9 +155,15 @@ constexpr Utf8Encoding EncodeUtf8(std::basic_string_view<Char> utf8, std::span<s
       }
       u = (u << 6) | (static_cast<std::uint8_t>(utf8[i++]) & 0x3F);
     }
+    // An overlong form would let "\xC0\xAF" pass for '/'; surrogates and code points
+    // past U+10FFFF are no characters.
+    if ((more == 1 && u < 0x80) || (more == 2 && u < 0x800) || (more == 3 && (u < 0x10000 || u > 0x10FFFF)) ||
+        (u >= 0xD800 && u <= 0xDFFF))
+      more = -1;
     std::optional<std::uint8_t> code = more < 0 ? std::nullopt : CodeForUnicode(u);
     if (!code || result.length >= out.size()) {
       result.failedAt = start;
+      result.malformed = more < 0;
       return result;
     }
     out[result.length++] = *code;

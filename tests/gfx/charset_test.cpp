@@ -124,16 +124,28 @@ TEST(Charset, Utf8TextsTheCodeCannotHoldAreRefused) {
     const char* name;
     std::string_view utf8;
     std::size_t failedAt;
+    bool malformed;
   } cases[] = {
-      {"backquote", "ab`", 2},         {"backslash", "C:\\", 2},
-      {"euro sign", "5 €", 2},         {"Thai digit", "ก๑", 3},
-      {"obsolete letter", "ฃ", 0},     {"cut sequence", "ab\xE0\xB8", 2},
-      {"stray continuation", "\x80", 0}, {"tab", "a\tb", 1},
+      {"backquote", "ab`", 2, false},
+      {"backslash", "C:\\", 2, false},
+      {"euro sign", "5 €", 2, false},
+      {"Thai digit", "ก๑", 3, false},
+      {"obsolete letter", "ฃ", 0, false},
+      {"tab", "a\tb", 1, false},
+      {"cut sequence", "ab\xE0\xB8", 2, true},
+      {"stray continuation", "\x80", 0, true},
+      {"overlong slash", "x\xC0\xAFy", 1, true},
+      {"overlong three-byte slash", "\xE0\x80\xAF", 0, true},
+      {"overlong four-byte A", "\xF0\x80\x81\x81", 0, true},
+      {"surrogate", "a\xED\xA0\x80", 1, true},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", 0, true},
+      {"lead byte F8", "\xF8\x88\x80\x80\x80", 0, true},
   };
   for (const Case& k : cases) {
     std::vector<std::uint8_t> out(16);
     auto result = EncodeUtf8(k.utf8, out);
     EXPECT_EQ(result.failedAt, k.failedAt) << k.name;
+    EXPECT_EQ(result.malformed, k.malformed) << k.name;
   }
   std::vector<std::uint8_t> small(2);
   EXPECT_EQ(EncodeUtf8(std::string_view("abc"), small).failedAt, 2u) << "no room";

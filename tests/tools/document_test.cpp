@@ -210,14 +210,16 @@ TEST_F(DocumentTest, DamageIsToldAndTheRestIsPrinted) {
   {
     std::fstream file(dir_ / "JAN2026.DTA", std::ios::in | std::ios::out | std::ios::binary);
     // Day 2 slot 3: a length byte past the capacity and codes without a character;
-    // then half a record at the end of the file.
+    // then half a record where day 31 begins (a file longer than the longest month is
+    // no month file at all).
     const std::size_t at = monthlog::kDayRecordBytes + 2 * sizeof(monthlog::SlotEntry);
     file.seekp(static_cast<std::streamoff>(at));
     const char bad[] = {static_cast<char>(200), 'A', 0, 7, static_cast<char>(240), 'B'};
     file.write(bad, sizeof bad);
-    file.seekp(0, std::ios::end);
+    file.seekp(30 * monthlog::kDayRecordBytes);
     file.write(std::string(600, 'x').data(), 600);
   }
+  fs::resize_file(dir_ / "JAN2026.DTA", 30 * monthlog::kDayRecordBytes + 600);
   for (const std::string& command :
        {std::string("print JAN2026.DTA --out d.pdf"), std::string("export JAN2026.DTA --format html >d.html")}) {
     SCOPED_TRACE(command);

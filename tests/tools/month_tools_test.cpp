@@ -30,6 +30,16 @@ std::vector<std::uint8_t> Code(std::string_view utf8) {
   return out;
 }
 
+// 130 bytes, the most an entry holds, in 44 cells: letters with a vowel and a tone
+// mark over them take one cell each.
+std::vector<std::uint8_t> LongestEntry() {
+  std::string text;
+  for (int i = 0; i < 43; ++i) text += "กี่";
+  std::vector<std::uint8_t> code = Code(text + "x");
+  EXPECT_EQ(code.size(), 130u);
+  return code;
+}
+
 // A month file as bytes, days x 1310, every length byte 0.
 struct MonthBytes {
   explicit MonthBytes(int days) : bytes(static_cast<std::size_t>(days) * kRecord, 0) {}
@@ -96,7 +106,7 @@ TEST_F(MonthToolsTest, ExportThenImportGivesBackTheSameEntries) {
   MonthBytes feb(29);  // February of a leap year
   feb.Set(1, 1, Code("ตื่นนอน, ดื่มน้ำ \"สองแก้ว\""));  // comma, quotes, a tone mark on SARA AM
   feb.Set(1, 10, Code("Café crème à l'hôtel"));
-  feb.Set(15, 5, std::vector<std::uint8_t>(130, 'x'));  // the longest entry
+  feb.Set(15, 5, LongestEntry());
   feb.Set(29, 3, Code("~ | * _ # < > [ ] { } ; :"));
   // Bytes past an entry's text mean nothing and need not come back.
   feb.bytes[15 * kRecord + 100] = 0xEE;
@@ -162,20 +172,28 @@ TEST_F(MonthToolsTest, ImportReadsQuotedCommasQuotesAndLineBreaksAndNamesTheLine
 }
 
 TEST_F(MonthToolsTest, ImportRefusesWhatAMonthFileCannotHold) {
-  const std::string longest(130, 'a');
+  const std::vector<std::uint8_t> longest = LongestEntry();
+  const std::string longestText = gfx::DecodeToUtf8(longest);
+  auto thai = [](int letters) {
+    std::string s;
+    for (int i = 0; i < letters; ++i) s += "ก";
+    return s;
+  };
   struct Case {
     const char* name;
     std::string row;
     const char* message;  // nothing: accepted
   };
   const Case cases[] = {
-      {"130 bytes", "MAR2024.DTA,1,1," + longest, nullptr},
-      {"131 bytes", "MAR2024.DTA,1,1," + longest + "a", "131 bytes"},
-      {"130 Thai letters", "MAR2024.DTA,1,1," + std::string(130 / 2, ' ') + [] {
-         std::string s;
-         for (int i = 0; i < 65; ++i) s += "ก";
-         return s;
-       }(), nullptr},
+      {"130 bytes", "MAR2024.DTA,1,1," + longestText, nullptr},
+      {"131 bytes", "MAR2024.DTA,1,1," + longestText + "a", "131 bytes"},
+      {"68 cells, the width of the day page", "MAR2024.DTA,1,1," + std::string(60, ' ') + thai(8), nullptr},
+      {"69 cells", "MAR2024.DTA,1,1," + std::string(60, ' ') + thai(9), "69 cells wide; the day page shows at most 68"},
+      {"a 100-character line", "MAR2024.DTA,1,1," + std::string(100, 'a'), "100 cells wide"},
+      {"overlong slash", "MAR2024.DTA,1,1,x\xC0\xAFy", "not valid UTF-8 (the bytes C0 AF at byte 2)"},
+      {"overlong three bytes", "MAR2024.DTA,1,1,\xE0\x80\xAF", "not valid UTF-8 (the bytes E0 80 AF at byte 1)"},
+      {"surrogate", "MAR2024.DTA,1,1,a\xED\xA0\x80", "not valid UTF-8 (the bytes ED A0 80 at byte 2)"},
+      {"above U+10FFFF", "MAR2024.DTA,1,1,\xF4\x90\x80\x80", "not valid UTF-8 (the bytes F4 90 80 80 at byte 1)"},
       {"a letter without a code", "MAR2024.DTA,1,1,ẞ", "U+1E9E"},
       {"no such day", "FEB2023.DTA,29,1,x", "from 1 to 28"},
       {"no such slot", "MAR2024.DTA,1,11,x", "from 1 to 10"},
@@ -228,6 +246,84 @@ TEST_F(MonthToolsTest, ImportKeepsExistingEntriesUnlessToldToOverwrite) {
   EXPECT_NE(Err().find("damaged"), std::string::npos) << Err();
 }
 
+TEST_F(MonthToolsTest, ImportNamesTheLineOfWhatIsWrongInJson) {
+  struct Case {
+    const char* name;
+    std::string json;
+    std::vector<const char*> messages;
+  } cases[] = {
+      {"not JSON on line 3", "{\"file\":\"JAN2026.DTA\",\n\"day\":1,\n\"entries\":[tru]}\n",
+       {"in.json:3: syntax error while parsing value - invalid literal"}},
+      {"cut short", "{\"file\":\"JAN2026.DTA\",\"day\":1,\n\"entries\":[{\"slot\":1,\"text\":\"x\"}\n",
+       {"in.json:3: syntax error while parsing array - unexpected end of input"}},
+      {"values that are no day, one a number at the end of a line",
+       "[{\"file\":\"JAN2026.DTA\",\"day\":1}, 5,\n \"s\"]\n7\n8 {\"file\":\"JAN2026.DTA\",\"day\":2,\"entries\":5\n}\n",
+       {"in.json:1: each day must be a JSON object", "in.json:2: each day must be a JSON object",
+        "in.json:3: each day must be a JSON object", "in.json:4: each day must be a JSON object",
+        "in.json:4: \"entries\" must be an array"}},
+      {"entries without a text, the last key of a name counting",
+       "{\"file\":7,\"day\":1}\n{\"file\":7,\"file\":\"JAN2026.DTA\",\"day\":1,\"entries\":[\n{\"slot\":1},\n[],\n"
+       "{\"slot\":2,\"text\":\"x\",\"text\":{\"nested\":[1,[2]]}}]}\n",
+       {"in.json:1: the day has no \"file\"", "in.json:3: each entry needs a \"slot\" and a \"text\"",
+        "in.json:4: each entry needs a \"slot\" and a \"text\"", "in.json:5: each entry needs a \"slot\" and a \"text\""}},
+      {"a slot that is no whole number", "{\"file\":\"JAN2026.DTA\",\"day\":1e0,\"entries\":[{\"slot\":2.5,\"text\":\"x\"}]}",
+       {"in.json:1: the slot must be a number from 1 to 10"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("in.json", c.json);
+    EXPECT_EQ(Run("import in.json"), 1);
+    std::string expected;
+    for (const char* message : c.messages) expected += std::string("logbook-tool import: ") + message + "\n";
+    std::string said;
+    for (std::size_t at = 0; at < Err().size();) {  // each line up to the parser's own detail
+      const std::size_t end = Err().find('\n', at);
+      std::string line = Err().substr(at, end - at);
+      if (line.find(" - ") != std::string::npos) line = line.substr(0, line.find(';'));
+      if (line != "logbook-tool import: nothing was written") said += line + "\n";
+      at = end + 1;
+    }
+    for (const char* message : c.messages) EXPECT_NE(said.find(message), std::string::npos) << message << "\n" << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), static_cast<long>(c.messages.size())) << said;
+    EXPECT_FALSE(fs::exists(dir_ / "JAN2026.DTA"));
+  }
+}
+
+TEST_F(MonthToolsTest, EachCommandsHelpAndUsageErrorsComeFromItsOneDefinition) {
+  struct Case {
+    const char* args;
+    const char* message;
+  } errors[] = {
+      {"export X.DTA --format=xml", "unknown format 'xml'"},
+      {"export", "FILE.DTA is required"},
+      {"print X.DTA 7 --out x.txt", "takes a file ending in .pdf, .png or .prn"},
+      {"search", "TEXT is required"},
+      {"search a b c", "too many arguments: c"},
+      {"import in.csv --into", "--into"},
+      {"title only-one.png", "OUTPUT.FIG is required"},
+  };
+  for (const Case& c : errors) {
+    SCOPED_TRACE(c.args);
+    EXPECT_EQ(Run(c.args), 2);
+    EXPECT_NE(Err().find(c.message), std::string::npos) << Err();
+    EXPECT_NE(Err().find("\nusage: logbook-tool "), std::string::npos) << Err();  // followed by the help
+  }
+  struct Help {
+    const char* command;
+    std::vector<const char*> lines;
+  } helps[] = {
+      {"import", {"usage: logbook-tool import FILE.csv|FILE.json [--into DIR] [--overwrite]\n", "\n  --into DIR ",
+                  "\n  --overwrite "}},
+      {"search", {"usage: logbook-tool search TEXT [DIR] [--case] [--regex]\n", "\n  --case ", "\n  --regex "}},
+      {"print", {"usage: logbook-tool print FILE.DTA DAY [--out FILE.pdf|FILE.png|FILE.prn]\n"}},
+  };
+  for (const Help& h : helps) {
+    SCOPED_TRACE(h.command);
+    ASSERT_EQ(Run(std::string(h.command) + " --help"), 0);
+    for (const char* line : h.lines) EXPECT_NE(Out().find(line), std::string::npos) << line << "\n" << Out();
+  }
+}
+
 TEST_F(MonthToolsTest, SearchFindsThaiInTheProgramsCode) {
   MonthBytes jan(31), dec(31);
   jan.Set(2, 1, Code("ไปตลาดซื้อน้ำปลา"));
@@ -239,15 +335,68 @@ TEST_F(MonthToolsTest, SearchFindsThaiInTheProgramsCode) {
 
   ASSERT_EQ(Run("search น้ำ logs"), 0) << Err();
   EXPECT_EQ(Out(),
-            "logs/DEC2023.DTA 31 24.00-05.59: ฉลองปีใหม่ ดื่มน้ำ\n"
-            "logs/JAN2024.DTA 2 06.00-07.59: ไปตลาดซื้อน้ำปลา\n"
-            "logs/JAN2024.DTA 9 18.00-19.59: น้ำท่วม\n");
+            "logs/DEC2023.DTA day 31 slot 10 24.00-05.59: ฉลองปีใหม่ ดื่มน้ำ\n"
+            "logs/JAN2024.DTA day 2 slot 1 06.00-07.59: ไปตลาดซื้อน้ำปลา\n"
+            "logs/JAN2024.DTA day 9 slot 7 18.00-19.59: น้ำท่วม\n");
   EXPECT_EQ(Run("search ตลาด logs/"), 0);
   EXPECT_EQ(Run("search ตลาด"), 1);  // the current directory holds no month
   EXPECT_EQ(Run("search ปลาทู logs"), 1);
   EXPECT_EQ(Out(), "");
   EXPECT_EQ(Run("search 'a\\b' logs"), 2);
   EXPECT_NE(Err().find("U+005C"), std::string::npos) << Err();
+}
+
+TEST_F(MonthToolsTest, SearchMatchesAsPeopleType) {
+  MonthBytes jan(31);
+  jan.Set(5, 3, Code("Meeting at 10 with ÉMILE"));
+  jan.Set(6, 1, Code("ประชุม 9 โมง ห้อง 12"));
+  jan.Set(7, 2, Code("meeting again: émile"));
+  jan.Set(8, 4, Code("น้ำท่วม ถนน 3 สาย"));
+  Write("JAN2026.DTA", jan.bytes);
+  const std::string day5 = "JAN2026.DTA day 5 slot 3 10.00-11.59: Meeting at 10 with ÉMILE\n";
+  const std::string day6 = "JAN2026.DTA day 6 slot 1 06.00-07.59: ประชุม 9 โมง ห้อง 12\n";
+  const std::string day7 = "JAN2026.DTA day 7 slot 2 08.00-09.59: meeting again: émile\n";
+  const std::string day8 = "JAN2026.DTA day 8 slot 4 12.00-13.59: น้ำท่วม ถนน 3 สาย\n";
+  struct Case {
+    const char* args;
+    std::string found;  // empty: nothing, status 1
+  } cases[] = {
+      {"meeting", day5 + day7},
+      {"MEETING", day5 + day7},
+      {"meeting --case", day7},
+      {"Meeting --case", day5},
+      {"émile", day5 + day7},  // the accented capitals fold too
+      {"ÉMILE --case", day5},
+      {"๑๒", day6},  // Thai digits typed in the query
+      {"'ห้อง ๑๒'", day6},
+      {"๔", ""},
+      {"--regex 'm[a-z]+g a'", day5 + day7},
+      {"--regex --case 'm[a-z]+g a'", day7},
+      {"--regex --case 'M[a-z]+g a'", day5},
+      {"--regex '^ป.ะ'", day6},  // . is one Thai character, not one byte
+      {"--regex 'น้ำ.+ [๐-๙] '", day8},
+      {"--regex 'é'", day5 + day7},
+      {"--regex '[0-9]{2}$'", day6},
+      {"--regex 'x{2}'", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    EXPECT_EQ(Run(std::string("search ") + c.args), c.found.empty() ? 1 : 0) << Err();
+    EXPECT_EQ(Out(), c.found);
+  }
+  EXPECT_EQ(Run("search --regex '(' ."), 2);
+  EXPECT_NE(Err().find("not a regular expression"), std::string::npos) << Err();
+  EXPECT_EQ(Run("search --regex \"$(printf '\\300\\257')\" ."), 2);
+  EXPECT_NE(Err().find("not valid UTF-8"), std::string::npos) << Err();
+
+  // Marked on a terminal only.
+  ASSERT_EQ(Run("search meet"), 0);
+  EXPECT_EQ(Out().find('\x1b'), std::string::npos);
+  ASSERT_EQ(std::system(("cd " + dir_.string() + " && script -qec '" + std::string(LOGBOOK_BINARY_DIR) +
+                         "/logbook-tool search --regex g.a' /dev/null >.stdout 2>&1")
+                            .c_str()),
+            0);
+  EXPECT_NE(Out().find("meetin\x1b[1;31mg a\x1b[0mgain: émile"), std::string::npos) << Out();
 }
 
 TEST_F(MonthToolsTest, CheckNamesWhatIsWrong) {

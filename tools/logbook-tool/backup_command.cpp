@@ -2,11 +2,9 @@
 // plain or encrypted, checked to the last byte before anything is restored from it.
 
 #include <dirent.h>
-#include <sodium.h>
 #include <fcntl.h>
-#include <sys/file.h>
+#include <sodium.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,42 +12,38 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <span>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "backup_archive.h"
 #include "backup_passphrase.h"
 #include "command.h"
+#include "files.h"
 #include "month_data.h"
 
 namespace {
 
-constexpr char kBackupUsage[] =
-    "usage: logbook-tool backup DIR --to FILE [--encrypt] [--passphrase-fd N]\n"
-    "                           [--unless-same-as LAST]\n"
-    "\n"
+constexpr char kBackupDetails[] =
     "Writes one archive FILE of every month file in DIR (JAN2026.DTA and the like; other\n"
     "files and folders are left out), with a manifest of each file's name, size and\n"
     "SHA-256. FILE is written beside itself under a temporary name, flushed to the disk\n"
     "and renamed, so it is either the old FILE or the whole new one. An existing FILE\n"
-    "that is not a backup archive is not replaced.\n"
+    "that is not a backup archive is not replaced. What bears a month file's name but is\n"
+    "none (a folder, a FIFO, a device, a file of more than 64 MiB) is told and left out.\n"
     "\n"
-    "  --encrypt          encrypt the archive with a passphrase (Argon2id key derivation\n"
-    "                     at libsodium's interactive limits, XChaCha20-Poly1305); the\n"
-    "                     passphrase is asked twice on the terminal, without echo\n"
-    "  --passphrase-fd N  read the passphrase instead from the first line of the open\n"
-    "                     file descriptor N (as in 3<passfile)\n"
-    "  --unless-same-as LAST\n"
-    "                     write nothing when LAST is a sound plain archive of exactly\n"
-    "                     the month files DIR holds now\n"
+    "--encrypt uses Argon2id key derivation at libsodium's interactive limits and\n"
+    "XChaCha20-Poly1305; the passphrase is asked twice on the terminal, without echo, or\n"
+    "read from the first line of the open file descriptor given with --passphrase-fd (as\n"
+    "in 3<passfile).\n"
     "\n"
     "Exit status: 0 when FILE was written (or nothing changed since LAST), 1 when it\n"
-    "could not be, 2 for wrong arguments.\n";
+    "could not be or an entry was left out, 2 for wrong arguments.\n";
 
-constexpr char kVerifyUsage[] =
-    "usage: logbook-tool verify FILE [--passphrase-fd N]\n"
-    "\n"
+constexpr char kVerifyDetails[] =
     "Checks every byte of a backup archive: the header, the manifest, each month file's\n"
     "SHA-256 and the checksum of the whole (for an encrypted archive, the authentication\n"
     "of every chunk). Prints each month file's name, size and SHA-256, then a summary.\n"
@@ -59,36 +53,36 @@ constexpr char kVerifyUsage[] =
     "Exit status: 0 when the archive is sound, 1 when it is not (damaged, truncated, a\n"
     "wrong passphrase) or cannot be read, 2 for wrong arguments.\n";
 
-constexpr char kRestoreUsage[] =
-    "usage: logbook-tool restore FILE --into DIR [--overwrite] [--passphrase-fd N]\n"
-    "\n"
+constexpr char kRestoreDetails[] =
     "Writes the month files of a backup archive into DIR (made when missing). The whole\n"
     "archive is checked first: when anything in it is wrong, nothing is written. A month\n"
     "file DIR already holds with other contents is replaced only with --overwrite; without\n"
     "it, nothing at all is written. One that holds the same bytes is left as it is. Each\n"
-    "month file is written under a temporary name, flushed and renamed, and one that\n"
-    "another program holds locked is not touched.\n"
+    "month file is written under a temporary name, flushed and renamed; when one that\n"
+    "would be replaced is held locked by another program, or is a symbolic link, nothing\n"
+    "is written.\n"
     "\n"
     "Exit status: 0 when every month file is in DIR, 1 when nothing (or, for a failure of\n"
     "the disk on the way, not everything) was written, 2 for wrong arguments.\n";
 
 // --passphrase-fd N: a descriptor the caller opened.
-bool ParseFd(const tool::Arguments& parsed, backup::PassphraseSource& source, std::string& error) {
-  if (!parsed.Has("--passphrase-fd")) return true;
-  const std::string& text = parsed.options.at("--passphrase-fd");
+// --passphrase-fd N: a descriptor the caller opened. Nothing when not given.
+backup::PassphraseSource PassphraseFrom(const std::string& text) {
+  backup::PassphraseSource source;
+  if (text.empty()) return source;
   char* end = nullptr;
   errno = 0;
-  const long fd = text.empty() ? -1 : std::strtol(text.c_str(), &end, 10);
-  if (fd < 0 || errno != 0 || *end != '\0' || fd > 1 << 20) {
-    error = "--passphrase-fd needs a file descriptor number";
-    return false;
-  }
-  if (fcntl(static_cast<int>(fd), F_GETFD) < 0) {
-    error = "file descriptor " + text + " is not open";
-    return false;
-  }
+  const long fd = std::strtol(text.c_str(), &end, 10);
+  if (fd < 0 || errno != 0 || *end != '\0' || fd > 1 << 20)
+    throw tool::UsageError("--passphrase-fd needs a file descriptor number");
+  if (fcntl(static_cast<int>(fd), F_GETFD) < 0) throw tool::UsageError("file descriptor " + text + " is not open");
   source.fd = static_cast<int>(fd);
-  return true;
+  return source;
+}
+
+void AddPassphraseFd(CLI::App& app, std::string& fd) {
+  app.add_option("--passphrase-fd", fd, "read the passphrase from the first line of the open file\ndescriptor N")
+      ->type_name("N");
 }
 
 backup::DeriveKey KeyFromPassphrase(const backup::PassphraseSource& source) {
@@ -127,8 +121,10 @@ std::string Hex(const backup::Sha256& sha) {
   return out;
 }
 
-// The month files of DIR by name, or an error text.
-std::optional<std::vector<backup::ArchivedFile>> ReadMonths(const std::string& dir, std::string& error) {
+// The month files of DIR by name, or an error text. What bears a month file's name but
+// is none is told in `refused` and left out.
+std::optional<std::vector<backup::ArchivedFile>> ReadMonths(const std::string& dir, std::string& error,
+                                                            std::vector<std::string>& refused) {
   DIR* d = opendir(dir.c_str());
   if (!d) {
     error = dir + ": " + std::strerror(errno);
@@ -142,9 +138,15 @@ std::optional<std::vector<backup::ArchivedFile>> ReadMonths(const std::string& d
   std::vector<backup::ArchivedFile> files;
   for (const std::string& name : names) {
     const std::string path = dir + "/" + name;
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    tool::FileBytes bytes = tool::ReadWholeFile(path);
+    // A link that leads nowhere, or a file gone since the folder was listed.
+    if (struct stat info {}; stat(path.c_str(), &info) != 0 && errno == ENOENT) continue;
+    // A month longer than it should be is kept as it is, damage and all: a backup
+    // holds what the folder holds. Only what is plainly no month file is left out.
+    tool::FileBytes bytes = tool::ReadWholeFile(path, tool::kDefaultReadLimit);
+    if (bytes.refused) {
+      refused.push_back("not a month file: " + path + " is " + bytes.error + "; left out");
+      continue;
+    }
     if (!bytes.error.empty()) {
       error = path + ": " + bytes.error;
       return std::nullopt;
@@ -164,47 +166,41 @@ bool SameFiles(const std::vector<backup::ArchivedFile>& a, const std::vector<bac
   });
 }
 
-int RunBackup(const std::vector<std::string>& args) {
-  tool::Arguments parsed =
-      tool::ParseArguments(args, {"--help", "-h", "--encrypt"}, {"--to", "--passphrase-fd", "--unless-same-as"});
-  if (parsed.Has("--help") || parsed.Has("-h")) {
-    std::fputs(kBackupUsage, stdout);
-    return 0;
-  }
-  if (parsed.error.empty() && parsed.operands.size() != 1) parsed.error = "give one DIR";
-  if (parsed.error.empty() && (!parsed.Has("--to") || parsed.options["--to"].empty()))
-    parsed.error = "give the archive with --to FILE";
-  if (parsed.error.empty() && parsed.Has("--passphrase-fd") && !parsed.Has("--encrypt"))
-    parsed.error = "--passphrase-fd goes with --encrypt";
-  backup::PassphraseSource source;
-  if (parsed.error.empty()) ParseFd(parsed, source, parsed.error);
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "logbook-tool backup: %s\n\n%s", parsed.error.c_str(), kBackupUsage);
-    return 2;
-  }
+struct BackupOptions {
+  std::string dir, to, passphraseFd, unlessSameAs;
+  bool encrypt = false;
+};
+
+int Backup(const BackupOptions& options) {
+  if (options.to.empty()) throw tool::UsageError("give the archive with --to FILE");
+  if (!options.passphraseFd.empty() && !options.encrypt) throw tool::UsageError("--passphrase-fd goes with --encrypt");
+  const backup::PassphraseSource source = PassphraseFrom(options.passphraseFd);
   if (!backup::InitCrypto()) {
     std::fprintf(stderr, "logbook-tool backup: libsodium cannot start\n");
     return 1;
   }
-  const std::string& dir = parsed.operands[0];
-  const std::string& to = parsed.options["--to"];
+  const std::string& dir = options.dir;
+  const std::string& to = options.to;
   auto fail = [](const std::string& what) {
     std::fprintf(stderr, "logbook-tool backup: %s\n", what.c_str());
     return 1;
   };
 
   std::string error;
-  std::optional<std::vector<backup::ArchivedFile>> files = ReadMonths(dir, error);
+  std::vector<std::string> refused;
+  std::optional<std::vector<backup::ArchivedFile>> files = ReadMonths(dir, error, refused);
   if (!files) return fail(error);
+  for (const std::string& entry : refused) fail(entry);
+  const int status = refused.empty() ? 0 : 1;
 
-  if (parsed.Has("--unless-same-as")) {
-    const std::string& last = parsed.options["--unless-same-as"];
+  if (!options.unlessSameAs.empty()) {
+    const std::string& last = options.unlessSameAs;
     const backup::Archive previous = ReadArchiveFile(last, [](const auto&, auto&) -> std::optional<std::string> {
       return "it is encrypted";
     });
     if (previous.failure == backup::Failure::None && !previous.encrypted && SameFiles(previous.files, *files)) {
       std::printf("%s: unchanged since %s; nothing written\n", dir.c_str(), last.c_str());
-      return 0;
+      return status;
     }
   }
 
@@ -219,7 +215,7 @@ int RunBackup(const std::vector<std::string>& args) {
   }
 
   std::vector<std::uint8_t> archive = backup::WritePlainArchive(*files);
-  if (parsed.Has("--encrypt")) {
+  if (options.encrypt) {
     std::optional<backup::Passphrase> passphrase = backup::GetPassphrase(source, true, error);
     if (!passphrase) return fail(error);
     const backup::KeySettings settings = backup::NewKeySettings();
@@ -234,29 +230,35 @@ int RunBackup(const std::vector<std::string>& args) {
   if (std::optional<std::string> written = tool::WriteFileAtomically(to, archive)) return fail(*written);
   std::size_t bytes = 0;
   for (const auto& file : *files) bytes += file.bytes.size();
-  std::printf("%s: %zu month files, %zu bytes%s\n", to.c_str(), files->size(), bytes,
-              parsed.Has("--encrypt") ? ", encrypted" : "");
-  return 0;
+  std::printf("%s: %zu month files, %zu bytes%s\n", to.c_str(), files->size(), bytes, options.encrypt ? ", encrypted" : "");
+  return status;
 }
 
-int RunVerify(const std::vector<std::string>& args) {
-  tool::Arguments parsed = tool::ParseArguments(args, {"--help", "-h"}, {"--passphrase-fd"});
-  if (parsed.Has("--help") || parsed.Has("-h")) {
-    std::fputs(kVerifyUsage, stdout);
-    return 0;
-  }
-  if (parsed.error.empty() && parsed.operands.size() != 1) parsed.error = "give one archive FILE";
-  backup::PassphraseSource source;
-  if (parsed.error.empty()) ParseFd(parsed, source, parsed.error);
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "logbook-tool verify: %s\n\n%s", parsed.error.c_str(), kVerifyUsage);
-    return 2;
-  }
+std::function<int()> DefineBackup(CLI::App& app) {
+  auto options = std::make_shared<BackupOptions>();
+  app.add_option("DIR", options->dir, "the folder of month files")->required();
+  app.add_option("--to", options->to, "the archive to write")->type_name("FILE")->required();
+  app.add_flag("--encrypt", options->encrypt, "encrypt the archive with a passphrase");
+  AddPassphraseFd(app, options->passphraseFd);
+  app.add_option("--unless-same-as", options->unlessSameAs,
+                 "write nothing when LAST is a sound plain archive of exactly the month files DIR\n"
+                 "holds now")
+      ->type_name("LAST");
+  app.footer(kBackupDetails);
+  return [options] { return Backup(*options); };
+}
+
+struct VerifyOptions {
+  std::string file, passphraseFd;
+};
+
+int Verify(const VerifyOptions& options) {
+  const backup::PassphraseSource source = PassphraseFrom(options.passphraseFd);
   if (!backup::InitCrypto()) {
     std::fprintf(stderr, "logbook-tool verify: libsodium cannot start\n");
     return 1;
   }
-  const std::string& path = parsed.operands[0];
+  const std::string& path = options.file;
   const backup::Archive archive = ReadArchiveFile(path, KeyFromPassphrase(source));
   if (archive.failure != backup::Failure::None) {
     std::fprintf(stderr, "logbook-tool verify: %s: %s\n", path.c_str(), archive.error.c_str());
@@ -272,76 +274,38 @@ int RunVerify(const std::vector<std::string>& args) {
   return 0;
 }
 
-// Writes `bytes` to a new hidden file in `dir` (a leading dot keeps it out of the log
-// book's list of months) with the mode the month file has or a new file gets, flushed
-// to the disk. Gives its path, or nothing with `error` told.
-std::optional<std::string> StageFile(const std::string& dir, const std::string& name, std::span<const std::uint8_t> bytes,
-                                     std::string& error) {
-  const std::string target = dir + "/" + name;
-  std::string temp = dir + "/." + name + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) {
-    error = "cannot create a temporary file in " + dir + ": " + std::strerror(errno);
-    return std::nullopt;
-  }
-  struct stat existing {};
-  mode_t mode = 0;
-  if (stat(target.c_str(), &existing) == 0) {
-    mode = existing.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  bool ok = fchmod(fd, mode) == 0;
-  for (std::size_t done = 0; ok && done < bytes.size();) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
-  ok = ok && fsync(fd) == 0;
-  if (!ok) error = "cannot write " + temp + ": " + std::strerror(errno);
-  if (close(fd) != 0 && ok) {
-    error = "cannot close " + temp + ": " + std::strerror(errno);
-    ok = false;
-  }
-  if (!ok) {
-    unlink(temp.c_str());
-    return std::nullopt;
-  }
-  return temp;
+std::function<int()> DefineVerify(CLI::App& app) {
+  auto options = std::make_shared<VerifyOptions>();
+  app.add_option("FILE", options->file, "the backup archive")->required();
+  AddPassphraseFd(app, options->passphraseFd);
+  app.footer(kVerifyDetails);
+  return [options] { return Verify(*options); };
 }
 
-// A month file held open for writing by the log book (or another restore) is locked.
-struct MonthLock {
-  int fd = -1;
-  ~MonthLock() {
-    if (fd >= 0) close(fd);
-  }
+struct RestoreOptions {
+  std::string file, into, passphraseFd;
+  bool overwrite = false;
 };
 
-int RunRestore(const std::vector<std::string>& args) {
-  tool::Arguments parsed = tool::ParseArguments(args, {"--help", "-h", "--overwrite"}, {"--into", "--passphrase-fd"});
-  if (parsed.Has("--help") || parsed.Has("-h")) {
-    std::fputs(kRestoreUsage, stdout);
-    return 0;
-  }
-  if (parsed.error.empty() && parsed.operands.size() != 1) parsed.error = "give one archive FILE";
-  if (parsed.error.empty() && (!parsed.Has("--into") || parsed.options["--into"].empty()))
-    parsed.error = "give the folder with --into DIR";
-  backup::PassphraseSource source;
-  if (parsed.error.empty()) ParseFd(parsed, source, parsed.error);
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "logbook-tool restore: %s\n\n%s", parsed.error.c_str(), kRestoreUsage);
-    return 2;
-  }
+// One month of the archive on its way into the folder.
+struct Restored {
+  const backup::ArchivedFile* file = nullptr;
+  std::string target;
+  bool exists = false;
+  mode_t mode = 0;
+  tool::FileLock lock;  // on the month it replaces, held until the restore is done
+  tool::StagedFile staged;
+};
+
+int Restore(const RestoreOptions& options) {
+  if (options.into.empty()) throw tool::UsageError("give the folder with --into DIR");
+  const backup::PassphraseSource source = PassphraseFrom(options.passphraseFd);
   if (!backup::InitCrypto()) {
     std::fprintf(stderr, "logbook-tool restore: libsodium cannot start\n");
     return 1;
   }
-  const std::string& path = parsed.operands[0];
-  const std::string& dir = parsed.options["--into"];
+  const std::string& path = options.file;
+  const std::string& dir = options.into;
   auto fail = [](const std::string& what) {
     std::fprintf(stderr, "logbook-tool restore: %s\n", what.c_str());
     return 1;
@@ -351,35 +315,50 @@ int RunRestore(const std::vector<std::string>& args) {
   if (archive.failure != backup::Failure::None) return fail(path + ": " + archive.error + "; nothing written");
 
   // Every decision is taken before the first byte is written.
-  std::vector<const backup::ArchivedFile*> toWrite;
-  std::vector<MonthLock> locks(archive.files.size());
+  std::vector<std::unique_ptr<Restored>> toWrite;
   std::vector<std::string> conflicts;
   std::size_t same = 0;
-  for (std::size_t i = 0; i < archive.files.size(); ++i) {
-    const backup::ArchivedFile& file = archive.files[i];
-    const std::string target = dir + "/" + file.name;
+  for (const backup::ArchivedFile& file : archive.files) {
+    auto work = std::make_unique<Restored>();
+    work->file = &file;
+    work->target = dir + "/" + file.name;
+    const std::string& target = work->target;
     struct stat info {};
     if (stat(target.c_str(), &info) != 0) {
       if (errno != ENOENT) return fail(target + ": " + std::strerror(errno) + "; nothing written");
-      toWrite.push_back(&file);
+      work->mode = tool::NewFileMode();
+      toWrite.push_back(std::move(work));
       continue;
     }
-    if (!S_ISREG(info.st_mode)) return fail(target + " is not a file; nothing written");
-    tool::FileBytes existing = tool::ReadWholeFile(target);
-    if (!existing.error.empty()) return fail(target + ": " + existing.error + "; nothing written");
+    if (!S_ISREG(info.st_mode))
+      return fail("not a month file: " + target + " is " + tool::FileKind(info.st_mode) + "; nothing written");
+    tool::FileBytes existing = tool::ReadWholeFile(target, tool::kLargestMonthBytes);
+    if (!existing.error.empty())
+      return fail((existing.refused ? "not a month file: " + target + " is " : target + ": ") + existing.error +
+                  "; nothing written");
     if (existing.bytes == file.bytes) {
       ++same;
       continue;
     }
-    if (!parsed.Has("--overwrite")) {
+    if (!options.overwrite) {
       conflicts.push_back(file.name);
       continue;
     }
-    locks[i].fd = open(target.c_str(), O_RDONLY | O_CLOEXEC);
-    if (locks[i].fd < 0) return fail(target + ": " + std::strerror(errno) + "; nothing written");
-    if (flock(locks[i].fd, LOCK_EX | LOCK_NB) != 0)
-      return fail(target + " is in use by another program (the log book?); nothing written");
-    toWrite.push_back(&file);
+    std::string error;
+    switch (work->lock.Take(target, error)) {
+      case tool::FileLock::Outcome::Locked: break;
+      case tool::FileLock::Outcome::Busy:
+        return fail(target + " is in use by another program (the log book?); nothing written");
+      case tool::FileLock::Outcome::Failed: return fail(error + "; nothing written");
+    }
+    // The name must still stand for the month that is locked.
+    struct stat locked {}, named {};
+    if (fstat(work->lock.fd(), &locked) != 0 || stat(target.c_str(), &named) != 0 || locked.st_dev != named.st_dev ||
+        locked.st_ino != named.st_ino)
+      return fail(target + " was replaced meanwhile; nothing written");
+    work->exists = true;
+    work->mode = locked.st_mode & 07777;
+    toWrite.push_back(std::move(work));
   }
   if (!conflicts.empty()) {
     std::string list;
@@ -393,41 +372,34 @@ int RunRestore(const std::vector<std::string>& args) {
   if (made) return fail(dir + ": " + made.message() + "; nothing written");
   // Every month is first written whole under a temporary name and flushed; only then
   // are they renamed, one by one, so a full disk stops the restore before any month
-  // is replaced. One flush of the folder at the end takes the new names to the disk.
-  std::vector<std::string> staged;
-  auto unstage = [&] {
-    for (const std::string& temp : staged) unlink(temp.c_str());
-  };
-  for (const backup::ArchivedFile* file : toWrite) {
-    std::string error;
-    std::optional<std::string> temp = StageFile(dir, file->name, file->bytes, error);
-    if (!temp) {
-      unstage();
-      return fail(error + "; nothing written");
-    }
-    staged.push_back(*temp);
-  }
-  for (std::size_t i = 0; i < staged.size(); ++i) {
-    const std::string target = dir + "/" + toWrite[i]->name;
-    if (rename(staged[i].c_str(), target.c_str()) != 0) {
-      const std::string error = std::strerror(errno);
-      staged.erase(staged.begin(), staged.begin() + static_cast<std::ptrdiff_t>(i));
-      unstage();
-      return fail("cannot rename " + staged.front() + " to " + target + ": " + error + "; " + std::to_string(i) +
-                  " of " + std::to_string(toWrite.size()) + " month files were restored before this, the rest were not");
-    }
-    std::printf("%s\n", target.c_str());
-  }
-  if (int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
-    fsync(dirFd);
-    close(dirFd);
+  // is replaced. A temporary that is not renamed goes with its StagedFile.
+  for (const auto& work : toWrite)
+    if (std::optional<std::string> failure = work->staged.Stage(work->target, work->file->bytes, work->mode))
+      return fail(*failure + "; nothing written");
+  for (std::size_t i = 0; i < toWrite.size(); ++i) {
+    Restored& work = *toWrite[i];
+    // A month that was not there must not replace one another program made meanwhile.
+    if (std::optional<std::string> failure = work.staged.Commit(!work.exists))
+      return fail(*failure + "; " + std::to_string(i) + " of " + std::to_string(toWrite.size()) +
+                  " month files were restored before this, the rest were not");
+    std::printf("%s\n", work.target.c_str());
   }
   std::printf("%s: %zu month files restored, %zu already the same\n", dir.c_str(), toWrite.size(), same);
   return 0;
 }
 
-const tool::Registration kBackup({"backup", "write every month file of a folder into one archive", RunBackup});
-const tool::Registration kVerify({"verify", "check every byte of a backup archive", RunVerify});
-const tool::Registration kRestore({"restore", "write the month files of a backup archive into a folder", RunRestore});
+std::function<int()> DefineRestore(CLI::App& app) {
+  auto options = std::make_shared<RestoreOptions>();
+  app.add_option("FILE", options->file, "the backup archive")->required();
+  app.add_option("--into", options->into, "the folder to write the month files into")->type_name("DIR")->required();
+  app.add_flag("--overwrite", options->overwrite, "replace month files that hold other contents");
+  AddPassphraseFd(app, options->passphraseFd);
+  app.footer(kRestoreDetails);
+  return [options] { return Restore(*options); };
+}
+
+const tool::Registration kBackup("backup", "write every month file of a folder into one archive", DefineBackup);
+const tool::Registration kVerify("verify", "check every byte of a backup archive", DefineVerify);
+const tool::Registration kRestore("restore", "write the month files of a backup archive into a folder", DefineRestore);
 
 }  // namespace

@@ -1,8 +1,12 @@
 // logbook-tool check: what is wrong with month files.
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "command.h"
 #include "gfx/charset.h"
@@ -10,10 +14,10 @@
 
 namespace {
 
-constexpr char kUsage[] =
-    "usage: logbook-tool check FILE.DTA...\n"
-    "\n"
+constexpr char kDetails[] =
     "Reports, one line each on standard output, what is wrong with month files:\n"
+    "  - an entry that is no month file at all: a directory, a FIFO, a device, a file\n"
+    "    larger than the largest month (31 records); it is not read;\n"
     "  - a name that is not a month file name (JAN1995.DTA: month code, four-digit year\n"
     "    from 1000, .DTA);\n"
     "  - a size that is not a whole number of 1310-byte day records;\n"
@@ -42,7 +46,11 @@ bool CheckFile(const std::string& path) {
     std::printf("%s: %s\n", path.c_str(), what.c_str());
     sound = false;
   };
-  tool::FileBytes file = tool::ReadWholeFile(path);
+  tool::FileBytes file = tool::ReadWholeFile(path, tool::kLargestMonthBytes);
+  if (file.refused) {
+    report("not a month file: " + file.error);
+    return false;
+  }
   if (!file.error.empty()) {
     std::fprintf(stderr, "logbook-tool check: %s: %s\n", path.c_str(), file.error.c_str());
     return false;
@@ -80,22 +88,17 @@ bool CheckFile(const std::string& path) {
   return sound;
 }
 
-int RunCheck(const std::vector<std::string>& args) {
-  tool::Arguments parsed = tool::ParseArguments(args, {"--help", "-h"}, {});
-  if (parsed.Has("--help") || parsed.Has("-h")) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (parsed.error.empty() && parsed.operands.empty()) parsed.error = "no month file given";
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "logbook-tool check: %s\n\n%s", parsed.error.c_str(), kUsage);
-    return 2;
-  }
-  bool allSound = true;
-  for (const std::string& path : parsed.operands) allSound = CheckFile(path) && allSound;
-  return allSound ? 0 : 1;
+std::function<int()> DefineCheck(CLI::App& app) {
+  auto files = std::make_shared<std::vector<std::string>>();
+  app.add_option("FILE.DTA", *files, "the month files")->required();
+  app.footer(kDetails);
+  return [files] {
+    bool allSound = true;
+    for (const std::string& path : *files) allSound = CheckFile(path) && allSound;
+    return allSound ? 0 : 1;
+  };
 }
 
-const tool::Registration kRegistration({"check", "report what is wrong with month files", RunCheck});
+const tool::Registration kRegistration("check", "report what is wrong with month files", DefineCheck);
 
 }  // namespace

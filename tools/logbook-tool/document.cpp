@@ -66,8 +66,8 @@ void ScanFolder(const std::string& folder, std::vector<Found>& found, std::vecto
   for (; it != end; it.increment(error)) {
     const std::string fileName = it->path().filename().string();
     const std::optional<MonthName> name = ParseMonthName(fileName);
-    if (!name || !it->is_regular_file(error)) continue;
-    found.push_back({*name, (fs::path(folder) / fileName).string()});
+    // What bears a month's name but is no month file is refused by its reader, and told.
+    if (name) found.push_back({*name, (fs::path(folder) / fileName).string()});
   }
   if (error) problems.push_back(folder + ": " + error.message());
 }
@@ -97,7 +97,9 @@ Collected CollectDocument(const DocumentRequest& request) {
   std::vector<std::string> folders;
   for (const std::string& operand : request.operands) {
     std::error_code error;
-    const bool folder = fs::is_directory(operand, error);
+    // Something with a month's name is a month file, whatever it turns out to be.
+    const std::optional<MonthName> name = ParseMonthName(BaseName(operand));
+    const bool folder = !name && fs::is_directory(operand, error);
     if (folder) {
       folders.push_back(operand);
     } else if (ranged) {
@@ -109,7 +111,6 @@ Collected CollectDocument(const DocumentRequest& request) {
       const fs::path parent = fs::path(operand).parent_path();
       folders.push_back(parent.empty() ? "." : parent.string());
     } else {
-      const std::optional<MonthName> name = ParseMonthName(BaseName(operand));
       // LoadMonthFile says why a name is not a month's.
       found.push_back({name.value_or(MonthName{}), operand});
     }
@@ -141,7 +142,7 @@ Collected CollectDocument(const DocumentRequest& request) {
     readPaths.push_back(key);
     LoadedMonth month = LoadMonthFile(f.path);
     if (!month.error.empty()) {
-      result.problems.push_back(f.path + ": " + month.error);
+      result.problems.push_back(month.refused ? month.error : f.path + ": " + month.error);
       continue;
     }
     const auto [slot, fresh] = monthPaths.emplace(std::pair(month.name.year, month.name.month), f.path);

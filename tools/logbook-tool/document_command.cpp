@@ -2,8 +2,13 @@
 
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <tuple>
 
+#include "command.h"
 #include "document.h"
 #include "document_command.h"
 #include "month_data.h"
@@ -18,38 +23,36 @@ void Tell(const char* command, const std::vector<std::string>& problems) {
 
 std::optional<std::string> WriteOut(const std::string& out, std::span<const std::uint8_t> bytes) {
   if (!out.empty()) return WriteFileAtomically(out, bytes);
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return "cannot write the standard output";
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
+    std::string failure = "cannot write the standard output";
+    if (errno != 0) failure += std::string(": ") + std::strerror(errno);
+    std::clearerr(stdout);  // told here; main need not tell it again
+    return failure;
+  }
   return std::nullopt;
 }
 
 }  // namespace
 
-int RunPrintDocument(const Arguments& parsed, const char* usage) {
-  std::string error = parsed.error;
+int RunPrintDocument(const PrintDocumentOptions& options) {
   DocumentRequest request;
-  request.operands = parsed.operands;
-  request.allDays = parsed.Has("--all-days");
-  for (const char* option : {"--from", "--to"}) {
-    if (!error.empty() || !parsed.Has(option)) continue;
-    const std::optional<CivilDate> date = ParseIsoDate(parsed.options.at(option));
-    if (!date) error = std::string(option) + " takes a date of the Common Era as YYYY-MM-DD";
-    (std::string(option) == "--from" ? request.from : request.to) = date;
+  request.operands = options.operands;
+  request.allDays = options.allDays;
+  for (const auto& [option, text, date] : {std::tuple("--from", &options.from, &request.from),
+                                           std::tuple("--to", &options.to, &request.to)}) {
+    if (text->empty()) continue;
+    *date = ParseIsoDate(*text);
+    if (!*date) throw UsageError(std::string(option) + " takes a date of the Common Era as YYYY-MM-DD");
   }
-  if (error.empty() && request.from && request.to && *request.to < *request.from)
-    error = "--to is before --from";
-  if (error.empty() && request.operands.empty()) error = "give a month file or a folder of them";
-  const std::string out = parsed.Has("--out") ? parsed.options.at("--out") : "";
-  if (error.empty() && !out.empty()) {
+  if (request.from && request.to && *request.to < *request.from) throw UsageError("--to is before --from");
+  const std::string& out = options.out;
+  if (!out.empty()) {
     std::string extension = out.size() >= 4 ? out.substr(out.size() - 4) : "";
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (extension != ".pdf") error = "a document is written as PDF: --out takes a file ending in .pdf";
+    if (extension != ".pdf") throw UsageError("a document is written as PDF: --out takes a file ending in .pdf");
   }
-  if (error.empty() && out.empty() && isatty(STDOUT_FILENO)) error = "the PDF would go to the terminal; give --out";
-  if (!error.empty()) {
-    std::fprintf(stderr, "logbook-tool print: %s\n\n%s", error.c_str(), usage);
-    return 2;
-  }
+  if (out.empty() && isatty(STDOUT_FILENO)) throw UsageError("the PDF would go to the terminal; give --out");
 
   Collected collected = CollectDocument(request);
   Tell("print", collected.problems);

@@ -9,8 +9,14 @@
 namespace tool {
 
 // print with no day: the months of the operands as an A4 PDF (--out FILE.pdf, or the
-// standard output), --from/--to and --all-days as parsed.
-int RunPrintDocument(const Arguments& parsed, const char* usage);
+// standard output). Wrong arguments throw UsageError.
+struct PrintDocumentOptions {
+  std::vector<std::string> operands;
+  std::string from, to;  // YYYY-MM-DD, or empty
+  bool allDays = false;
+  std::string out;
+};
+int RunPrintDocument(const PrintDocumentOptions& options);
 // export --format html: one HTML page of the files on the standard output.
 int RunHtmlExport(const std::vector<std::string>& files, bool allDays);
 

@@ -1,8 +1,13 @@
 // logbook-tool export: month files as text, Markdown, CSV, JSON or HTML in UTF-8.
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include "command.h"
 #include "document_command.h"
@@ -11,9 +16,7 @@
 
 namespace {
 
-constexpr char kUsage[] =
-    "usage: logbook-tool export FILE.DTA... [--format text|markdown|csv|json|html] [--all-days]\n"
-    "\n"
+constexpr char kDetails[] =
     "Writes the entries of month files to standard output in UTF-8, day by day: the date\n"
     "(Common Era, ISO 8601, and Buddhist Era), the day of the month, each slot's times\n"
     "(06.00-07.59 ... 24.00-05.59) and its entry. Days without entries are left out unless\n"
@@ -35,9 +38,11 @@ constexpr char kUsage[] =
     "\n"
     "CSV and JSON are what `logbook-tool import` reads back.\n"
     "\n"
-    "Exit status: 0 when every file was exported whole; 1 when a file could not be read\n"
-    "or was damaged, or an entry held codes that have no character (they are written as\n"
-    "U+FFFD); 2 for wrong arguments.\n";
+    "Exit status: 0 when every file was exported whole; 1 when a file could not be read,\n"
+    "was damaged or was not a month file at all (a directory, a FIFO, a device, a file\n"
+    "larger than a month: reported, and the others exported), when an entry held codes\n"
+    "that have no character (they are written as U+FFFD), or when the output could not\n"
+    "be written; 2 for wrong arguments.\n";
 
 enum class Format { Text, Markdown, Csv, Json };
 
@@ -92,15 +97,15 @@ class Exporter {
         break;
       }
       case Format::Json: {
-        std::string line = "{\"file\":" + tool::JsonString(file) + ",\"date\":\"" + date + "\",\"date_be\":\"" + dateBE +
-                           "\",\"day\":" + std::to_string(day) + ",\"entries\":[";
-        for (std::size_t i = 0; i < slots.size(); ++i) {
-          const Slot& slot = slots[i];
-          line += (i ? ",{\"slot\":" : "{\"slot\":") + std::to_string(slot.number) + ",\"from\":\"" +
-                  tool::SlotFrom(slot.number) + "\",\"to\":\"" + tool::SlotTo(slot.number) +
-                  "\",\"text\":" + tool::JsonString(slot.text) + "}";
-        }
-        Put(line + "]}\n");
+        // Members in this order, one object per line.
+        nlohmann::ordered_json object = {
+            {"file", file}, {"date", date}, {"date_be", dateBE}, {"day", day}, {"entries", nlohmann::ordered_json::array()}};
+        for (const Slot& slot : slots)
+          object["entries"].push_back({{"slot", slot.number},
+                                       {"from", tool::SlotFrom(slot.number)},
+                                       {"to", tool::SlotTo(slot.number)},
+                                       {"text", slot.text}});
+        Put(object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
         break;
       }
     }
@@ -113,38 +118,28 @@ class Exporter {
   bool firstFile_ = true;
 };
 
-int RunExport(const std::vector<std::string>& args) {
-  tool::Arguments parsed = tool::ParseArguments(args, {"--help", "-h", "--all-days"}, {"--format"});
-  if (parsed.Has("--help") || parsed.Has("-h")) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  Format format = Format::Text;
-  bool html = false;
-  if (parsed.error.empty() && parsed.Has("--format")) {
-    const std::string& name = parsed.options["--format"];
-    if (name == "text") format = Format::Text;
-    else if (name == "markdown" || name == "md") format = Format::Markdown;
-    else if (name == "csv") format = Format::Csv;
-    else if (name == "json") format = Format::Json;
-    else if (name == "html") html = true;
-    else parsed.error = "unknown format '" + name + "' (text, markdown, csv, json or html)";
-  }
-  if (parsed.error.empty() && parsed.operands.empty()) parsed.error = "no month file given";
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "logbook-tool export: %s\n\n%s", parsed.error.c_str(), kUsage);
-    return 2;
-  }
-  const bool allDays = parsed.Has("--all-days");
-  if (html) return tool::RunHtmlExport(parsed.operands, allDays);
+struct ExportOptions {
+  std::vector<std::string> files;
+  std::string format = "text";
+  bool allDays = false;
+};
+
+int Export(const ExportOptions& options) {
+  const bool allDays = options.allDays;
+  if (options.format == "html") return tool::RunHtmlExport(options.files, allDays);
+  const Format format = options.format == "markdown" || options.format == "md" ? Format::Markdown
+                        : options.format == "csv"                              ? Format::Csv
+                        : options.format == "json"                             ? Format::Json
+                                                                               : Format::Text;
 
   int status = 0;
   Exporter exporter(format);
   exporter.Begin();
-  for (const std::string& path : parsed.operands) {
+  for (const std::string& path : options.files) {
     tool::LoadedMonth month = tool::LoadMonthFile(path);
     if (!month.error.empty()) {
-      std::fprintf(stderr, "logbook-tool export: %s: %s\n", path.c_str(), month.error.c_str());
+      if (month.refused) std::fprintf(stderr, "logbook-tool export: %s\n", month.error.c_str());
+      else std::fprintf(stderr, "logbook-tool export: %s: %s\n", path.c_str(), month.error.c_str());
       status = 1;
       continue;
     }
@@ -172,13 +167,24 @@ int RunExport(const std::vector<std::string>& args) {
       if (!slots.empty() || allDays) exporter.Day(name, month.name, day, slots);
     }
   }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "logbook-tool export: cannot write the output\n");
-    return 1;
-  }
-  return status;
+  return status;  // main finds out whether the output arrived
 }
 
-const tool::Registration kRegistration({"export", "write month files as text, Markdown, CSV, JSON or HTML", RunExport});
+std::function<int()> DefineExport(CLI::App& app) {
+  auto options = std::make_shared<ExportOptions>();
+  app.add_option("FILE.DTA", options->files, "the month files")->required();
+  app.add_option("--format", options->format, "text (the default), markdown, csv, json or html")
+      ->type_name("text|markdown|csv|json|html")
+      ->check([](const std::string& name) -> std::string {
+        for (const char* known : {"text", "markdown", "md", "csv", "json", "html"})
+          if (name == known) return "";
+        return "unknown format '" + name + "' (text, markdown, csv, json or html)";
+      });
+  app.add_flag("--all-days", options->allDays, "days without entries too");
+  app.footer(kDetails);
+  return [options] { return Export(*options); };
+}
+
+const tool::Registration kRegistration("export", "write month files as text, Markdown, CSV, JSON or HTML", DefineExport);
 
 }  // namespace

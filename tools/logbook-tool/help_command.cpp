@@ -6,11 +6,16 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "command.h"
 #include "month_data.h"
@@ -18,9 +23,7 @@
 
 namespace {
 
-constexpr char kUsage[] =
-    "usage: logbook-tool help TEXT.txt OUTPUT.VGA\n"
-    "\n"
+constexpr char kDetails[] =
     "Writes the help text as the help file (HELP.VGA): one 1610-byte record per page,\n"
     "ten line slots of 161 bytes each (a length byte, then the line, then zeros).\n"
     "\n"
@@ -108,34 +111,34 @@ std::optional<std::vector<Page>> LayOut(const std::string& path, std::istream& i
   return pages;
 }
 
-int RunHelp(const std::vector<std::string>& args) {
-  for (const auto& arg : args) {
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-  }
-  if (args.size() != 2) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
-  std::ifstream in(args[0], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "logbook-tool help: cannot read %s\n", args[0].c_str());
+int Help(const std::string& input, const std::string& output) {
+  // A help text of a thousand pages is far below this.
+  constexpr std::size_t kLargestText = std::size_t{4} << 20;
+  tool::FileBytes text = tool::ReadWholeFile(input, kLargestText);
+  if (!text.error.empty()) {
+    std::fprintf(stderr, "logbook-tool help: cannot read %s: %s\n", input.c_str(), text.error.c_str());
     return 1;
   }
-  std::optional<std::vector<Page>> pages = LayOut(args[0], in);
+  std::istringstream in(std::string(text.bytes.begin(), text.bytes.end()));
+  std::optional<std::vector<Page>> pages = LayOut(input, in);
   if (!pages) return 1;
   std::vector<std::uint8_t> bytes;
   for (const Page& page : *pages) bytes.insert(bytes.end(), page.begin(), page.end());
-  if (auto failure = tool::WriteFileAtomically(args[1], bytes)) {
-    std::fprintf(stderr, "logbook-tool help: cannot write %s: %s\n", args[1].c_str(), failure->c_str());
+  if (auto failure = tool::WriteFileAtomically(output, bytes)) {
+    std::fprintf(stderr, "logbook-tool help: cannot write %s: %s\n", output.c_str(), failure->c_str());
     return 1;
   }
   return 0;
 }
 
-const tool::Registration kRegistration(
-    {"help", "build the help file (HELP.VGA) from a UTF-8 help text", RunHelp});
+std::function<int()> DefineHelp(CLI::App& app) {
+  auto files = std::make_shared<std::pair<std::string, std::string>>();
+  app.add_option("TEXT.txt", files->first, "the help text, UTF-8")->required();
+  app.add_option("OUTPUT.VGA", files->second, "the help file to write")->required();
+  app.footer(kDetails);
+  return [files] { return Help(files->first, files->second); };
+}
+
+const tool::Registration kRegistration("help", "build the help file (HELP.VGA) from a UTF-8 help text", DefineHelp);
 
 }  // namespace

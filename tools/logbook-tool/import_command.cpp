@@ -3,26 +3,30 @@
 
 #include <dirent.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cmath>
+#include <cerrno>
 #include <cstring>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <map>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
 #include "command.h"
 #include "gfx/charset.h"
+#include "import_reader.h"
 #include "month_data.h"
 
 namespace {
 
-constexpr char kUsage[] =
-    "usage: logbook-tool import FILE.csv|FILE.json [--into DIR] [--overwrite]\n"
-    "\n"
+constexpr char kDetails[] =
     "Puts the entries of a CSV or JSON file, as `logbook-tool export` writes them, into\n"
     "the month files of DIR (default: the current directory). A month that has no file\n"
     "yet gets a new one, as the log book makes it: one empty 1310-byte record per day.\n"
@@ -34,160 +38,20 @@ constexpr char kUsage[] =
     "one per line (NDJSON), or in an array.\n"
     "\n"
     "Nothing is written when anything is wrong; every problem is reported with its line:\n"
-    "a text with a character the log book's code cannot hold, or longer than 130 bytes in\n"
-    "that code; a day or slot the month does not have; a month file that is damaged; an\n"
-    "entry that already holds a different text (give --overwrite to replace such entries,\n"
-    "an empty text then clears one). Each month file is replaced in one step: a complete\n"
-    "copy is written beside it, flushed to the disk and renamed over it.\n"
+    "a text that is not valid UTF-8, that has a character the log book's code cannot hold,\n"
+    "that takes more than 130 bytes in that code, or that is wider than the 68 cells the\n"
+    "day page shows (the most day entry lets one type; marks above and below a letter take\n"
+    "no cell); a day or slot the month does not have; a month file that is damaged, is\n"
+    "not a regular file or is a symbolic link; an entry that already holds a different\n"
+    "text (give --overwrite to replace such entries, an empty text then clears one).\n"
+    "\n"
+    "Each month file is replaced in one step: a complete copy is written beside it under\n"
+    "a name of its own, flushed to the disk and renamed over it. While it does that it\n"
+    "holds the month's lock; when the log book has a day of that month open (or another\n"
+    "logbook-tool is writing it) import says so and writes nothing.\n"
     "\n"
     "Exit status: 0 when everything was imported, 1 when nothing was because of a problem\n"
     "in the input or the month files, 2 for wrong arguments.\n";
-
-// One entry to put in place, or with no slot a month file that must exist.
-struct Assignment {
-  int line = 0;
-  tool::MonthName month;
-  int day = 0;
-  int slot = 0;  // 0: none
-  std::vector<std::uint8_t> code;
-};
-
-class Importer {
- public:
-  explicit Importer(std::string source) : source_(std::move(source)) {}
-
-  // Line 0: the message names its own place.
-  void Error(int line, const std::string& message) {
-    errors_.emplace_back(line, source_ + ":" + (line > 0 ? std::to_string(line) + ":" : "") + " " + message);
-  }
-  // In the order of the input.
-  std::vector<std::string> errors() const {
-    std::vector<std::pair<int, std::string>> sorted = errors_;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::string> out;
-    for (auto& [line, message] : sorted) out.push_back(message);
-    return out;
-  }
-  std::vector<Assignment>& assignments() { return assignments_; }
-
-  // Checks one entry's fields and keeps it.
-  bool Add(int line, const std::string& file, std::optional<long> day, std::optional<long> slot, const std::string* text,
-           const std::string* date = nullptr, const std::string* dateBE = nullptr) {
-    std::optional<tool::MonthName> month = tool::ParseMonthName(file);
-    if (!month) return Fail(line, "'" + file + "' is not a month file name (such as JAN1995.DTA)");
-    if (!day || *day < 1 || *day > month->days)
-      return Fail(line, "the day must be a number from 1 to " + std::to_string(month->days) + " for " + month->canonical);
-    if (date && !date->empty() && *date != tool::IsoDate(month->year, month->month, static_cast<int>(*day)))
-      return Fail(line, "the date " + *date + " is not day " + std::to_string(*day) + " of " + month->canonical);
-    if (dateBE && !dateBE->empty() &&
-        *dateBE != tool::IsoDate(month->year + monthlog::kEraOffset, month->month, static_cast<int>(*day)))
-      return Fail(line, "the date " + *dateBE + " (BE) is not day " + std::to_string(*day) + " of " + month->canonical);
-    Assignment assignment{line, *month, static_cast<int>(*day), 0, {}};
-    if (slot) {
-      if (*slot < 1 || *slot > monthlog::kSlotCount) return Fail(line, "the slot must be a number from 1 to 10");
-      assignment.slot = static_cast<int>(*slot);
-      tool::Encoded encoded = tool::EncodeText(text ? *text : "");
-      if (!encoded.error.empty()) return Fail(line, encoded.error);
-      assignment.code = std::move(encoded.code);
-    }
-    assignments_.push_back(std::move(assignment));
-    return true;
-  }
-
- private:
-  bool Fail(int line, const std::string& message) {
-    Error(line, message);
-    return false;
-  }
-
-  std::string source_;
-  std::vector<std::pair<int, std::string>> errors_;
-  std::vector<Assignment> assignments_;
-};
-
-std::optional<long> WholeNumber(const std::string& text) {
-  if (text.empty() || text.size() > 6 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
-  return std::stol(text);
-}
-
-void ReadCsv(std::string_view text, Importer& importer) {
-  tool::CsvTable table = tool::ParseCsv(text);
-  if (!table.error.empty()) {
-    importer.Error(0, table.error);
-    return;
-  }
-  if (table.records.empty()) return;
-  const std::vector<std::string>& header = table.records[0].fields;
-  auto column = [&](const char* name) -> std::optional<std::size_t> {
-    auto it = std::find(header.begin(), header.end(), name);
-    return it == header.end() ? std::nullopt : std::optional<std::size_t>(it - header.begin());
-  };
-  const auto file = column("file"), day = column("day"), slot = column("slot"), text_ = column("text");
-  const auto date = column("date"), dateBE = column("date_be");
-  if (!file || !day || !slot || !text_) {
-    importer.Error(table.records[0].line, "the header row must name the columns file, day, slot and text");
-    return;
-  }
-  for (std::size_t r = 1; r < table.records.size(); ++r) {
-    const tool::CsvRecord& record = table.records[r];
-    if (record.fields.size() != header.size()) {
-      importer.Error(record.line, std::to_string(record.fields.size()) + " fields where the header has " +
-                                      std::to_string(header.size()));
-      continue;
-    }
-    const std::string& slotText = record.fields[*slot];
-    std::optional<long> slotNumber = WholeNumber(slotText);
-    if (!slotText.empty() && !slotNumber) slotNumber = -1;
-    importer.Add(record.line, record.fields[*file], WholeNumber(record.fields[*day]), slotNumber,
-                 &record.fields[*text_], date ? &record.fields[*date] : nullptr,
-                 dateBE ? &record.fields[*dateBE] : nullptr);
-  }
-}
-
-std::optional<long> JsonWhole(const tool::JsonValue* value) {
-  const double* number = value ? std::get_if<double>(&value->value) : nullptr;
-  if (!number || std::floor(*number) != *number || std::fabs(*number) > 1e6) return std::nullopt;
-  return static_cast<long>(*number);
-}
-const std::string* JsonText(const tool::JsonValue* value) {
-  return value ? std::get_if<std::string>(&value->value) : nullptr;
-}
-
-void ReadJsonDay(const tool::JsonValue& day, Importer& importer) {
-  if (!std::holds_alternative<tool::JsonObject>(day.value))
-    return importer.Error(day.line, "each day must be a JSON object");
-  const std::string* file = JsonText(day.Find("file"));
-  if (!file) return importer.Error(day.line, "the day has no \"file\"");
-  const std::optional<long> dayNumber = JsonWhole(day.Find("day"));
-  const tool::JsonValue* entries = day.Find("entries");
-  const auto* list = entries ? std::get_if<tool::JsonArray>(&entries->value) : nullptr;
-  if (entries && !list) return importer.Error(entries->line, "\"entries\" must be an array");
-  const std::string* date = JsonText(day.Find("date"));
-  const std::string* dateBE = JsonText(day.Find("date_be"));
-  if (!importer.Add(day.line, *file, dayNumber, std::nullopt, nullptr, date, dateBE) || !list) return;
-  for (const tool::JsonValue& entry : *list) {
-    const std::string* text = JsonText(entry.Find("text"));
-    if (!text) {
-      importer.Error(entry.line, "each entry needs a \"slot\" and a \"text\"");
-      continue;
-    }
-    std::optional<long> slot = JsonWhole(entry.Find("slot"));
-    importer.Add(entry.line, *file, dayNumber, slot ? slot : std::optional<long>(-1), text);
-  }
-}
-
-void ReadJson(std::string_view text, Importer& importer) {
-  tool::JsonDocument document = tool::ParseJsonSequence(text);
-  if (!document.error.empty()) return importer.Error(0, document.error);
-  for (const tool::JsonValue& value : document.values) {
-    if (const auto* array = std::get_if<tool::JsonArray>(&value.value)) {
-      for (const tool::JsonValue& day : *array) ReadJsonDay(day, importer);
-    } else {
-      ReadJsonDay(value, importer);
-    }
-  }
-}
 
 // The file of a month in `dir`: the one already there under any case, as DOS would
 // find it, or the program's upper-case name.
@@ -213,22 +77,71 @@ struct MonthWork {
   bool changed = false;
   int entries = 0;  // entries written
   bool usable = true;
+  mode_t mode = 0;
+  tool::FileLock lock;  // held from reading the month until its replacement is in place
 };
 
-int RunImport(const std::vector<std::string>& args) {
-  tool::Arguments parsed = tool::ParseArguments(args, {"--help", "-h", "--overwrite"}, {"--into"});
-  if (parsed.Has("--help") || parsed.Has("-h")) {
-    std::fputs(kUsage, stdout);
-    return 0;
+enum class Opened { Ok, Refused, Busy };
+
+// Finds out what stands at the month's name and, for a month file, takes its lock and
+// reads it. `error` says what is wrong unless Ok.
+Opened OpenMonth(MonthWork& work, std::string& error) {
+  struct stat st {};
+  if (lstat(work.path.c_str(), &st) != 0) {
+    if (errno != ENOENT) {
+      error = work.path + ": " + std::strerror(errno);
+      return Opened::Refused;
+    }
+    work.exists = false;
+    return Opened::Ok;
   }
-  if (parsed.error.empty() && parsed.operands.size() != 1) parsed.error = "give one CSV or JSON file";
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "logbook-tool import: %s\n\n%s", parsed.error.c_str(), kUsage);
-    return 2;
+  work.exists = true;
+  if (S_ISLNK(st.st_mode)) {
+    // Replacing the link would part it from the file it points to; writing through it
+    // is what no writer here does.
+    struct stat target {};
+    const std::string to = stat(work.path.c_str(), &target) == 0 ? " to " + tool::FileKind(target.st_mode) : "";
+    error = work.path + " is a symbolic link" + to +
+            "; import writes no month through a link (import into the folder of the file it points to)";
+    return Opened::Refused;
   }
-  const std::string& source = parsed.operands[0];
-  const std::string dir = parsed.Has("--into") ? parsed.options["--into"] : ".";
-  const bool overwrite = parsed.Has("--overwrite");
+  if (!S_ISREG(st.st_mode)) {
+    error = "not a month file: " + work.path + " is " + tool::FileKind(st.st_mode);
+    return Opened::Refused;
+  }
+  switch (work.lock.Take(work.path, error)) {
+    case tool::FileLock::Outcome::Locked: break;
+    case tool::FileLock::Outcome::Busy: return Opened::Busy;
+    case tool::FileLock::Outcome::Failed: return Opened::Refused;
+  }
+  tool::FileBytes file = tool::ReadOpenFile(work.lock.fd(), tool::kLargestMonthBytes);
+  if (!file.error.empty()) {
+    error = (file.refused ? "not a month file: " + work.path + " is " : work.path + ": ") + file.error;
+    return Opened::Refused;
+  }
+  // The name must still stand for the file that is locked; another writer may have put
+  // a new month in its place before the lock was ours.
+  struct stat locked {}, named {};
+  if (fstat(work.lock.fd(), &locked) != 0 || stat(work.path.c_str(), &named) != 0 || locked.st_dev != named.st_dev ||
+      locked.st_ino != named.st_ino) {
+    error = work.path + " was replaced while it was being read; try again";
+    return Opened::Refused;
+  }
+  work.bytes = std::move(file.bytes);
+  work.mode = locked.st_mode & 07777;
+  return Opened::Ok;
+}
+
+struct ImportOptions {
+  std::string source;
+  std::string dir = ".";
+  bool overwrite = false;
+};
+
+int Import(const ImportOptions& options) {
+  const std::string& source = options.source;
+  const std::string& dir = options.dir;
+  const bool overwrite = options.overwrite;
   struct stat dirStat {};
   if (stat(dir.c_str(), &dirStat) != 0 || !S_ISDIR(dirStat.st_mode)) {
     std::fprintf(stderr, "logbook-tool import: %s is not a directory\n", dir.c_str());
@@ -236,45 +149,46 @@ int RunImport(const std::vector<std::string>& args) {
   }
   tool::FileBytes input = tool::ReadWholeFile(source);
   if (!input.error.empty()) {
-    std::fprintf(stderr, "logbook-tool import: %s: %s\n", source.c_str(), input.error.c_str());
+    std::fprintf(stderr, "logbook-tool import: %s%s: %s\n", input.refused ? "not a CSV or JSON file: " : "",
+                 source.c_str(), input.error.c_str());
     return 1;
   }
   const std::string_view text(reinterpret_cast<const char*>(input.bytes.data()), input.bytes.size());
 
-  Importer importer(source);
-  const std::size_t dot = source.find_last_of('.');
-  std::string extension = dot == std::string::npos ? "" : source.substr(dot + 1);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  const std::size_t first = text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
-  const bool json = extension == "json" || extension == "ndjson" || extension == "jsonl" ||
-                    (extension != "csv" && first != std::string_view::npos && (text[first] == '{' || text[first] == '['));
-  if (json) ReadJson(text, importer);
-  else ReadCsv(text, importer);
+  tool::Importer importer(source);
+  if (tool::IsJsonInput(source, text)) tool::ReadImportJson(text, importer);
+  else tool::ReadImportCsv(text, importer);
 
   std::map<std::string, MonthWork> months;  // by canonical name
-  std::map<std::tuple<std::string, int, int>, const Assignment*> seen;
-  for (const Assignment& a : importer.assignments()) {
+  std::map<std::tuple<std::string, int, int>, const tool::Assignment*> seen;
+  for (const tool::Assignment& a : importer.assignments()) {
     auto [it, isNew] = months.try_emplace(a.month.canonical);
     MonthWork& work = it->second;
     if (isNew) {
       work.path = MonthPath(dir, a.month.canonical);
-      struct stat st {};
-      work.exists = stat(work.path.c_str(), &st) == 0;
-      if (work.exists) {
-        tool::FileBytes file = tool::ReadWholeFile(work.path);
-        if (!file.error.empty()) {
-          importer.Error(a.line, work.path + ": " + file.error);
+      std::string error;
+      switch (OpenMonth(work, error)) {
+        case Opened::Busy:
+          std::fprintf(stderr,
+                       "logbook-tool import: %s is in use: the log book (or another logbook-tool) is writing it; "
+                       "nothing was written\n",
+                       work.path.c_str());
+          return 1;
+        case Opened::Refused:
+          importer.Error(a.line, error);
           work.usable = false;
-        } else if (file.bytes.size() % monthlog::kDayRecordBytes != 0 ||
-                   file.bytes.size() / monthlog::kDayRecordBytes < static_cast<std::size_t>(a.month.days)) {
-          importer.Error(a.line, work.path + " is damaged (" + std::to_string(file.bytes.size()) +
-                                     " bytes); see logbook-tool check");
-          work.usable = false;
-        }
-        work.bytes = std::move(file.bytes);
-      } else {
-        work.bytes.assign(static_cast<std::size_t>(a.month.days) * monthlog::kDayRecordBytes, 0);
-        work.changed = true;
+          break;
+        case Opened::Ok:
+          if (!work.exists) {
+            work.bytes.assign(static_cast<std::size_t>(a.month.days) * monthlog::kDayRecordBytes, 0);
+            work.changed = true;
+          } else if (work.bytes.size() % monthlog::kDayRecordBytes != 0 ||
+                     work.bytes.size() / monthlog::kDayRecordBytes < static_cast<std::size_t>(a.month.days)) {
+            importer.Error(a.line, work.path + " is damaged (" + std::to_string(work.bytes.size()) +
+                                       " bytes); see logbook-tool check");
+            work.usable = false;
+          }
+          break;
       }
     }
     if (!work.usable || a.slot == 0) continue;
@@ -312,7 +226,15 @@ int RunImport(const std::vector<std::string>& args) {
   int status = 0;
   for (auto& [name, work] : months) {
     if (!work.changed) continue;
-    if (std::optional<std::string> failure = tool::WriteFileAtomically(work.path, work.bytes)) {
+    tool::StagedFile staged;
+    std::optional<std::string> failure = staged.Stage(work.path, work.bytes, work.exists ? work.mode : tool::NewFileMode());
+    // Locked before it takes the name, so the name never stands for a month that is
+    // open to another writer while import is at it.
+    if (!failure && flock(staged.fd(), LOCK_EX | LOCK_NB) != 0)
+      failure = std::string("cannot lock the new ") + work.path + ": " + std::strerror(errno);
+    // A month that was not there must not replace one that another program made meanwhile.
+    if (!failure) failure = staged.Commit(!work.exists);
+    if (failure) {
       std::fprintf(stderr, "logbook-tool import: %s\n", failure->c_str());
       status = 1;
       continue;
@@ -323,6 +245,15 @@ int RunImport(const std::vector<std::string>& args) {
   return status;
 }
 
-const tool::Registration kRegistration({"import", "put entries from CSV or JSON into month files", RunImport});
+std::function<int()> DefineImport(CLI::App& app) {
+  auto options = std::make_shared<ImportOptions>();
+  app.add_option("FILE.csv|FILE.json", options->source, "the entries, as export writes them")->required();
+  app.add_option("--into", options->dir, "the folder of the month files (default: the current one)")->type_name("DIR");
+  app.add_flag("--overwrite", options->overwrite, "replace entries that hold another text");
+  app.footer(kDetails);
+  return [options] { return Import(*options); };
+}
+
+const tool::Registration kRegistration("import", "put entries from CSV or JSON into month files", DefineImport);
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include <nlohmann/json.hpp>
 
 #include "gfx/charset.h"
 
@@ -58,68 +58,6 @@ std::string SlotFrom(int slot) { return Label(slot, true); }
 std::string SlotTo(int slot) { return Label(slot, false); }
 std::string SlotRange(int slot) { return SlotFrom(slot) + "-" + SlotTo(slot); }
 
-FileBytes ReadWholeFile(const std::string& path) {
-  FileBytes result;
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    result.error = std::strerror(errno != 0 ? errno : ENOENT);
-    return result;
-  }
-  result.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) result.error = "read error";
-  return result;
-}
-
-std::optional<std::string> WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-  // A leading dot and a suffix after the extension keep a half-written file out of the
-  // program's list of month files.
-  std::string temp = (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + "." + BaseName(path) + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return "cannot create a temporary file in " + dir + ": " + std::strerror(errno);
-  auto fail = [&](const char* what) {
-    std::string message = std::string(what) + " " + temp + ": " + std::strerror(errno);
-    close(fd);
-    unlink(temp.c_str());
-    return message;
-  };
-  struct stat existing {};
-  mode_t mode = 0;
-  if (stat(path.c_str(), &existing) == 0) {
-    mode = existing.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  if (fchmod(fd, mode) != 0) return fail("cannot set the mode of");
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail("cannot write");
-    done += static_cast<std::size_t>(n);
-  }
-  if (fsync(fd) != 0) return fail("cannot flush");
-  if (close(fd) != 0) {
-    unlink(temp.c_str());
-    return "cannot close " + temp + ": " + std::strerror(errno);
-  }
-  if (rename(temp.c_str(), path.c_str()) != 0) {
-    std::string message = "cannot rename " + temp + " to " + path + ": " + std::strerror(errno);
-    unlink(temp.c_str());
-    return message;
-  }
-  // The new name itself must reach the disk too.
-  if (int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY); dirFd >= 0) {
-    fsync(dirFd);
-    close(dirFd);
-  }
-  return std::nullopt;
-}
-
 LoadedMonth LoadMonthFile(const std::string& path) {
   LoadedMonth month;
   std::optional<MonthName> name = ParseMonthName(BaseName(path));
@@ -128,9 +66,10 @@ LoadedMonth LoadMonthFile(const std::string& path) {
     return month;
   }
   month.name = *name;
-  FileBytes file = ReadWholeFile(path);
+  FileBytes file = ReadWholeFile(path, kLargestMonthBytes);
   if (!file.error.empty()) {
-    month.error = file.error;
+    month.refused = file.refused;
+    month.error = file.refused ? "not a month file: " + path + " is " + file.error : file.error;
     return month;
   }
   month.bytes = std::move(file.bytes);
@@ -184,6 +123,15 @@ Encoded EncodeText(std::string_view utf8, std::size_t limit) {
     } else {
       result.error = "the text is not valid UTF-8";
     }
+    if (encoding.malformed) {
+      std::string bytes;
+      for (char c : character) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%s%02X", bytes.empty() ? "" : " ", static_cast<unsigned char>(c));
+        bytes += hex;
+      }
+      result.error = "the text is not valid UTF-8 (the bytes " + bytes + " at byte " + std::to_string(at + 1) + ")";
+    }
     result.code.clear();
     return result;
   }
@@ -194,6 +142,12 @@ Encoded EncodeText(std::string_view utf8, std::size_t limit) {
     result.code.clear();
   }
   return result;
+}
+
+int TextCells(std::span<const std::uint8_t> code) {
+  int cells = 0;
+  for (std::uint8_t c : code) cells += gfx::Advance(c) / gfx::kCellWidth;
+  return cells;
 }
 
 std::string CsvField(std::string_view text) {
@@ -267,260 +221,9 @@ CsvTable ParseCsv(std::string_view text) {
   return table;
 }
 
-const JsonValue* JsonValue::Find(std::string_view key) const {
-  const auto* object = std::get_if<JsonObject>(&value);
-  if (!object) return nullptr;
-  auto it = object->find(key);
-  return it == object->end() ? nullptr : &it->second;
-}
-
 std::string JsonString(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (u < 0x20) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04X", u);
-          out += escape;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
+  return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
-
-namespace {
-
-class JsonParser {
- public:
-  explicit JsonParser(std::string_view text) : text_(text) {}
-
-  JsonDocument ParseAll() {
-    JsonDocument document;
-    for (;;) {
-      SkipSpace();
-      if (at_ >= text_.size()) break;
-      std::optional<JsonValue> value = Value(0);
-      if (!value) {
-        document.error = "line " + std::to_string(line_) + ": " + error_;
-        return document;
-      }
-      document.values.push_back(std::move(*value));
-    }
-    return document;
-  }
-
- private:
-  static constexpr int kMaxDepth = 64;
-
-  void SkipSpace() {
-    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\r' || text_[at_] == '\n')) {
-      if (text_[at_] == '\n') ++line_;
-      ++at_;
-    }
-  }
-  bool Fail(const std::string& what) {
-    error_ = what;
-    return false;
-  }
-  bool Literal(std::string_view word) {
-    if (text_.substr(at_, word.size()) != word) return Fail("not JSON");
-    at_ += word.size();
-    return true;
-  }
-  static void AppendUtf8(std::string& out, char32_t u) {
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (u >> 18));
-      out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
-  std::optional<unsigned> Hex4() {
-    if (at_ + 4 > text_.size()) return std::nullopt;
-    unsigned v = 0;
-    for (int k = 0; k < 4; ++k) {
-      const char c = text_[at_++];
-      v <<= 4;
-      if (c >= '0' && c <= '9') v |= static_cast<unsigned>(c - '0');
-      else if (c >= 'a' && c <= 'f') v |= static_cast<unsigned>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') v |= static_cast<unsigned>(c - 'A' + 10);
-      else return std::nullopt;
-    }
-    return v;
-  }
-  bool String(std::string& out) {
-    ++at_;  // the opening quote
-    for (;;) {
-      if (at_ >= text_.size()) return Fail("a string is never closed");
-      const char c = text_[at_++];
-      if (c == '"') return true;
-      if (static_cast<unsigned char>(c) < 0x20) return Fail("a control character inside a string");
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
-      if (at_ >= text_.size()) return Fail("a string is never closed");
-      const char e = text_[at_++];
-      switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': {
-          std::optional<unsigned> u = Hex4();
-          if (!u) return Fail("a bad \\u escape");
-          char32_t code = *u;
-          if (code >= 0xD800 && code < 0xDC00) {
-            if (text_.substr(at_, 2) != "\\u") return Fail("half a surrogate pair");
-            at_ += 2;
-            std::optional<unsigned> low = Hex4();
-            if (!low || *low < 0xDC00 || *low > 0xDFFF) return Fail("half a surrogate pair");
-            code = 0x10000 + ((code - 0xD800) << 10) + (*low - 0xDC00);
-          } else if (code >= 0xDC00 && code < 0xE000) {
-            return Fail("half a surrogate pair");
-          }
-          AppendUtf8(out, code);
-          break;
-        }
-        default: return Fail("a bad escape in a string");
-      }
-    }
-  }
-  std::optional<JsonValue> Value(int depth) {
-    if (depth > kMaxDepth) {
-      Fail("nested too deeply");
-      return std::nullopt;
-    }
-    SkipSpace();
-    JsonValue result;
-    result.line = line_;
-    if (at_ >= text_.size()) {
-      Fail("the text ends where a value should be");
-      return std::nullopt;
-    }
-    const char c = text_[at_];
-    if (c == '{') {
-      ++at_;
-      JsonObject object;
-      SkipSpace();
-      if (at_ < text_.size() && text_[at_] == '}') {
-        ++at_;
-        result.value = std::move(object);
-        return result;
-      }
-      for (;;) {
-        SkipSpace();
-        if (at_ >= text_.size() || text_[at_] != '"') {
-          Fail("a key should be here");
-          return std::nullopt;
-        }
-        std::string key;
-        if (!String(key)) return std::nullopt;
-        SkipSpace();
-        if (at_ >= text_.size() || text_[at_] != ':') {
-          Fail("':' should follow a key");
-          return std::nullopt;
-        }
-        ++at_;
-        std::optional<JsonValue> member = Value(depth + 1);
-        if (!member) return std::nullopt;
-        object.insert_or_assign(std::move(key), std::move(*member));
-        SkipSpace();
-        if (at_ < text_.size() && text_[at_] == ',') {
-          ++at_;
-          continue;
-        }
-        if (at_ < text_.size() && text_[at_] == '}') {
-          ++at_;
-          break;
-        }
-        Fail("',' or '}' should be here");
-        return std::nullopt;
-      }
-      result.value = std::move(object);
-    } else if (c == '[') {
-      ++at_;
-      JsonArray array;
-      SkipSpace();
-      if (at_ < text_.size() && text_[at_] == ']') {
-        ++at_;
-        result.value = std::move(array);
-        return result;
-      }
-      for (;;) {
-        std::optional<JsonValue> element = Value(depth + 1);
-        if (!element) return std::nullopt;
-        array.push_back(std::move(*element));
-        SkipSpace();
-        if (at_ < text_.size() && text_[at_] == ',') {
-          ++at_;
-          continue;
-        }
-        if (at_ < text_.size() && text_[at_] == ']') {
-          ++at_;
-          break;
-        }
-        Fail("',' or ']' should be here");
-        return std::nullopt;
-      }
-      result.value = std::move(array);
-    } else if (c == '"') {
-      std::string s;
-      if (!String(s)) return std::nullopt;
-      result.value = std::move(s);
-    } else if (c == 't' || c == 'f' || c == 'n') {
-      if (!Literal(c == 't' ? "true" : c == 'f' ? "false" : "null")) return std::nullopt;
-      if (c == 'n') result.value = nullptr;
-      else result.value = c == 't';
-    } else if (c == '-' || (c >= '0' && c <= '9')) {
-      const std::size_t start = at_;
-      while (at_ < text_.size() && std::strchr("+-0123456789.eE", text_[at_]) != nullptr) ++at_;
-      const std::string number(text_.substr(start, at_ - start));
-      char* end = nullptr;
-      const double v = std::strtod(number.c_str(), &end);
-      if (end != number.c_str() + number.size()) {
-        Fail("a bad number");
-        return std::nullopt;
-      }
-      result.value = v;
-    } else {
-      Fail("not JSON");
-      return std::nullopt;
-    }
-    return result;
-  }
-
-  std::string_view text_;
-  std::size_t at_ = 0;
-  int line_ = 1;
-  std::string error_;
-};
-
-}  // namespace
-
-JsonDocument ParseJsonSequence(std::string_view text) { return JsonParser(text).ParseAll(); }
 
 Arguments ParseArguments(const std::vector<std::string>& args, const std::vector<std::string>& flags,
                          const std::vector<std::string>& withValue) {

@@ -8,9 +8,9 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
+#include "files.h"
 #include "monthlog/month_file.h"
 
 namespace tool {
@@ -32,18 +32,6 @@ std::string SlotRange(int slot);
 std::string SlotFrom(int slot);
 std::string SlotTo(int slot);
 
-// The file's bytes, or the reason it cannot be read.
-struct FileBytes {
-  std::vector<std::uint8_t> bytes;
-  std::string error;  // empty on success
-};
-FileBytes ReadWholeFile(const std::string& path);
-
-// Writes a complete temporary file beside `path`, flushes it to the disk and renames
-// it over `path`, so a reader sees the old file or the new one, never a part. The mode
-// of an existing file is kept. Returns an error text or nothing.
-std::optional<std::string> WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
-
 // A month file read for its entries: the days that are both in the file and in the
 // month. What does not fit that is told in `warnings`.
 struct LoadedMonth {
@@ -52,7 +40,10 @@ struct LoadedMonth {
   int days = 0;
   std::vector<std::string> warnings;
   std::string error;  // the file cannot be used at all
+  bool refused = false;  // not a month file at all: a directory, a FIFO, a device, too large
 };
+// Reads no more than the largest month holds; the error of a refused entry reads
+// "not a month file: PATH is a directory".
 LoadedMonth LoadMonthFile(const std::string& path);
 
 // Entry `slot` (1-10) of day `day` (from 1) inside a month file's bytes.
@@ -67,6 +58,13 @@ struct Encoded {
 };
 Encoded EncodeText(std::string_view utf8, std::size_t limit = 130);
 
+// The widest entry the day page shows: day entry's line editor starts the pen at x 78
+// and keeps a byte only while the pen after it stays at or left of x 625.
+inline constexpr int kDayPageCells = (625 - 78) / 8;
+static_assert(kDayPageCells == 68);
+// The cells a text in the program's code takes on the screen (marks take none).
+int TextCells(std::span<const std::uint8_t> code);
+
 // RFC 4180 quoting, when the field needs it.
 std::string CsvField(std::string_view text);
 struct CsvRecord {
@@ -80,24 +78,10 @@ struct CsvTable {
 };
 CsvTable ParseCsv(std::string_view text);
 
-// A small JSON document model: enough to read back what export writes.
-struct JsonValue;
-using JsonObject = std::map<std::string, JsonValue, std::less<>>;
-using JsonArray = std::vector<JsonValue>;
-struct JsonValue {
-  std::variant<std::nullptr_t, bool, double, std::string, JsonArray, JsonObject> value;
-  int line = 0;  // where the value starts
-  const JsonValue* Find(std::string_view key) const;
-};
+// A text as a JSON string, quotes and all.
 std::string JsonString(std::string_view text);
-// The values of a text that holds one or more JSON values one after another (a JSON
-// array is one of them, each line of NDJSON another).
-struct JsonDocument {
-  std::vector<JsonValue> values;
-  std::string error;
-};
-JsonDocument ParseJsonSequence(std::string_view text);
 
+// For commands in the older form that parse their own arguments (see command.h).
 // Splits arguments into options and operands. `withValue` lists the options that take
 // a value (as "--format csv" or "--format=csv").
 struct Arguments {

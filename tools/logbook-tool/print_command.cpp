@@ -4,9 +4,15 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "command.h"
 #include "document_command.h"
@@ -29,8 +35,9 @@ namespace {
 constexpr char kUsage[] =
     "usage: logbook-tool print FILE.DTA DAY [--out FILE.pdf|FILE.png|FILE.prn]\n"
     "       logbook-tool print FILE.DTA...|DIR... [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
-    "                          [--all-days] [--out FILE.pdf]\n"
-    "\n"
+    "                          [--all-days] [--out FILE.pdf]\n";
+
+constexpr char kDetails[] =
     "Prints day DAY (from 1) of a month file as the log book prints it, with the log\n"
     "book's own drawing code and printer output, without opening a window. With --out\n"
     "the printout is written as an A4 PDF or a PNG picture of the sheet, as the virtual\n"
@@ -100,36 +107,34 @@ std::string Extension(const std::string& path) {
   return extension;
 }
 
-int RunPrint(const std::vector<std::string>& args) {
-  tool::Arguments parsed = tool::ParseArguments(args, {"--help", "-h", "--all-days"}, {"--out", "--from", "--to"});
-  if (parsed.Has("--help") || parsed.Has("-h")) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+struct PrintOptions {
+  std::vector<std::string> operands;
+  std::string out, from, to;
+  bool allDays = false;
+};
+
+int Print(const PrintOptions& options) {
   // A day number after one month file asks for the program's own printout of that day.
-  const bool dayForm = parsed.operands.size() == 2 && !parsed.operands[1].empty() &&
-                       parsed.operands[1].find_first_not_of("0123456789") == std::string::npos;
-  if (!dayForm) return tool::RunPrintDocument(parsed, kUsage);
-  if (parsed.error.empty() && (parsed.Has("--all-days") || parsed.Has("--from") || parsed.Has("--to")))
-    parsed.error = "--all-days, --from and --to are for a document, not for one day";
-  if (parsed.error.empty() && parsed.operands.size() != 2) parsed.error = "give a month file and a day";
-  const std::string out = parsed.Has("--out") ? parsed.options["--out"] : "";
+  const std::vector<std::string>& operands = options.operands;
+  const bool dayForm = operands.size() == 2 && !operands[1].empty() &&
+                       operands[1].find_first_not_of("0123456789") == std::string::npos;
+  if (!dayForm) return tool::RunPrintDocument({operands, options.from, options.to, options.allDays, options.out});
+  if (options.allDays || !options.from.empty() || !options.to.empty())
+    throw tool::UsageError("--all-days, --from and --to are for a document, not for one day");
+  const std::string& out = options.out;
   const std::string extension = Extension(out);
-  if (parsed.error.empty() && parsed.Has("--out") && extension != "pdf" && extension != "png" && extension != "prn")
-    parsed.error = "--out takes a file ending in .pdf, .png or .prn";
-  if (parsed.error.empty() && !parsed.Has("--out") && isatty(STDOUT_FILENO))
-    parsed.error = "the printer bytes would go to the terminal; give --out";
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "logbook-tool print: %s\n\n%s", parsed.error.c_str(), kUsage);
+  if (out.empty() && isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr, "logbook-tool print: the printer bytes would go to the terminal; give --out\n");
     return 2;
   }
-  const std::string& path = parsed.operands[0];
+  const std::string& path = operands[0];
   tool::LoadedMonth month = tool::LoadMonthFile(path);
   if (!month.error.empty()) {
-    std::fprintf(stderr, "logbook-tool print: %s: %s\n", path.c_str(), month.error.c_str());
+    if (month.refused) std::fprintf(stderr, "logbook-tool print: %s\n", month.error.c_str());
+    else std::fprintf(stderr, "logbook-tool print: %s: %s\n", path.c_str(), month.error.c_str());
     return 1;
   }
-  const std::string& dayText = parsed.operands[1];
+  const std::string& dayText = operands[1];
   const bool digits = !dayText.empty() && dayText.size() < 4 &&
                       dayText.find_first_not_of("0123456789") == std::string::npos;
   const int day = digits ? std::stoi(dayText) : 0;
@@ -148,16 +153,22 @@ int RunPrint(const std::vector<std::string>& args) {
   }
 
   std::optional<std::string> failure;
-  if (out.empty() || extension == "prn") {
-    if (out.empty()) {
-      std::fwrite(printout.bytes.data(), 1, printout.bytes.size(), stdout);
-      if (std::fflush(stdout) != 0) failure = "cannot write the standard output";
-    } else {
-      failure = tool::WriteFileAtomically(out, printout.bytes);
+  if (out.empty()) {
+    // So many bytes go past the buffer: the reason is only known now.
+    if (std::fwrite(printout.bytes.data(), 1, printout.bytes.size(), stdout) != printout.bytes.size() ||
+        std::fflush(stdout) != 0) {
+      failure = std::string("cannot write the standard output: ") + std::strerror(errno);
+      std::clearerr(stdout);
     }
+  } else if (extension == "prn") {
+    failure = tool::WriteFileAtomically(out, printout.bytes);
   } else {
+    // Rendered under a name of its own and renamed into place: a good earlier file is
+    // never left cut short by a full disk.
     const platform::printer::Paper paper = platform::printer::PrintStream(printout.bytes);
-    failure = extension == "pdf" ? platform::printer::WritePdf(paper, out) : platform::printer::WritePng(paper, out);
+    failure = tool::WriteFileAtomically(out, [&](const std::string& temp) {
+      return extension == "pdf" ? platform::printer::WritePdf(paper, temp) : platform::printer::WritePng(paper, temp);
+    });
   }
   if (failure) {
     std::fprintf(stderr, "logbook-tool print: %s\n", failure->c_str());
@@ -166,6 +177,28 @@ int RunPrint(const std::vector<std::string>& args) {
   return 0;
 }
 
-const tool::Registration kRegistration({"print", "render a day's printout, or months as an A4 document in Thai type", RunPrint});
+std::function<int()> DefinePrint(CLI::App& app) {
+  auto options = std::make_shared<PrintOptions>();
+  app.add_option("FILE.DTA|DIR", options->operands,
+                 "a month file and a day of it; or, for a document, month files\nand folders of them")
+      ->required();
+  app.add_option("--out", options->out,
+                 "the printout as a file instead of the printer bytes on\nstandard output; a document as PDF only")
+      ->type_name("FILE.pdf|FILE.png|FILE.prn")
+      ->check([](const std::string& out) -> std::string {
+        const std::string extension = Extension(out);
+        return extension == "pdf" || extension == "png" || extension == "prn"
+                   ? ""
+                   : "takes a file ending in .pdf, .png or .prn";
+      });
+  app.add_option("--from", options->from, "a document's first day (Common Era)")->type_name("YYYY-MM-DD");
+  app.add_option("--to", options->to, "a document's last day (Common Era)")->type_name("YYYY-MM-DD");
+  app.add_flag("--all-days", options->allDays, "a document's days without entries too");
+  app.footer(kDetails);
+  return [options] { return Print(*options); };
+}
+
+const tool::Registration kRegistration("print", "render a day's printout, or months as an A4 document in Thai type",
+                                       DefinePrint, kUsage);
 
 }  // namespace

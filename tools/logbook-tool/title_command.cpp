@@ -5,9 +5,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <utility>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "command.h"
 #include "month_data.h"
@@ -15,9 +20,7 @@
 
 namespace {
 
-constexpr char kUsage[] =
-    "usage: logbook-tool title PICTURE.png OUTPUT.FIG\n"
-    "\n"
+constexpr char kDetails[] =
     "Writes the picture as a screen-image file: a header, then one record per pixel row\n"
     "in the graphics library's image layout (planes 3, 2, 1, 0). Every pixel must be one\n"
     "of the 16 EGA colours, opaque; the picture may be 1 to 640 pixels wide and 1 to 350\n"
@@ -44,9 +47,16 @@ std::optional<int> EgaIndex(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 
 // Reads the PNG and maps its pixels to palette indices; on failure prints why.
 std::optional<Picture> ReadPicture(const std::string& path) {
+  // A 640 x 350 picture takes far less, however it is stored.
+  constexpr std::size_t kLargestPng = std::size_t{16} << 20;
+  tool::FileBytes file = tool::ReadWholeFile(path, kLargestPng);
+  if (!file.error.empty()) {
+    std::fprintf(stderr, "logbook-tool title: %s: %s\n", path.c_str(), file.error.c_str());
+    return std::nullopt;
+  }
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+  if (!png_image_begin_read_from_memory(&image, file.bytes.data(), file.bytes.size())) {
     std::fprintf(stderr, "logbook-tool title: %s: %s\n", path.c_str(), image.message);
     return std::nullopt;
   }
@@ -113,28 +123,25 @@ std::vector<std::uint8_t> EncodeScreenImage(const Picture& picture) {
   return out;
 }
 
-int RunTitle(const std::vector<std::string>& args) {
-  for (const auto& arg : args) {
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-  }
-  if (args.size() != 2) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
-  std::optional<Picture> picture = ReadPicture(args[0]);
+int Title(const std::string& input, const std::string& output) {
+  std::optional<Picture> picture = ReadPicture(input);
   if (!picture) return 1;
   std::vector<std::uint8_t> bytes = EncodeScreenImage(*picture);
-  if (auto failure = tool::WriteFileAtomically(args[1], bytes)) {
-    std::fprintf(stderr, "logbook-tool title: cannot write %s: %s\n", args[1].c_str(), failure->c_str());
+  if (auto failure = tool::WriteFileAtomically(output, bytes)) {
+    std::fprintf(stderr, "logbook-tool title: cannot write %s: %s\n", output.c_str(), failure->c_str());
     return 1;
   }
   return 0;
 }
 
-const tool::Registration kRegistration(
-    {"title", "build a screen-image file (TITLE6.FIG) from a 16-colour PNG", RunTitle});
+std::function<int()> DefineTitle(CLI::App& app) {
+  auto files = std::make_shared<std::pair<std::string, std::string>>();
+  app.add_option("PICTURE.png", files->first, "a 16-colour PNG")->required();
+  app.add_option("OUTPUT.FIG", files->second, "the screen-image file to write")->required();
+  app.footer(kDetails);
+  return [files] { return Title(files->first, files->second); };
+}
+
+const tool::Registration kRegistration("title", "build a screen-image file (TITLE6.FIG) from a 16-colour PNG", DefineTitle);
 
 }  // namespace

@@ -1,0 +1,63 @@
+// Preloaded into logbook-tool by its tests to make the disk fail where no real disk can
+// be made to on demand:
+//   LOGBOOK_TEST_FAIL_WRITE=TEXT    write() and fwrite() to a file whose path holds TEXT
+//                                   fail with ENOSPC (a full disk);
+//   LOGBOOK_TEST_FAIL_DIR_FSYNC=1   fsync() of a directory fails with EIO.
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+bool WriteFails(int fd) {
+  const char* text = getenv("LOGBOOK_TEST_FAIL_WRITE");
+  if (text == nullptr || *text == '\0' || fd < 0) return false;
+  char link[64];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  char path[4096];
+  const ssize_t n = readlink(link, path, sizeof path - 1);
+  if (n <= 0) return false;
+  path[n] = '\0';
+  return strstr(path, text) != nullptr;
+}
+
+template <typename Function>
+Function Next(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" ssize_t write(int fd, const void* data, size_t size) {
+  static const auto real = Next<ssize_t (*)(int, const void*, size_t)>("write");
+  if (WriteFails(fd)) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return real(fd, data, size);
+}
+
+extern "C" size_t fwrite(const void* data, size_t size, size_t count, FILE* file) {
+  static const auto real = Next<size_t (*)(const void*, size_t, size_t, FILE*)>("fwrite");
+  if (WriteFails(fileno(file))) {
+    errno = ENOSPC;
+    return 0;
+  }
+  return real(data, size, count, file);
+}
+
+extern "C" int fsync(int fd) {
+  static const auto real = Next<int (*)(int)>("fsync");
+  struct stat st {};
+  const char* dirs = getenv("LOGBOOK_TEST_FAIL_DIR_FSYNC");
+  if (dirs != nullptr && *dirs == '1' && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EIO;
+    return -1;
+  }
+  return real(fd);
+}

@@ -1,0 +1,99 @@
+#pragma once
+// How logbook-tool meets the disk. Reading takes regular files only, opened without
+// waiting (a FIFO or a device never blocks it) and never past a limit (a link to
+// /dev/zero or a sparse file of gigabytes cannot fill the memory). Writing puts a
+// complete file under a temporary name of its own beside the target, flushes it and
+// renames it into place, then flushes the folder: a link of the target's name is
+// replaced, never followed, and a reader sees the old file or the new one.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tool {
+
+// The largest month file: 31 records of 1310 bytes.
+inline constexpr std::size_t kLargestMonthBytes = 31 * 1310;
+inline constexpr std::size_t kDefaultReadLimit = std::size_t{64} << 20;
+
+struct FileBytes {
+  std::vector<std::uint8_t> bytes;
+  std::string error;     // empty on success
+  bool refused = false;  // the entry is not a regular file, or too large: the error says which
+};
+// At most `limit` bytes; a longer file is refused.
+FileBytes ReadWholeFile(const std::string& path, std::size_t limit = kDefaultReadLimit);
+
+// The same from a file already open, from its start.
+FileBytes ReadOpenFile(int fd, std::size_t limit);
+
+// "a directory", "a named pipe", ... for a file type from stat.
+std::string FileKind(mode_t mode);
+
+// Writes `bytes` as `path`. The mode of a regular file already there is kept; a file of
+// that name that is neither a regular file nor a link is refused. Returns an error text.
+std::optional<std::string> WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+// The same for writers that open their file by name (the PDF and PNG renderers): the
+// writer is given a path in a private folder beside `path` and returns an error text.
+using NamedWriter = std::function<std::optional<std::string>(const std::string& path)>;
+std::optional<std::string> WriteFileAtomically(const std::string& path, const NamedWriter& writer);
+
+// A complete file waiting under a temporary name beside its target, for a caller that
+// must do something between writing and renaming (take a lock on it). Destroying a
+// staged file that was not committed removes it.
+class StagedFile {
+ public:
+  StagedFile() = default;
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+  ~StagedFile();
+
+  // Creates the temporary file exclusively, writes, flushes it.
+  std::optional<std::string> Stage(const std::string& target, std::span<const std::uint8_t> bytes, mode_t mode);
+  // Renames it over the target (or, with onlyIfAbsent, only where no file of that name
+  // is there now) and flushes the folder.
+  std::optional<std::string> Commit(bool onlyIfAbsent = false);
+  int fd() const { return fd_; }
+
+ private:
+  std::string target_;
+  std::string temp_;
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
+// The lock every writer of a month file takes, the log book while a day is open and
+// logbook-tool while it replaces the month: flock(LOCK_EX | LOCK_NB) on the month file
+// itself. Held until the object goes.
+class FileLock {
+ public:
+  FileLock() = default;
+  FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FileLock& operator=(FileLock&&) = delete;
+  FileLock(const FileLock&) = delete;
+  ~FileLock();
+
+  enum class Outcome { Locked, Busy, Failed };
+  // Opens `path` without following a link and without waiting, and takes the lock.
+  // `error` says why when it is not Locked.
+  Outcome Take(const std::string& path, std::string& error);
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+// The mode of a new file: 0666 less the umask.
+mode_t NewFileMode();
+// The folder that holds `path` ("." for a bare name).
+std::string FolderOf(const std::string& path);
+// Flushes a folder's entries to the disk.
+std::optional<std::string> SyncFolder(const std::string& dir);
+
+}  // namespace tool
