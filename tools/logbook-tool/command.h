@@ -34,8 +34,6 @@ using Define = std::function<int()> (*)(CLI::App& app);
 struct Command {
   const char* name;
   const char* summary;  // one line for the overview
-  // The older form: a command that parses its own arguments (those after its name).
-  int (*run)(const std::vector<std::string>& args) = nullptr;
   Define define = nullptr;
   const char* usage = nullptr;  // "usage: logbook-tool ..." lines, when not made from the definition
 };
@@ -50,9 +48,8 @@ const std::vector<Command>& Commands();
 
 struct Registration {
   Registration(const char* name, const char* summary, Define define, const char* usage = nullptr) {
-    Register({name, summary, nullptr, define, usage});
+    Register({name, summary, define, usage});
   }
-  explicit Registration(const Command& command) { Register(command); }
 };
 
 }  // namespace tool

@@ -126,8 +126,7 @@ static int Run(int argc, char** argv, const char*& running) {
   for (const auto& command : tool::Commands()) {
     if (name == command.name) {
       running = command.name;
-      if (command.define) return RunDefined(command, argc, argv);
-      return command.run(std::vector<std::string>(argv + 2, argv + argc));
+      return RunDefined(command, argc, argv);
     }
   }
   std::fprintf(stderr, "logbook-tool: unknown command '%s'\n", name.c_str());

@@ -225,42 +225,4 @@ std::string JsonString(std::string_view text) {
   return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-Arguments ParseArguments(const std::vector<std::string>& args, const std::vector<std::string>& flags,
-                         const std::vector<std::string>& withValue) {
-  Arguments result;
-  auto contains = [](const std::vector<std::string>& names, const std::string& name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-  };
-  bool onlyOperands = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (onlyOperands || arg.size() < 2 || arg[0] != '-') {
-      result.operands.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      onlyOperands = true;
-      continue;
-    }
-    const std::size_t eq = arg.find('=');
-    const std::string name = arg.substr(0, eq);
-    if (contains(withValue, name)) {
-      if (eq != std::string::npos) {
-        result.options[name] = arg.substr(eq + 1);
-      } else if (i + 1 < args.size()) {
-        result.options[name] = args[++i];
-      } else {
-        result.error = name + " needs a value";
-        return result;
-      }
-    } else if (contains(flags, name) && eq == std::string::npos) {
-      result.options[name] = "";
-    } else {
-      result.error = "unknown option " + arg;
-      return result;
-    }
-  }
-  return result;
-}
-
 }  // namespace tool

@@ -3,7 +3,6 @@
 // writing whole files, the text conversions, CSV and JSON.
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -80,17 +79,5 @@ CsvTable ParseCsv(std::string_view text);
 
 // A text as a JSON string, quotes and all.
 std::string JsonString(std::string_view text);
-
-// For commands in the older form that parse their own arguments (see command.h).
-// Splits arguments into options and operands. `withValue` lists the options that take
-// a value (as "--format csv" or "--format=csv").
-struct Arguments {
-  std::vector<std::string> operands;
-  std::map<std::string, std::string> options;
-  std::string error;
-  bool Has(const std::string& name) const { return options.count(name) != 0; }
-};
-Arguments ParseArguments(const std::vector<std::string>& args, const std::vector<std::string>& flags,
-                         const std::vector<std::string>& withValue);
 
 }  // namespace tool
