@@ -48,9 +48,10 @@ std::vector<Finding> Scan(const fs::path& root) {
 
 // Includes of a backend's header (platform/sdl/, platform/headless/) in src/ and tools/,
 // except in the entries that choose a backend (src/main.cpp, logbook-tool, and sdl-probe,
-// which measures the window) and in a backend's own folder.
+// which measures the window) and in a backend's own folder. SDL's and X11's headers
+// count as the window's: below the entries only src/platform/sdl/ sees them.
 std::vector<Finding> ScanBackendIncludes(const fs::path& root) {
-  static const std::regex backendInclude(R"(#\s*include\s*[<"]platform/(sdl|headless)/)");
+  static const std::regex backendInclude(R"(#\s*include\s*[<"](?:platform/(sdl|headless)/|(SDL|X11/)))");
   static const std::vector<std::string> entries = {"src/main.cpp", "tools/logbook-tool/", "tools/sdl-probe/"};
   std::vector<Finding> findings;
   for (const char* top : {"src", "tools"}) {
@@ -72,7 +73,8 @@ std::vector<Finding> ScanBackendIncludes(const fs::path& root) {
         std::smatch match;
         if (!std::regex_search(code, match, backendInclude)) continue;
         // A backend may include its own headers, not the other backend's.
-        if (relative.starts_with("src/platform/" + match[1].str() + "/")) continue;
+        const std::string backend = match[1].matched ? match[1].str() : "sdl";
+        if (relative.starts_with("src/platform/" + backend + "/")) continue;
         findings.push_back({relative, number, line});
       }
     }
@@ -115,6 +117,9 @@ TEST(PlatformBoundary, TheBackendScanFindsAnInclude) {
       {"src/platform/bad.cpp", "#include \"platform/headless/headless_backend.h\"\n", true},
       {"src/platform/sdl/bad.cpp", "#include \"platform/headless/bios_keys.h\"\n", true},
       {"tools/glyph-sheet/bad.cpp", "#include \"platform/sdl/sdl_backend.h\"\n", true},
+      {"src/platform/keyboard.cpp", "#include <SDL2/SDL.h>\n", true},
+      {"src/platform/headless/bad.cpp", "#include <X11/Xlib.h>\n", true},
+      {"src/platform/sdl/window.cpp", "#include <SDL.h>\n#include <X11/Xlib.h>\n", false},
       {"src/main.cpp", "#include \"platform/sdl/sdl_backend.h\"\n", false},
       {"src/platform/sdl/fine.cpp", "#include \"platform/sdl/key_table.h\"\n", false},
       {"src/platform/headless/fine.cpp", "#include \"platform/headless/key_script.h\"\n", false},
@@ -136,7 +141,7 @@ TEST(PlatformBoundary, TheBackendScanFindsAnInclude) {
     bool found = std::find(refused.begin(), refused.end(), c.file) != refused.end();
     EXPECT_EQ(found, c.refused) << c.file;
   }
-  EXPECT_EQ(findings.size(), 5u);
+  EXPECT_EQ(findings.size(), 7u);
 }
 
 }  // namespace
