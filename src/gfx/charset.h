@@ -37,6 +37,7 @@ constexpr bool IsCentringCode(std::uint8_t code) {
          (code >= 97 && code <= 126) || (code >= 160 && code <= 214);
 }
 
+// clang-format off
 constexpr bool IsAltLetter(std::uint8_t code) {
   switch (code) {
     case 128: case 129: case 130: case 131: case 132: case 133:
@@ -47,6 +48,7 @@ constexpr bool IsAltLetter(std::uint8_t code) {
       return false;
   }
 }
+// clang-format on
 constexpr bool IsNationalCode(std::uint8_t code) {
   return (code >= 161 && code <= 228) || code == 235;
 }
@@ -86,17 +88,20 @@ constexpr std::array<char32_t, 256> MakeUnicodeTable() {
   table[92] = U'\u0332';
   table[96] = 0;
 
+  // clang-format off
   constexpr char32_t kAltLetters[][2] = {
       {128, U'Ç'}, {129, U'ü'}, {130, U'é'}, {131, U'â'}, {132, U'ä'}, {133, U'à'},
       {135, U'ç'}, {136, U'ê'}, {137, U'ë'}, {138, U'è'}, {139, U'ï'}, {140, U'î'},
       {143, U'È'}, {144, U'É'}, {147, U'ô'}, {150, U'û'}, {151, U'ù'},
   };
+  // clang-format on
   for (const auto& [code, letter] : kAltLetters) table[code] = letter;
 
   constexpr char32_t kConsonants[] = U"กขคฆงจฉชซฌญฎฏฐฑฒณดตถทธนบปผฝพฟภมยรฤลวศษสหฬอฮ";
   static_assert(std::size(kConsonants) - 1 == 43);
   for (std::size_t i = 0; i + 1 < std::size(kConsonants); ++i) table[161 + i] = kConsonants[i];
 
+  // clang-format off
   constexpr char32_t kOthers[][2] = {
       {204, U'ะ'},      {206, U'า'},      {207, U'ำ'},      {208, U'เ'},      {209, U'แ'},
       {210, U'โ'},      {211, U'ใ'},      {212, U'ไ'},      {213, U'ๆ'},      {214, U'ฯ'},
@@ -105,6 +110,7 @@ constexpr std::array<char32_t, 256> MakeUnicodeTable() {
       {224, U'\u0E48'}, {225, U'\u0E49'}, {226, U'\u0E4A'}, {227, U'\u0E4B'}, {228, U'\u0E4C'},
       {235, U'\u0E4E'},
   };
+  // clang-format on
   for (const auto& [code, letter] : kOthers) table[code] = letter;
   return table;
 }

@@ -22,6 +22,7 @@ struct KeyLetter {
   char key;
   char32_t letter;
 };
+// clang-format off
 constexpr KeyLetter kKeyLetters[] = {
     {'1', U'า'}, {'2', U'/'},  {'3', U'-'},  {'4', U'ภ'}, {'5', U'ถ'}, {'6', U'ุ'},
     {'7', U'ึ'}, {'8', U'ค'}, {'9', U'ต'}, {'0', U'จ'}, {'-', U'ข'}, {'=', U'ช'},
@@ -41,6 +42,7 @@ constexpr KeyLetter kKeyLetters[] = {
     {'Z', U'('}, {'X', U')'}, {'C', U'ฉ'}, {'V', U'ฮ'}, {'B', U'ฺ'}, {'N', U'์'},
     {'M', U'?'}, {'<', U'ฒ'}, {'>', U'ฬ'}, {'?', U'ฤ'},
 };
+// clang-format on
 static_assert(std::size(kKeyLetters) == 90);
 
 consteval std::uint8_t CodeOf(char32_t letter) {

@@ -83,11 +83,13 @@ struct AltLetter {
   std::uint8_t scan = 0;
   std::uint8_t code = 0;
 };
+// clang-format off
 inline constexpr std::array<AltLetter, 17> AltLetterTable = {{
     {16, 131}, {17, 130}, {18, 136}, {19, 137}, {20, 138}, {22, 129},
     {23, 139}, {24, 147}, {30, 132}, {32, 143}, {33, 144}, {35, 150},
     {37, 140}, {44, 133}, {45, 128}, {46, 135}, {48, 151},
 }};
+// clang-format on
 std::optional<std::uint8_t> AltLetterCode(std::uint8_t scan);
 
 struct NationalKey {

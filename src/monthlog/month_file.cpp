@@ -13,11 +13,13 @@ struct SlotLabel {
   std::string_view to;
 };
 // The last slot is the night; its start is written as 24.00.
+// clang-format off
 constexpr std::array<SlotLabel, kSlotCount> SlotLabels{{
     {"06.00", "07.59"}, {"08.00", "09.59"}, {"10.00", "11.59"}, {"12.00", "13.59"},
     {"14.00", "15.59"}, {"16.00", "17.59"}, {"18.00", "19.59"}, {"20.00", "21.59"},
     {"22.00", "23.59"}, {"24.00", "05.59"},
 }};
+// clang-format on
 
 // Leading blanks are skipped; anything but an unbroken run of digits up to the end
 // (including nothing at all) is not a number and counts as 0.

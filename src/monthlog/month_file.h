@@ -43,6 +43,7 @@ struct MonthCode {
 };
 
 // January first.
+// clang-format off
 inline constexpr std::array<MonthCode, 12> MonthCodes{{
     {"JAN", 31, texts::kJanuary.view()},   {"FEB", 0, texts::kFebruary.view()},
     {"MAR", 31, texts::kMarch.view()},     {"APR", 30, texts::kApril.view()},
@@ -51,6 +52,7 @@ inline constexpr std::array<MonthCode, 12> MonthCodes{{
     {"SEP", 30, texts::kSeptember.view()}, {"OCT", 31, texts::kOctober.view()},
     {"NOV", 30, texts::kNovember.view()},  {"DEC", 31, texts::kDecember.view()},
 }};
+// clang-format on
 
 inline constexpr std::span<const std::uint8_t> InvalidMonthMark = texts::kInvalidMonthMark.view();
 

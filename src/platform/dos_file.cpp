@@ -38,6 +38,7 @@ bool IsWriteOp(Op op) {
          op == Op::Close || op == Op::Flush;
 }
 
+// clang-format off
 int DosErrorOf(Op op, int error) {
   const bool directory = IsDirectoryOp(op);
   const int fallback = directory ? 5 : (IsWriteOp(op) ? 29 : 30);
@@ -55,7 +56,9 @@ int DosErrorOf(Op op, int error) {
     default: return fallback;
   }
 }
+// clang-format on
 
+// clang-format off
 std::optional<std::uint8_t> CriticalCodeOf(int error) {
   switch (error) {
     case EROFS: return 0;
@@ -64,6 +67,7 @@ std::optional<std::uint8_t> CriticalCodeOf(int error) {
     default: return std::nullopt;
   }
 }
+// clang-format on
 
 // Bits of the error-information byte: 0 write, 1-2 area (2 directory, 3 data),
 // 3-5 fail/retry/ignore allowed, 7 not a disk.

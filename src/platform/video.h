@@ -13,12 +13,14 @@ namespace platform {
 enum class Adapter { Vga, Hercules };
 
 // The standard EGA colours 0-15.
+// clang-format off
 inline constexpr std::array<Rgb, 16> kEgaPalette = {{
     {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
     {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
     {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
     {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
 }};
+// clang-format on
 
 class VideoMemory {
  public:

@@ -11,6 +11,8 @@ constexpr Frame kLatin{.left = 0, .top = 3, .width = 8, .height = 11};
 // Code 92 is a rule under the whole previous cell that ends on the current cell's first column.
 constexpr Frame kRuleUnder{.left = 0, .top = 14, .width = 9, .height = 1};
 
+// The pictures are drawn row under row, as they look.
+// clang-format off
 constexpr Glyph kAscii[] = {
     Draw(U' ', kLatin, {
                  "........",
@@ -1225,6 +1227,7 @@ constexpr Glyph kAscii[] = {
                  "........",
              }),
 };
+// clang-format on
 
 }  // namespace
 

@@ -9,6 +9,8 @@ namespace {
 
 constexpr Frame kAccented{.left = 0, .top = -1, .width = 8, .height = 15};
 
+// The pictures are drawn row under row, as they look.
+// clang-format off
 constexpr Glyph kLatinAccents[] = {
     Draw(U'Ç', kAccented, {
                  "........",
@@ -300,6 +302,7 @@ constexpr Glyph kLatinAccents[] = {
                  "........",
              }),
 };
+// clang-format on
 
 }  // namespace
 

@@ -25,6 +25,8 @@ constexpr Frame kSaraAm{.left = -5, .top = -3, .width = 13, .height = 17};
 constexpr Frame kAbove{.left = 0, .top = -4, .width = 8, .height = 5};
 constexpr Frame kBelow{.left = 0, .top = 13, .width = 8, .height = 5};
 
+// The pictures are drawn row under row, as they look.
+// clang-format off
 constexpr Glyph kThaiGlyphs[] = {
     Draw(U'ก', kThai, {
                  "........",
@@ -990,6 +992,7 @@ constexpr Glyph kThaiGlyphs[] = {
                  "..#.....",
              }),
 };
+// clang-format on
 
 }  // namespace
 

@@ -11,6 +11,7 @@ struct CharacterKey {
   std::uint8_t scan;
 };
 
+// clang-format off
 constexpr CharacterKey kCharacterKeys[] = {
     {'`', '~', 0x29},  {'1', '!', 0x02},  {'2', '@', 0x03}, {'3', '#', 0x04}, {'4', '$', 0x05},
     {'5', '%', 0x06},  {'6', '^', 0x07},  {'7', '&', 0x08}, {'8', '*', 0x09}, {'9', '(', 0x0A},
@@ -23,6 +24,7 @@ constexpr CharacterKey kCharacterKeys[] = {
     {'v', 'V', 0x2F},  {'b', 'B', 0x30},  {'n', 'N', 0x31}, {'m', 'M', 0x32}, {',', '<', 0x33},
     {'.', '>', 0x34},  {'/', '?', 0x35},  {' ', ' ', 0x39},
 };
+// clang-format on
 
 struct NamedKey {
   std::string_view name;
@@ -31,6 +33,7 @@ struct NamedKey {
 
 // Cursor and function keys are extended keys (character 0); the keypad types digits
 // because Num Lock is on; Ctrl-Break leaves the BIOS's empty word 0000h.
+// clang-format off
 constexpr NamedKey kNamedKeys[] = {
     {"Enter", {13, 0x1C}},     {"Esc", {27, 0x01}},      {"Backspace", {8, 0x0E}},
     {"Tab", {9, 0x0F}},        {"Space", {32, 0x39}},    {"F1", {0, 0x3B}},
@@ -45,6 +48,7 @@ constexpr NamedKey kNamedKeys[] = {
     {"KP5", {'5', 0x4C}},      {"KP6", {'6', 0x4D}},     {"KP7", {'7', 0x47}},
     {"KP8", {'8', 0x48}},      {"KP9", {'9', 0x49}},     {"CtrlBreak", {0, 0x00}},
 };
+// clang-format on
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 

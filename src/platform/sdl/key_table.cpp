@@ -42,6 +42,7 @@ constexpr KeyRow Pad(SDL_Scancode key, Cell navigation, Cell digit, Cell ctrl = 
   return {key, Kind::Keypad, navigation, digit, ctrl, None};
 }
 
+// clang-format off
 constexpr std::array kRows = {
     // Letters, by physical position.
     Letter(SDL_SCANCODE_Q, 'q', 0x10), Letter(SDL_SCANCODE_W, 'w', 0x11),
@@ -127,6 +128,7 @@ constexpr std::array kRows = {
     Plain(SDL_SCANCODE_KP_PLUS, C('+', 0x4E), C('+', 0x4E)),
     Plain(SDL_SCANCODE_KP_ENTER, C(0x0D, 0x1C), C(0x0D, 0x1C), C(0x0A, 0x1C)),
 };
+// clang-format on
 
 const KeyRow* FindRow(SDL_Scancode key) {
   for (const KeyRow& row : kRows)
