@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "gfx/screen_image.h"
 #include "help/help.h"
 #include "import_reader.h"
+#include "month_data.h"
 #include "monthlog/month_file.h"
 #include "monthlog/month_screens.h"
 #include "platform/dos_file.h"
@@ -185,5 +187,35 @@ inline void ImportText(std::span<const std::uint8_t> bytes, bool json) {
 }
 inline void ImportCsv(std::span<const std::uint8_t> bytes) { ImportText(bytes, false); }
 inline void ImportJson(std::span<const std::uint8_t> bytes) { ImportText(bytes, true); }
+
+// The readers of the two record files fed directly, without a session, so that a minute
+// of fuzzing tries tens of thousands of inputs: every whole record of a month file is
+// taken apart as the program and logbook-tool take it (drawing its text is what
+// MonthFile and HelpPages try); the first pages of a help file are drawn as the viewer
+// draws them, on the installed machine, which the caller has set up with InitDisplay.
+inline void MonthRecords(std::span<const std::uint8_t> bytes) {
+  const std::size_t days = bytes.size() / monthlog::kDayRecordBytes;
+  for (std::size_t day = 0; day < days; ++day) {
+    const auto record = monthlog::DayRecordFromBytes(
+        bytes.subspan(day * monthlog::kDayRecordBytes).first<monthlog::kDayRecordBytes>());
+    for (const auto& slot : record.slots)
+      if (slot.view().size() > monthlog::SlotEntry::kCapacity) std::abort();
+    for (int slot = 1; slot <= monthlog::kSlotCount; ++slot) {
+      const auto text = tool::EntryText(bytes, static_cast<int>(day) + 1, slot);
+      if (text.size() > monthlog::SlotEntry::kCapacity) std::abort();
+      gfx::DecodeToUtf8(text);
+    }
+  }
+}
+
+inline void HelpPages(std::span<const std::uint8_t> bytes) {
+  // Every page is drawn alike: two show what drawing does with bad bytes.
+  const std::size_t pages = std::min<std::size_t>(bytes.size() / help::kHelpPageBytes, 2);
+  for (std::size_t i = 0; i < pages; ++i) {
+    help::HelpPage page;
+    std::memcpy(&page, bytes.data() + i * help::kHelpPageBytes, help::kHelpPageBytes);
+    help::DrawHelpPage(page);
+  }
+}
 
 }  // namespace fuzz_targets

@@ -18,6 +18,13 @@ namespace {
 namespace fs = std::filesystem;
 using Reader = std::function<void(const fuzz_targets::ScratchDirectory&, std::span<const std::uint8_t>)>;
 
+// The help pages are drawn on a machine that their fuzzer keeps for the whole run.
+void OnAMachine(void (*reader)(std::span<const std::uint8_t>), std::span<const std::uint8_t> bytes) {
+  testing_support::TestMachine machine;
+  gfx::InitDisplay();
+  reader(bytes);
+}
+
 struct Target {
   const char* name;
   Reader reader;
@@ -27,6 +34,8 @@ const Target kTargets[] = {
     {"screen_image", fuzz_targets::ScreenImage},
     {"help_file", fuzz_targets::HelpFile},
     {"month_file", fuzz_targets::MonthFile},
+    {"month_records", [](const auto&, auto bytes) { fuzz_targets::MonthRecords(bytes); }},
+    {"help_pages", [](const auto&, auto bytes) { OnAMachine(fuzz_targets::HelpPages, bytes); }},
     {"printer", [](const auto&, auto bytes) { fuzz_targets::PrinterStream(bytes); }},
     {"key_script", [](const auto&, auto bytes) { fuzz_targets::KeyScript(bytes); }},
     {"import_csv", [](const auto&, auto bytes) { fuzz_targets::ImportCsv(bytes); }},
