@@ -19,7 +19,8 @@ struct CriticalErrorRecord {
 static_assert(sizeof(CriticalErrorRecord) == 4);
 
 // Written only by the handler, read by the prompt.
-inline CriticalErrorRecord LastCriticalError{};
+// The installed machine's.
+CriticalErrorRecord& LastCriticalError();
 
 // Puts CriticalErrorHandler in place of DOS's prompt and resets the record.
 void InstallCriticalErrorHandler();

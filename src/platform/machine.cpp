@@ -1,6 +1,6 @@
 #include "platform/machine.h"
 
-#include <cassert>
+#include <stdexcept>
 #include <utility>
 
 #include "platform/errors.h"
@@ -19,7 +19,10 @@ Machine::Machine(std::unique_ptr<Backend> backend, Config config)
   video_.SetMode(config_.adapter);
 }
 
-Machine::~Machine() = default;
+Machine::~Machine() {
+  // A part made later may lean on one made earlier.
+  while (!owned_.empty()) owned_.pop_back();
+}
 
 void Machine::PresentIfChanged() {
   if (video_.changed()) backend_->Present(video_.TakeFrame());
@@ -35,9 +38,19 @@ void Machine::CheckQuit() {
 }
 
 Machine& CurrentMachine() {
-  assert(installed != nullptr);
+  if (installed == nullptr) {
+    throw std::logic_error("no machine is installed: build a platform::Machine and install it with a MachineScope "
+                           "before using the services of the platform, the graphics or the program");
+  }
   return *installed;
 }
+
+namespace machine_detail {
+std::size_t NewPartIndex() {
+  static std::size_t next = 0;
+  return next++;
+}
+}  // namespace machine_detail
 
 bool HasMachine() { return installed != nullptr; }
 

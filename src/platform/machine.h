@@ -1,9 +1,12 @@
 #pragma once
-// The machine the program runs on: the backend, the display memory and the settings.
-// main builds one and installs it for the run; tests install their own. Only the
-// platform layer's services reach it.
+// The machine the program runs on: the backend, the display memory, the settings, and
+// everything one running program keeps for the whole run (each layer's part: the
+// graphics state, the pending I/O status, the installed handlers, the shell's and the
+// music's state). main builds one and installs it for the run; a test or a tool builds
+// its own, and two can live side by side, each keeping its own parts.
 
 #include <cstdint>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -29,6 +32,11 @@ class Machine {
   // The injected file faults still to come (config().faults as the run uses them up).
   std::vector<FaultRule>& pending_faults() { return pending_faults_; }
 
+  // This machine's part of type Part, made (value-initialised) at first use. Each layer
+  // keeps its own part type private to it.
+  template <typename Part>
+  Part& part();
+
   // Shows the visible page if it changed since it was last shown.
   void PresentIfChanged();
   // Shows the visible page on the screen now, before a long operation during which
@@ -43,9 +51,33 @@ class Machine {
   std::vector<FaultRule> pending_faults_;
   VideoMemory video_;
   std::uint64_t serial_ = 0;
+  std::vector<void*> parts_;                   // by part index; null until made
+  std::vector<std::shared_ptr<void>> owned_;   // in the order made, undone in reverse
 };
 
-// The installed machine; using a service with none installed is a programming error.
+namespace machine_detail {
+std::size_t NewPartIndex();
+template <typename Part>
+std::size_t PartIndex() {
+  static const std::size_t index = NewPartIndex();
+  return index;
+}
+}  // namespace machine_detail
+
+template <typename Part>
+Part& Machine::part() {
+  const std::size_t index = machine_detail::PartIndex<Part>();
+  if (index >= parts_.size()) parts_.resize(index + 1, nullptr);
+  if (parts_[index] == nullptr) {
+    std::shared_ptr<Part> made = std::make_shared<Part>();
+    parts_[index] = made.get();
+    owned_.push_back(std::move(made));
+  }
+  return *static_cast<Part*>(parts_[index]);
+}
+
+// The installed machine. Using a service with none installed is a programming error,
+// reported (std::logic_error, naming the mistake) in every build.
 Machine& CurrentMachine();
 bool HasMachine();
 

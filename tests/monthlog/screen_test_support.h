@@ -67,15 +67,13 @@ class ScreenTest : public dos_test::InTempDirectory {
     if (printer == "dir") config.printer = {platform::PrinterKind::Directory, (dir_ / "out").string()};
     scripted_.emplace(keys, config);
     if (!printer.empty()) {
-      platform::SetPrinterDeviceWriter(platform::PrinterDeviceWrite);
       printer::OpenPrinterDevice();
     }
     gfx::InitDisplay();
-    gfx::CurrentPage = 0;  // the page on view and the active page, as the menu leaves them
+    gfx::CurrentPage() = 0;  // the page on view and the active page, as the menu leaves them
     critical::InstallCriticalErrorHandler();
   }
   void TearDown() override {
-    platform::SetPrinterDeviceWriter(nullptr);
     scripted_.reset();
     std::filesystem::remove(SoundLogPath());
     dos_test::InTempDirectory::TearDown();

@@ -29,16 +29,11 @@ class PrinterBench {
     config.printer = {kind, (dir_ / "printer.prn").string()};
     config.sound_log_path = (dir_ / "sound.log").string();
     machine_.emplace(keys, config);
-    previous_writer_ = platform::SetPrinterDeviceWriter(platform::PrinterDeviceWrite);
     gfx::InitDisplay();
     gfx::SetScreenViewPort();
     printer::OpenPrinterDevice();
   }
-  ~PrinterBench() {
-    machine_.reset();
-    platform::SetPrinterDeviceWriter(previous_writer_);
-    platform::IoResult();
-  }
+  ~PrinterBench() { machine_.reset(); }
 
   ScriptedMachine& scripted() { return *machine_; }
   std::uint64_t NowMs() { return machine_->backend().NowUs() / 1000; }
@@ -72,7 +67,6 @@ class PrinterBench {
 
   std::filesystem::path dir_;
   std::optional<ScriptedMachine> machine_;
-  platform::PrinterDeviceWriter previous_writer_;
 };
 
 }  // namespace testing_support

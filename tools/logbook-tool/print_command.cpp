@@ -63,7 +63,6 @@ Printout PrintDay(const std::string& monthName, const monthlog::DayRecord& recor
   try {
     platform::Machine machine(platform::headless::MakeHeadlessBackend("", "print", config), config);
     platform::MachineScope scope(machine);
-    platform::SetPrinterDeviceWriter(platform::PrinterDeviceWrite);
     // The finished printout comes here rather than to a printer.
     bool handed = false;
     platform::SetPrintoutReceiver([&](std::vector<std::uint8_t> bytes) {
@@ -74,7 +73,7 @@ Printout PrintDay(const std::string& monthName, const monthlog::DayRecord& recor
     gfx::InitDisplay();
     gfx::SetScreenViewPort();
     // The day page on view on page 1, as day entry shows it before it prints.
-    gfx::CurrentPage = 1;
+    gfx::CurrentPage() = 1;
     graph::SetActivePage(1);
     graph::SetVisualPage(1);
     gfx::SetBackground(1);

@@ -18,7 +18,8 @@ struct GraphState {
   int fillColour = 15;
 };
 
-GraphState state;
+// The graphics library's state for the installed machine's program.
+GraphState& State() { return platform::CurrentMachine().part<GraphState>(); }
 
 platform::VideoMemory& Video() { return platform::CurrentMachine().video(); }
 
@@ -35,6 +36,7 @@ struct Clip {
 };
 
 Clip ClipRect() {
+  GraphState& state = State();
   auto& video = Video();
   Clip c{0, 0, video.width() - 1, video.height() - 1};
   if (state.clip) {
@@ -48,6 +50,7 @@ Clip ClipRect() {
 
 // Writes one pixel given in viewport coordinates, clipped.
 inline void Plot(std::uint8_t* page, int width, const Clip& c, int x, int y, std::uint8_t value) {
+  GraphState& state = State();
   int sx = x + state.vx1;
   int sy = y + state.vy1;
   if (sx < c.x1 || sx > c.x2 || sy < c.y1 || sy > c.y2) return;
@@ -55,6 +58,7 @@ inline void Plot(std::uint8_t* page, int width, const Clip& c, int x, int y, std
 }
 
 void FillSpan(std::uint8_t* page, int width, const Clip& c, int x1, int x2, int y, std::uint8_t value) {
+  GraphState& state = State();
   int sy = y + state.vy1;
   if (sy < c.y1 || sy > c.y2) return;
   int sx1 = std::max(x1 + state.vx1, c.x1);
@@ -63,9 +67,10 @@ void FillSpan(std::uint8_t* page, int width, const Clip& c, int x1, int x2, int 
   std::fill(page + sy * width + sx1, page + sy * width + sx2 + 1, value);
 }
 
-std::uint8_t FillValue() { return Stored(state.fillPattern == 0 ? 0 : state.fillColour); }
+std::uint8_t FillValue() { return Stored(State().fillPattern == 0 ? 0 : State().fillColour); }
 
 void DrawLine(int x1, int y1, int x2, int y2, std::uint8_t value) {
+  GraphState& state = State();
   auto& video = Video();
   std::uint8_t* page = video.Page(state.activePage);
   Clip c = ClipRect();
@@ -101,6 +106,7 @@ void DetectGraph(int& driver, int& mode) {
 }
 
 void InitGraph(int driver, int /*mode*/) {
+  GraphState& state = State();
   auto& video = Video();
   video.SetMode(driver == kHercMono ? platform::Adapter::Hercules : platform::Adapter::Vga);
   state = GraphState{};
@@ -112,18 +118,20 @@ void InitGraph(int driver, int /*mode*/) {
 }
 
 void CloseGraph() {
+  GraphState& state = State();
   if (!state.on) return;
   state.on = false;
   platform::CurrentMachine().backend().CloseDisplay();
 }
 
-bool GraphicsOn() { return state.on; }
+bool GraphicsOn() { return State().on; }
 
 int GetMaxX() { return Video().width() - 1; }
 int GetMaxY() { return Video().height() - 1; }
 int GetMaxColor() { return Mono() ? 1 : 15; }
 
 void SetViewPort(int x1, int y1, int x2, int y2, bool clip) {
+  GraphState& state = State();
   state.vx1 = x1;
   state.vy1 = y1;
   state.vx2 = x2;
@@ -132,6 +140,7 @@ void SetViewPort(int x1, int y1, int x2, int y2, bool clip) {
 }
 
 void ClearViewPort() {
+  GraphState& state = State();
   auto& video = Video();
   std::uint8_t* page = video.Page(state.activePage);
   int x1 = std::max(state.vx1, 0), x2 = std::min(state.vx2, video.width() - 1);
@@ -141,36 +150,40 @@ void ClearViewPort() {
   video.Touch(state.activePage);
 }
 
-void SetActivePage(int page) { state.activePage = page & 1; }
+void SetActivePage(int page) { State().activePage = page & 1; }
 void SetVisualPage(int page) { Video().SetVisualPage(page & 1); }
-int GetActivePage() { return state.activePage; }
+int GetActivePage() { return State().activePage; }
 
-void SetColor(int colour) { state.colour = colour; }
-int GetColor() { return state.colour; }
+void SetColor(int colour) { State().colour = colour; }
+int GetColor() { return State().colour; }
 void SetBkColor(int colour) { Video().SetBackground(static_cast<std::uint8_t>(colour & 15)); }
 int GetBkColor() { return Video().background(); }
 
 void SetFillStyle(int pattern, int colour) {
+  GraphState& state = State();
   state.fillPattern = pattern;
   state.fillColour = colour;
 }
 
 void PutPixel(int x, int y, int colour) {
+  GraphState& state = State();
   auto& video = Video();
   Plot(video.Page(state.activePage), video.width(), ClipRect(), x, y, Stored(colour));
   video.Touch(state.activePage);
 }
 
 int GetPixel(int x, int y) {
+  GraphState& state = State();
   auto& video = Video();
   int sx = x + state.vx1, sy = y + state.vy1;
   if (sx < 0 || sy < 0 || sx >= video.width() || sy >= video.height()) return 0;
   return video.Page(state.activePage)[sy * video.width() + sx];
 }
 
-void Line(int x1, int y1, int x2, int y2) { DrawLine(x1, y1, x2, y2, Stored(state.colour)); }
+void Line(int x1, int y1, int x2, int y2) { DrawLine(x1, y1, x2, y2, Stored(State().colour)); }
 
 void Rectangle(int x1, int y1, int x2, int y2) {
+  GraphState& state = State();
   std::uint8_t value = Stored(state.colour);
   DrawLine(x1, y1, x2, y1, value);
   DrawLine(x2, y1, x2, y2, value);
@@ -179,6 +192,7 @@ void Rectangle(int x1, int y1, int x2, int y2) {
 }
 
 void Bar(int x1, int y1, int x2, int y2) {
+  GraphState& state = State();
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   auto& video = Video();
@@ -190,6 +204,7 @@ void Bar(int x1, int y1, int x2, int y2) {
 }
 
 void FillPoly(std::span<const Point> points) {
+  GraphState& state = State();
   if (points.size() < 2) return;
   auto& video = Video();
   std::uint8_t* page = video.Page(state.activePage);
@@ -259,6 +274,7 @@ void GetImage(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer) {
 }
 
 void PutImage(int x, int y, std::span<const std::uint8_t> image, int op) {
+  GraphState& state = State();
   if (image.size() < 4) return;
   int width = (image[0] | image[1] << 8) + 1;
   int height = (image[2] | image[3] << 8) + 1;
