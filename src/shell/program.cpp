@@ -69,7 +69,7 @@ void PauseForKey() {
   if (platform::KeyPressed()) platform::ReadKey();
 }
 
-int RunProgram(std::optional<std::string> startMonth) {
+void StartUp() {
   // The process leaves no interrupt vector behind, so there is none to save here.
   printer::OpenPrinterDevice();
   critical::InstallCriticalErrorHandler();
@@ -81,6 +81,10 @@ int RunProgram(std::optional<std::string> startMonth) {
   graph::ClearViewPort();
   ItemImageBuffer().assign(ItemImageSize(), 0);
   TitlePanelImage().assign(TitlePanelImageSize(), 0);
+}
+
+int RunProgram(std::optional<std::string> startMonth) {
+  StartUp();
 
   if (CheckTitleFile() == 9) {
     ShowTitleMissingNotice();

@@ -17,6 +17,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/key_script.h"
 #include "platform/machine.h"
+#include "shell/program.h"
 #include "shell/shell_state.h"
 #include "shell/texts.h"
 #include "support/scripted_machine.h"
@@ -71,11 +72,7 @@ class MenuRun {
     machine_.emplace(std::unique_ptr<platform::Backend>(backend_), config);
     scope_.emplace(*machine_);
 
-    gfx::CurrentPage() = 1;
-    gfx::InitDisplay();
-    gfx::SetScreenViewPort();
-    ItemImageBuffer().assign(graph::ImageSize(0, 0, graph::GetMaxX(), 90), 0);
-    TitlePanelImage().assign(graph::ImageSize(130, 80, 515, 295), 0);
+    StartUp();
     // A stand-in title panel that shows where it is put back: a frame around a bar.
     gfx::SetDrawColor(14);
     graph::Rectangle(185, 110, 461, 245);
@@ -90,16 +87,9 @@ class MenuRun {
     }
     gfx::ClearView();
 
-    MonthFileName() = {};
     LastMenuItem() = lastItem;
-    TunePending() = 0;
-    TuneSlowness() = 1;
+    TunePending() = 0;  // the tune has its own test
   }
-  ~MenuRun() {
-    scope_.reset();
-    machine_.reset();
-  }
-
   ProbedBackend& backend() { return *backend_; }
   const Block& titlePanel() const { return titlePanel_; }
 

@@ -22,7 +22,7 @@
 #include "platform/printer/escp.h"
 #include "platform/printer/output.h"
 #include "platform/printer_port.h"
-#include "printer/hard_copy.h"
+#include "shell/program.h"
 
 namespace {
 
@@ -69,11 +69,8 @@ Printout PrintDay(const std::string& monthName, const monthlog::DayRecord& recor
       result.bytes = std::move(bytes);
       handed = true;
     });
-    printer::OpenPrinterDevice();
-    gfx::InitDisplay();
-    gfx::SetScreenViewPort();
+    shell::StartUp();
     // The day page on view on page 1, as day entry shows it before it prints.
-    gfx::CurrentPage() = 1;
     graph::SetActivePage(1);
     graph::SetVisualPage(1);
     gfx::SetBackground(1);
