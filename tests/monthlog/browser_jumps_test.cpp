@@ -166,7 +166,6 @@ class BrowserJumpsTest : public monthlog_test::ScreenTest {
   std::string Browse(const std::string& name, std::string_view keys) {
     std::filesystem::remove(SoundLogPath());  // a run without a tone leaves the log as it was
     StartMachine(keys);
-    LastHeaderLine() = {};
     std::string seen;
     // The keys typed into the search question count as one look.
     scripted_->backend->probe = [&] {

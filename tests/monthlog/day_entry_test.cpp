@@ -110,7 +110,6 @@ class DayEntryTest : public dos_test::InTempDirectory {
     gfx::InitDisplay();
     gfx::SetScreenViewPort();
     printer::OpenPrinterDevice();
-    LastHeaderLine() = {};
   }
 
   // Day entry on the month made last, until it returns.

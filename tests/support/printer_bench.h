@@ -33,7 +33,6 @@ class PrinterBench {
     gfx::SetScreenViewPort();
     printer::OpenPrinterDevice();
   }
-  ~PrinterBench() { machine_.reset(); }
 
   ScriptedMachine& scripted() { return *machine_; }
   std::uint64_t NowMs() { return machine_->backend().NowUs() / 1000; }

@@ -30,15 +30,17 @@ std::uint8_t Stored(int colour) {
   return static_cast<std::uint8_t>(colour & 15);
 }
 
-// The drawable area in screen coordinates: the viewport when clipping, else the screen.
+// The drawable area in screen coordinates: the viewport when clipping, else the screen;
+// and the viewport's origin, so that drawing loops need not look the state up per pixel.
 struct Clip {
   int x1, y1, x2, y2;
+  int ox, oy;
 };
 
 Clip ClipRect() {
   GraphState& state = State();
   auto& video = Video();
-  Clip c{0, 0, video.width() - 1, video.height() - 1};
+  Clip c{0, 0, video.width() - 1, video.height() - 1, state.vx1, state.vy1};
   if (state.clip) {
     c.x1 = std::max(c.x1, state.vx1);
     c.y1 = std::max(c.y1, state.vy1);
@@ -50,19 +52,17 @@ Clip ClipRect() {
 
 // Writes one pixel given in viewport coordinates, clipped.
 inline void Plot(std::uint8_t* page, int width, const Clip& c, int x, int y, std::uint8_t value) {
-  GraphState& state = State();
-  int sx = x + state.vx1;
-  int sy = y + state.vy1;
+  int sx = x + c.ox;
+  int sy = y + c.oy;
   if (sx < c.x1 || sx > c.x2 || sy < c.y1 || sy > c.y2) return;
   page[sy * width + sx] = value;
 }
 
 void FillSpan(std::uint8_t* page, int width, const Clip& c, int x1, int x2, int y, std::uint8_t value) {
-  GraphState& state = State();
-  int sy = y + state.vy1;
+  int sy = y + c.oy;
   if (sy < c.y1 || sy > c.y2) return;
-  int sx1 = std::max(x1 + state.vx1, c.x1);
-  int sx2 = std::min(x2 + state.vx1, c.x2);
+  int sx1 = std::max(x1 + c.ox, c.x1);
+  int sx2 = std::min(x2 + c.ox, c.x2);
   if (sx1 > sx2) return;
   std::fill(page + sy * width + sx1, page + sy * width + sx2 + 1, value);
 }
