@@ -76,10 +76,11 @@ void InstallCriticalErrorHandler() {
 }
 
 void CriticalErrorHandler(std::uint8_t info, std::uint8_t drive, std::uint8_t code) {
-  LastCriticalError().ErrorSeen = true;
-  LastCriticalError().DriveNumber = drive;
-  LastCriticalError().ErrorCode = code;
-  LastCriticalError().ErrorKind = (info & 0x80) != 0 ? CriticalErrorKind::Device : CriticalErrorKind::Disk;
+  CriticalErrorRecord& record = LastCriticalError();
+  record.ErrorSeen = true;
+  record.DriveNumber = drive;
+  record.ErrorCode = code;
+  record.ErrorKind = (info & 0x80) != 0 ? CriticalErrorKind::Device : CriticalErrorKind::Disk;
 }
 
 char RetryAbortPrompt() {

@@ -18,8 +18,7 @@ struct CriticalErrorRecord {
 };
 static_assert(sizeof(CriticalErrorRecord) == 4);
 
-// Written only by the handler, read by the prompt.
-// The installed machine's.
+// The installed machine's record: written only by the handler, read by the prompt.
 CriticalErrorRecord& LastCriticalError();
 
 // Puts CriticalErrorHandler in place of DOS's prompt and resets the record.

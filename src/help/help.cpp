@@ -12,17 +12,16 @@
 #include "gfx/text.h"
 #include "gfx/widgets.h"
 #include "help/texts.h"
-#include "platform/machine.h"
 #include "platform/keyboard.h"
 #include "platform/key_codes.h"
+#include "platform/machine.h"
 
 namespace help {
 namespace {
 
 using platform::Io;
 
-// The help subsystem's file variable, kept for the whole run.
-// The help file stays bound for the machine's whole run.
+// The help subsystem's file variable, kept for the whole run of the machine's program.
 struct HelpFileState {
   platform::DosFile file;
 };

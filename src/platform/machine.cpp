@@ -8,14 +8,12 @@
 namespace platform {
 namespace {
 Machine* installed = nullptr;
-std::uint64_t machinesMade = 0;
 }
 
 Machine::Machine(std::unique_ptr<Backend> backend, Config config)
     : backend_(std::move(backend)),
       config_(std::move(config)),
-      pending_faults_(config_.faults),
-      serial_(++machinesMade) {
+      pending_faults_(config_.faults) {
   video_.SetMode(config_.adapter);
 }
 

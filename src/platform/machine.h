@@ -26,9 +26,6 @@ class Machine {
   Backend& backend() { return *backend_; }
   VideoMemory& video() { return video_; }
   const Config& config() const { return config_; }
-  // Unique for the process, so services can tell a new machine from an old one that
-  // happened to live at the same address.
-  std::uint64_t serial() const { return serial_; }
   // The injected file faults still to come (config().faults as the run uses them up).
   std::vector<FaultRule>& pending_faults() { return pending_faults_; }
 
@@ -50,7 +47,6 @@ class Machine {
   Config config_;
   std::vector<FaultRule> pending_faults_;
   VideoMemory video_;
-  std::uint64_t serial_ = 0;
   std::vector<void*> parts_;                   // by part index; null until made
   std::vector<std::shared_ptr<void>> owned_;   // in the order made, undone in reverse
 };
