@@ -6,10 +6,6 @@
 #include "platform/errors.h"
 
 namespace platform {
-namespace {
-Machine* installed = nullptr;
-}
-
 Machine::Machine(std::unique_ptr<Backend> backend, Config config)
     : backend_(std::move(backend)),
       config_(std::move(config)),
@@ -35,24 +31,21 @@ void Machine::CheckQuit() {
   if (backend_->QuitRequested()) throw QuitRequest();
 }
 
-Machine& CurrentMachine() {
-  if (installed == nullptr) {
-    throw std::logic_error("no machine is installed: build a platform::Machine and install it with a MachineScope "
-                           "before using the services of the platform, the graphics or the program");
-  }
-  return *installed;
+namespace machine_detail {
+void NoMachineInstalled() {
+  throw std::logic_error("no machine is installed: build a platform::Machine and install it with a MachineScope "
+                         "before using the services of the platform, the graphics or the program");
 }
 
-namespace machine_detail {
 std::size_t NewPartIndex() {
   static std::size_t next = 0;
   return next++;
 }
 }  // namespace machine_detail
 
-bool HasMachine() { return installed != nullptr; }
-
-MachineScope::MachineScope(Machine& machine) : previous_(installed) { installed = &machine; }
-MachineScope::~MachineScope() { installed = previous_; }
+MachineScope::MachineScope(Machine& machine) : previous_(machine_detail::installed) {
+  machine_detail::installed = &machine;
+}
+MachineScope::~MachineScope() { machine_detail::installed = previous_; }
 
 }  // namespace platform

@@ -52,6 +52,8 @@ class Machine {
 };
 
 namespace machine_detail {
+inline Machine* installed = nullptr;
+[[noreturn]] void NoMachineInstalled();
 std::size_t NewPartIndex();
 template <typename Part>
 std::size_t PartIndex() {
@@ -63,19 +65,25 @@ std::size_t PartIndex() {
 template <typename Part>
 Part& Machine::part() {
   const std::size_t index = machine_detail::PartIndex<Part>();
+  if (index < parts_.size() && parts_[index] != nullptr) [[likely]]
+    return *static_cast<Part*>(parts_[index]);
   if (index >= parts_.size()) parts_.resize(index + 1, nullptr);
-  if (parts_[index] == nullptr) {
-    std::shared_ptr<Part> made = std::make_shared<Part>();
-    parts_[index] = made.get();
-    owned_.push_back(std::move(made));
-  }
-  return *static_cast<Part*>(parts_[index]);
+  std::shared_ptr<Part> made = std::make_shared<Part>();
+  Part& fresh = *made;
+  parts_[index] = made.get();
+  owned_.push_back(std::move(made));
+  return fresh;
 }
 
 // The installed machine. Using a service with none installed is a programming error,
-// reported (std::logic_error, naming the mistake) in every build.
-Machine& CurrentMachine();
-bool HasMachine();
+// reported (std::logic_error, naming the mistake) in every build. Inline, since drawing
+// asks for it per pixel.
+inline Machine& CurrentMachine() {
+  if (machine_detail::installed == nullptr) [[unlikely]]
+    machine_detail::NoMachineInstalled();
+  return *machine_detail::installed;
+}
+inline bool HasMachine() { return machine_detail::installed != nullptr; }
 
 // Installs a machine for the lifetime of the scope and puts the previous one back.
 class MachineScope {

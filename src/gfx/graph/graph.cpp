@@ -172,13 +172,16 @@ void PutPixel(int x, int y, int colour) {
   video.Touch(state.activePage);
 }
 
-int GetPixel(int x, int y) {
-  GraphState& state = State();
-  auto& video = Video();
+namespace {
+// The pixel at (x, y) of the viewport on the active page; 0 off the screen.
+int PixelOf(const GraphState& state, platform::VideoMemory& video, int x, int y) {
   int sx = x + state.vx1, sy = y + state.vy1;
   if (sx < 0 || sy < 0 || sx >= video.width() || sy >= video.height()) return 0;
   return video.Page(state.activePage)[sy * video.width() + sx];
 }
+}  // namespace
+
+int GetPixel(int x, int y) { return PixelOf(State(), Video(), x, y); }
 
 void Line(int x1, int y1, int x2, int y2) { DrawLine(x1, y1, x2, y2, Stored(State().colour)); }
 
@@ -259,9 +262,11 @@ void GetImage(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer) {
   buffer[3] = static_cast<std::uint8_t>((height - 1) >> 8);
   std::uint8_t* out = buffer.data() + 4;
   std::fill(out, out + planes * bytes * height + 2, std::uint8_t{0});
+  const GraphState& state = State();
+  auto& video = Video();
   for (int row = 0; row < height; ++row) {
     for (int col = 0; col < width; ++col) {
-      int value = GetPixel(x1 + col, y1 + row);
+      int value = PixelOf(state, video, x1 + col, y1 + row);
       std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (col & 7));
       for (unsigned p = 0; p < planes; ++p) {
         // Plane rows are stored 3, 2, 1, 0; on Hercules the one plane is the pixel.
