@@ -95,7 +95,6 @@ inline void ScreenImage(const ScratchDirectory& scratch, std::span<const std::ui
     } catch (const platform::RunTimeError&) {
     } catch (const platform::ProgramExit&) {
     }
-    platform::IoResult();
   }
 }
 
@@ -121,7 +120,6 @@ inline void HelpFile(const ScratchDirectory& scratch, std::span<const std::uint8
   } catch (const platform::RunTimeError&) {
   } catch (const platform::ProgramExit&) {
   }
-  platform::IoResult();
 }
 
 // A month file paged through by the month browser the way HelpFile pages the help file:
@@ -157,7 +155,6 @@ inline void MonthFile(const ScratchDirectory& scratch, std::span<const std::uint
   } catch (const platform::RunTimeError&) {
   } catch (const platform::ProgramExit&) {
   }
-  platform::IoResult();
 }
 
 inline void PrinterStream(std::span<const std::uint8_t> bytes) { platform::printer::PrintStream(bytes); }

@@ -117,7 +117,6 @@ int Run(int argc, char** argv) {
   platform::Machine machine(std::move(backend), config);
   platform::MachineScope scope(machine);
   platform::SetCommandLine(static_cast<int>(arguments.size()), arguments.data());
-  platform::SetPrinterDeviceWriter(platform::PrinterDeviceWrite);
   // In a window, the stderr line about a saved printout is out of sight.
   if (config.video == platform::VideoKind::Sdl) platform::SetPrintoutNotifier(platform::printer::NotifyDesktop);
   platform::NoSound();  // the speaker starts silent, and the sound log empty

@@ -8,9 +8,14 @@
 #include "gfx/widgets.h"
 #include "platform/dos_file.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 
 namespace critical {
 namespace {
+
+struct CriticalState {
+  CriticalErrorRecord last{};
+};
 
 constexpr std::uint8_t kUnlistedIndex = 9;
 
@@ -19,7 +24,7 @@ constexpr ErrorMessage Message(const Text& text) {
   return {text.view(), static_cast<std::int16_t>(gfx::CountedCells(text.view()))};
 }
 
-void ResetRecord() { LastCriticalError = CriticalErrorRecord{}; }
+void ResetRecord() { LastCriticalError() = CriticalErrorRecord{}; }
 
 // Letters only: an extended key's scan code is taken and dropped, so that Ins (scan
 // code 82, 'R') or F7 (65, 'A') cannot answer the box.
@@ -29,7 +34,7 @@ char ReadUpperLetter() {
 }
 
 void DrawButton(std::int16_t y, std::span<const std::uint8_t> label, std::span<const std::uint8_t> caption) {
-  if (gfx::MonoDisplay) {
+  if (gfx::MonoDisplay()) {
     gfx::FramedButton(5, 230, y - 1, 280, y + 19, label);
   } else {
     gfx::BevelButton(230, y, 280, y + 24, 7, 15, 8);
@@ -41,6 +46,8 @@ void DrawButton(std::int16_t y, std::span<const std::uint8_t> label, std::span<c
 }
 
 }  // namespace
+
+CriticalErrorRecord& LastCriticalError() { return platform::CurrentMachine().part<CriticalState>().last; }
 
 const std::array<ErrorMessage, 14> ErrorMessageTable = {{
     Message(texts::kWriteProtected),
@@ -69,25 +76,26 @@ void InstallCriticalErrorHandler() {
 }
 
 void CriticalErrorHandler(std::uint8_t info, std::uint8_t drive, std::uint8_t code) {
-  LastCriticalError.ErrorSeen = true;
-  LastCriticalError.DriveNumber = drive;
-  LastCriticalError.ErrorCode = code;
-  LastCriticalError.ErrorKind = (info & 0x80) != 0 ? CriticalErrorKind::Device : CriticalErrorKind::Disk;
+  CriticalErrorRecord& record = LastCriticalError();
+  record.ErrorSeen = true;
+  record.DriveNumber = drive;
+  record.ErrorCode = code;
+  record.ErrorKind = (info & 0x80) != 0 ? CriticalErrorKind::Device : CriticalErrorKind::Disk;
 }
 
 char RetryAbortPrompt() {
-  if (!LastCriticalError.ErrorSeen) {
+  if (!LastCriticalError().ErrorSeen) {
     ResetRecord();
     return ' ';
   }
   gfx::AlertBeep();
   gfx::LayeredPanel(165, 80, 475, 240, 7, 15, 0, 6);
-  if (LastCriticalError.ErrorKind == CriticalErrorKind::Disk) {
+  if (LastCriticalError().ErrorKind == CriticalErrorKind::Disk) {
     gfx::ByteString<160> driveLine(texts::kDriveLine.view());
-    driveLine.PushBack(static_cast<std::uint8_t>('A' + LastCriticalError.DriveNumber));
+    driveLine.PushBack(static_cast<std::uint8_t>('A' + LastCriticalError().DriveNumber));
     gfx::SetDrawColor(15);
     gfx::DrawText(gfx::CentreXForCount(20), 100, driveLine);
-    const ErrorMessage& message = MessageForCode(LastCriticalError.ErrorCode);
+    const ErrorMessage& message = MessageForCode(LastCriticalError().ErrorCode);
     gfx::SetDrawColor(11);
     gfx::DrawText(gfx::CentreXForCount(message.cells), 125, message.text);
   } else {

@@ -18,8 +18,8 @@ struct CriticalErrorRecord {
 };
 static_assert(sizeof(CriticalErrorRecord) == 4);
 
-// Written only by the handler, read by the prompt.
-inline CriticalErrorRecord LastCriticalError{};
+// The installed machine's record: written only by the handler, read by the prompt.
+CriticalErrorRecord& LastCriticalError();
 
 // Puts CriticalErrorHandler in place of DOS's prompt and resets the record.
 void InstallCriticalErrorHandler();

@@ -1,15 +1,30 @@
 #include "gfx/display.h"
 
 #include "gfx/graph/graph.h"
+#include "platform/machine.h"
 
 namespace gfx {
+namespace {
+
+struct DisplayState {
+  bool mono_display = false;
+  std::uint16_t current_page = 0;
+  KeyRecord last_key{};
+};
+DisplayState& State() { return platform::CurrentMachine().part<DisplayState>(); }
+
+}  // namespace
+
+bool& MonoDisplay() { return State().mono_display; }
+std::uint16_t& CurrentPage() { return State().current_page; }
+KeyRecord& LastKey() { return State().last_key; }
 
 void InitDisplay() {
-  MonoDisplay = false;
+  MonoDisplay() = false;
   int driver = graph::kDetect, mode = 0;
   graph::DetectGraph(driver, mode);
   if (driver == graph::kHercMono) {
-    MonoDisplay = true;
+    MonoDisplay() = true;
   } else {
     driver = graph::kVga;
     mode = graph::kVgaMed;
@@ -24,7 +39,7 @@ void TogglePage(std::uint16_t& page) {
 }
 
 void SetDrawColor(std::uint8_t colour) {
-  if (MonoDisplay && colour != 0) colour = 15;
+  if (MonoDisplay() && colour != 0) colour = 15;
   graph::SetColor(colour);
 }
 
@@ -35,7 +50,7 @@ void SetBackground(int colour) { graph::SetBkColor(colour); }
 
 void SetScreenViewPort() {
   graph::SetViewPort(0, 0, graph::GetMaxX(), graph::GetMaxY(), true);
-  if (MonoDisplay) graph::SetViewPort(40, 0, graph::GetMaxX(), graph::GetMaxY(), true);
+  if (MonoDisplay()) graph::SetViewPort(40, 0, graph::GetMaxX(), graph::GetMaxY(), true);
 }
 
 }  // namespace gfx

@@ -11,9 +11,10 @@ struct KeyRecord {
   std::uint8_t scan = 0;
 };
 
-inline bool MonoDisplay = false;
-inline std::uint16_t CurrentPage = 0;
-inline KeyRecord LastKey{};
+// The display settings of the installed machine's program.
+bool& MonoDisplay();
+std::uint16_t& CurrentPage();
+KeyRecord& LastKey();
 
 // Enters graphics mode: VGA 640 x 350 with two pages unless the adapter is Hercules.
 void InitDisplay();
@@ -26,7 +27,7 @@ void SetColorWhite();
 void ClearView();
 // The background colour that colour 0 shows; not subject to the colour rule.
 void SetBackground(int colour);
-// Waits for a key and keeps it in LastKey.
+// Waits for a key and keeps it in LastKey().
 void ReadBiosKey();
 // The viewport every full screen starts from: the whole screen, 40 pixels in on
 // Hercules so the 640-pixel layout sits in the middle of the 720-pixel screen.

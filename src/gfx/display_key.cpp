@@ -5,7 +5,7 @@ namespace gfx {
 
 void ReadBiosKey() {
   platform::KeyEvent key = platform::ReadBiosKeyEvent();
-  LastKey = KeyRecord{key.ascii, key.scan};
+  LastKey() = KeyRecord{key.ascii, key.scan};
 }
 
 }  // namespace gfx

@@ -64,7 +64,7 @@ void FramedButton(int cells, int x1, int y1, int x2, int y2, TextBytes label) {
 }
 
 void BevelButton(int x1, int y1, int x2, int y2, int face, int light, int shade) {
-  if (MonoDisplay) {
+  if (MonoDisplay()) {
     graph::SetColor(15);
     Outline(x1, y1, x2, y2);
     return;
@@ -82,7 +82,7 @@ void BevelButton(int x1, int y1, int x2, int y2, int face, int light, int shade)
 }
 
 void LayeredPanel(int x1, int y1, int x2, int y2, int c1, int c2, int c3, int c4) {
-  if (MonoDisplay) {
+  if (MonoDisplay()) {
     ClearedFrame(x1, y1, x2, y2);
     graph::Rectangle(x1 + 1, y1 + 1, x2 - 1, y2 - 1);
     graph::Rectangle(x1 + 2, y1 + 2, x2 - 2, y2 - 2);

@@ -14,14 +14,18 @@
 #include "help/texts.h"
 #include "platform/keyboard.h"
 #include "platform/key_codes.h"
+#include "platform/machine.h"
 
 namespace help {
 namespace {
 
 using platform::Io;
 
-// The help subsystem's file variable, kept for the whole run.
-platform::DosFile HelpFile;
+// The help subsystem's file variable, kept for the whole run of the machine's program.
+struct HelpFileState {
+  platform::DosFile file;
+};
+platform::DosFile& HelpFile() { return platform::CurrentMachine().part<HelpFileState>().file; }
 
 enum class Action { None, Quit, First, Last, Previous, Next, Stay };
 
@@ -48,7 +52,7 @@ Action ActionOf(gfx::KeyRecord key) {
 // the framed outline with the label inside on Hercules.
 void DrawButton(int x1, int top, int x2, int colourBottom, int monoTop, int monoBottom,
                 std::span<const std::uint8_t> label, int labelColour) {
-  if (gfx::MonoDisplay) {
+  if (gfx::MonoDisplay()) {
     gfx::FramedButton(texts::kButtonLabelCells, x1, monoTop, x2, monoBottom, label);
     return;
   }
@@ -60,7 +64,7 @@ void DrawButton(int x1, int top, int x2, int colourBottom, int monoTop, int mono
 // The Enter button of the missing-file and closing boxes, its edge framed in the
 // panel's field colour.
 void DrawBoxEnterButton(int frameColour, int labelColour) {
-  if (gfx::MonoDisplay) {
+  if (gfx::MonoDisplay()) {
     gfx::FramedButton(texts::kButtonLabelCells, 230, 170, 280, 190, texts::kEnterLabel.view());
     return;
   }
@@ -96,7 +100,7 @@ void ShowClosingBox() {
   gfx::DrawText(283, 175, texts::kEnterCaption);
   do {
     gfx::ReadBiosKey();
-  } while (gfx::LastKey.ascii != kEnter);
+  } while (gfx::LastKey().ascii != kEnter);
 }
 
 void DrawPageScreen(const HelpPage& page, int pageIndex, std::uint8_t colour) {
@@ -154,7 +158,7 @@ void ReadPage(platform::DosFile& file, int pageIndex, HelpPage& page) {
 void ShowHelp() {
   gfx::SetScreenViewPort();
   gfx::SetDrawColor(15);
-  if (AskHelpPrompt() == HelpChoice::Open) RunHelpViewer(HelpFile);
+  if (AskHelpPrompt() == HelpChoice::Open) RunHelpViewer(HelpFile());
 }
 
 HelpChoice AskHelpPrompt() {
@@ -209,7 +213,7 @@ void RunHelpViewer(platform::DosFile& file) {
     }
     do {
       gfx::ReadBiosKey();
-      action = ActionOf(gfx::LastKey);
+      action = ActionOf(gfx::LastKey());
     } while (action == Action::None);
 
     switch (action) {

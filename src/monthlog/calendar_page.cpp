@@ -153,8 +153,8 @@ void DrawPreview(const ShownMonth& shown, int day) {
 }
 
 void DrawCalendarScreen(const ShownMonth& shown, int cursor) {
-  gfx::TogglePage(gfx::CurrentPage);
-  graph::SetActivePage(gfx::CurrentPage);
+  gfx::TogglePage(gfx::CurrentPage());
+  graph::SetActivePage(gfx::CurrentPage());
   gfx::SetBackground(1);
   gfx::SetDrawColor(kGridColour);
   gfx::ClearWorkArea();
@@ -187,7 +187,7 @@ void DrawCalendarScreen(const ShownMonth& shown, int cursor) {
   gfx::MessageBox(static_cast<std::int16_t>(texts::kCalendarLegendCells), 4, 315, 635, 345,
                   texts::kCalendarLegend.view());
   gfx::SetColorWhite();
-  graph::SetVisualPage(gfx::CurrentPage);
+  graph::SetVisualPage(gfx::CurrentPage());
 }
 
 }  // namespace

@@ -73,8 +73,8 @@ struct MonthFacts {
 };
 
 MonthFacts ShowPromptScreen(const gfx::ByteString<130>& monthFileName) {
-  gfx::TogglePage(gfx::CurrentPage);
-  graph::SetActivePage(gfx::CurrentPage);
+  gfx::TogglePage(gfx::CurrentPage());
+  graph::SetActivePage(gfx::CurrentPage());
   gfx::SetDrawColor(2);
   gfx::ClearWorkArea();
   gfx::TitleBar(texts::kDayEntryTitle.view(), monthFileName.view(), -1);
@@ -87,7 +87,7 @@ MonthFacts ShowPromptScreen(const gfx::ByteString<130>& monthFileName) {
   gfx::DrawText(20, 60, prompt);
   gfx::SetDrawColor(2);
   gfx::MessageBox(53, 4, 315, 635, 345, texts::kPromptHint.view());
-  graph::SetVisualPage(gfx::CurrentPage);
+  graph::SetVisualPage(gfx::CurrentPage());
   return month;
 }
 
@@ -222,7 +222,7 @@ bool DayForm(std::int16_t day, DayRecord& record, platform::DosFile& monthFile,
   monthFile.Read(bytes, 1);
   record = DayRecordFromBytes(bytes);
 
-  gfx::CurrentPage = 1;
+  gfx::CurrentPage() = 1;
   graph::SetActivePage(1);
   gfx::SetDrawColor(7);
   gfx::ClearWorkArea();

@@ -9,11 +9,16 @@
 #include "gfx/widgets.h"
 #include "monthlog/day_texts.h"
 #include "platform/dos_file.h"
+#include "platform/machine.h"
 #include "platform/printer_port.h"
 #include "printer/hard_copy.h"
 
 namespace monthlog {
 namespace {
+
+struct DayPageState {
+  gfx::ByteString<130> last_header_line{};
+};
 
 constexpr std::int16_t kRowPitch = 28;
 constexpr std::int16_t kLabelX = 12;
@@ -22,6 +27,8 @@ constexpr std::int16_t kEntryX = 79;
 std::int16_t RowY(int slot, int offset) { return static_cast<std::int16_t>(kRowPitch * slot + offset); }
 
 }  // namespace
+
+gfx::ByteString<130>& LastHeaderLine() { return platform::CurrentMachine().part<DayPageState>().last_header_line; }
 
 void DrawDayHeader(std::span<const std::uint8_t> title, std::span<const std::uint8_t> monthFileName,
                    int dayIndex) {
@@ -40,7 +47,7 @@ void DrawDayHeader(std::span<const std::uint8_t> title, std::span<const std::uin
   line.Append(texts::kHeaderYear.view());
   line.Append(yearText.view());
   gfx::DrawText(gfx::CentreX(line), 14, line);
-  LastHeaderLine = line;
+  LastHeaderLine() = line;
   gfx::SetColorWhite();
 }
 
@@ -78,7 +85,7 @@ void PrintDayPage(const DayRecord& record, std::uint8_t gridColour) {
   gfx::DoubleFrame(0, 0, 639, 317);
   gfx::Frame(4, 2, 635, 34);
   gfx::ByteString<130> title(texts::kPrintTitlePrefix.view());
-  title.Append(LastHeaderLine.view());
+  title.Append(LastHeaderLine().view());
   gfx::DrawText(gfx::CentreX(title), 14, title);
 
   // The printout is ended here, not by its last byte: a feed that is skipped or fails

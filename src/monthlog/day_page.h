@@ -10,8 +10,9 @@
 
 namespace monthlog {
 
-// The header line last drawn by DrawDayHeader; a printout carries it.
-inline gfx::ByteString<130> LastHeaderLine{};
+// The header line last drawn by DrawDayHeader; a printout carries it. The installed
+// machine's.
+gfx::ByteString<130>& LastHeaderLine();
 
 void DrawDayHeader(std::span<const std::uint8_t> title, std::span<const std::uint8_t> monthFileName,
                    int dayIndex);

@@ -124,7 +124,7 @@ class MonthView {
       record_ = DayRecordFromBytes(bytes);
       readPosition_ = index + 1;
     }
-    gfx::CurrentPage = 1;
+    gfx::CurrentPage() = 1;
     graph::SetActivePage(1);
     gfx::SetDrawColor(kGridColour);
     gfx::ClearWorkArea();
@@ -153,7 +153,7 @@ void ClosingBox() {
   gfx::SetDrawColor(14);
   gfx::DrawText(gfx::CentreX(texts::kBrowserClosing), 145, texts::kBrowserClosing);
   const auto enter = gfx::AsciiBytes("Enter");
-  if (gfx::MonoDisplay) {
+  if (gfx::MonoDisplay()) {
     gfx::FramedButton(5, 230, 170, 280, 190, enter);
   } else {
     gfx::BevelButton(230, 171, 280, 195, 7, 15, 8);
@@ -238,7 +238,7 @@ void MonthBrowser(platform::DosFile& monthFile, gfx::ByteString<130>& monthFileN
   }
   view.Close();
   // A printout leaves its own page active behind the page on view; the box must show.
-  graph::SetActivePage(gfx::CurrentPage);
+  graph::SetActivePage(gfx::CurrentPage());
   ClosingBox();
 }
 

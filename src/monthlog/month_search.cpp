@@ -103,7 +103,7 @@ void NothingMoreFoundBox() {
   gfx::SetDrawColor(14);
   gfx::DrawText(gfx::CentreX(texts::kNothingMoreFound), 145, texts::kNothingMoreFound);
   const auto enter = gfx::AsciiBytes("Enter");
-  if (gfx::MonoDisplay) {
+  if (gfx::MonoDisplay()) {
     gfx::FramedButton(5, 230, 170, 280, 190, enter);
   } else {
     gfx::BevelButton(230, 171, 280, 195, 7, 15, 8);

@@ -80,8 +80,8 @@ void DrawMonthLegend() {
 }
 
 void DrawOpenMonthScreen(const gfx::ByteString<130>& monthFileName) {
-  gfx::TogglePage(gfx::CurrentPage);
-  graph::SetActivePage(gfx::CurrentPage);
+  gfx::TogglePage(gfx::CurrentPage());
+  graph::SetActivePage(gfx::CurrentPage());
   gfx::SetBackground(1);
   gfx::SetDrawColor(7);
   gfx::ClearWorkArea();
@@ -223,7 +223,7 @@ void NoMonthFileNotice() {
   gfx::SetDrawColor(14);
   gfx::MessageBox(18, 180, 120, 460, 150, texts::kNoMonthOpen.view());
   gfx::SetDrawColor(11);
-  if (gfx::MonoDisplay) {
+  if (gfx::MonoDisplay()) {
     gfx::FramedButton(5, 210, 170, 260, 190, AsciiBytes("Enter"));
   } else {
     gfx::BevelButton(210, 171, 260, 195, 7, 15, 8);
@@ -278,7 +278,7 @@ void OpenOrCreateMonth(platform::DosFile& monthFile, gfx::ByteString<130>& month
 
   for (;;) {
     gfx::SetDrawColor(11);
-    graph::SetVisualPage(gfx::CurrentPage);
+    graph::SetVisualPage(gfx::CurrentPage());
     // Mode 2 lets only letters and digits through, so the name stays in this directory.
     gfx::ByteString<7> typed;
     do {

@@ -21,13 +21,15 @@ struct MusicState {
   std::int16_t duration_base = 1000;  // 1000 x the tune's slowness; not reset by BuildNoteTable
 };
 
-inline MusicState CurrentMusicState{};
+// The installed machine's.
+MusicState& CurrentMusicState();
 
 // Table octaves i = 0..7 start on A at 27.5 Hz and hold A B C D E F G at 7i + 1 .. 7i + 7;
-// 60 places higher each letter's sharp. 0 and 57-60 are never filled.
-inline std::array<std::uint16_t, kNoteCount> NoteTable{};
+// 60 places higher each letter's sharp. 0 and 57-60 are never filled. The installed
+// machine's.
+std::array<std::uint16_t, kNoteCount>& NoteTable();
 
-// Resets the state (the duration base excepted) and fills NoteTable.
+// Resets the state (the duration base excepted) and fills NoteTable().
 void BuildNoteTable();
 
 struct NoteTimes {
@@ -49,7 +51,7 @@ MusicNumber ReadMusicNumber(std::string_view text, std::size_t& p);
 // Moves p over the dots at p; each multiplies base by 3/2, truncating.
 void ApplyDots(std::string_view text, std::size_t& p, std::int32_t& base);
 
-// Plays one string with CurrentMusicState; returns at its end ("$" or the last
+// Plays one string with CurrentMusicState(); returns at its end ("$" or the last
 // character) or after a note when a key is waiting, leaving the key unread. The
 // speaker is silent on return.
 void PlayMusicString(std::string_view text);

@@ -28,7 +28,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // pitch of their own: such a note is a rest of its full time.
 std::optional<std::uint16_t> PitchOf(std::uint8_t octave, std::uint8_t index) {
   if (octave > 7) return std::nullopt;
-  if ((index >= 1 && index <= 56) || (index >= 61 && index < kNoteCount)) return NoteTable[index];
+  if ((index >= 1 && index <= 56) || (index >= 61 && index < kNoteCount)) return NoteTable()[index];
   return std::nullopt;
 }
 
@@ -69,7 +69,7 @@ void ApplyDots(std::string_view text, std::size_t& p, std::int32_t& base) {
 }
 
 void PlayMusicString(std::string_view text) {
-  MusicState& state = CurrentMusicState;
+  MusicState& state = CurrentMusicState();
   std::size_t p = 0;
   for (;;) {
     std::uint8_t length = state.default_length;
@@ -140,7 +140,7 @@ void PlayMusicString(std::string_view text) {
 void PlayTune(std::int16_t n) {
   // Below 1 the times have no meaning; above kSlowest the base would not fit.
   n = std::clamp<std::int16_t>(n, 1, kSlowest);
-  CurrentMusicState.duration_base = static_cast<std::int16_t>(1000 * n);
+  CurrentMusicState().duration_base = static_cast<std::int16_t>(1000 * n);
   BuildNoteTable();
   PlayMusicString("T180");
   for (std::string_view phrase : {kPhrase1, kPhrase2, kPhrase1}) {

@@ -18,13 +18,17 @@
 #include "platform/dos_names.h"
 #include "platform/errors.h"
 #include "platform/machine.h"
+#include "platform/printer_port.h"
 
 namespace platform {
 namespace {
 
-int PendingStatus = 0;
-CriticalErrorHandler InstalledCriticalHandler;
-PrinterDeviceWriter InstalledPrinterWriter;
+// The run-time's state for the machine's program.
+struct DosState {
+  int pending_status = 0;
+  CriticalErrorHandler critical_handler;
+};
+DosState& Dos() { return CurrentMachine().part<DosState>(); }
 
 constexpr std::uint8_t kDriveC = 2;
 
@@ -78,19 +82,20 @@ constexpr std::uint8_t kInfoAnswersAllowed = 0x38;
 constexpr std::uint8_t kInfoDevice = 0x80;
 
 void DeliverCritical(std::uint8_t info, std::uint8_t code) {
-  if (InstalledCriticalHandler) InstalledCriticalHandler(info, kDriveC, code);
+  if (const CriticalErrorHandler& handler = Dos().critical_handler) handler(info, kDriveC, code);
 }
 
 // True when the operation may go ahead; a pending status stops it.
 bool Begin(Io io, const std::string& name) {
-  if (PendingStatus == 0) return true;
-  if (io == Io::Checked) throw RunTimeError(std::exchange(PendingStatus, 0), name);
+  int& pending = Dos().pending_status;
+  if (pending == 0) return true;
+  if (io == Io::Checked) throw RunTimeError(std::exchange(pending, 0), name);
   return false;
 }
 
 void Fail(Io io, int code, const std::string& name) {
   if (io == Io::Checked) throw RunTimeError(code, name);
-  PendingStatus = code;
+  Dos().pending_status = code;
 }
 
 void FailDisk(Io io, Op op, int error, const std::string& name) {
@@ -138,17 +143,14 @@ int OpenNoInterrupt(const char* path, int flags) {
 
 }  // namespace
 
-int IoResult() { return std::exchange(PendingStatus, 0); }
+int IoResult() { return std::exchange(Dos().pending_status, 0); }
 
-void SetPendingIoStatus(int code) { PendingStatus = code; }
+void SetPendingIoStatus(int code) { Dos().pending_status = code; }
 
 CriticalErrorHandler SetCriticalErrorHandler(CriticalErrorHandler handler) {
-  return std::exchange(InstalledCriticalHandler, std::move(handler));
+  return std::exchange(Dos().critical_handler, std::move(handler));
 }
 
-PrinterDeviceWriter SetPrinterDeviceWriter(PrinterDeviceWriter writer) {
-  return std::exchange(InstalledPrinterWriter, std::move(writer));
-}
 
 DosFile::~DosFile() { ReleaseHandle(); }
 
@@ -297,7 +299,7 @@ void DosFile::WriteBytes(std::span<const std::uint8_t> bytes, Io io) {
   if (access_ == FileAccess::ReadOnly) return Fail(io, 5, name_);
   if (kind_ == Kind::Device) {
     int error = TakeFault(FileOp::Write, name_).value_or(0);
-    if (error == 0) error = InstalledPrinterWriter ? InstalledPrinterWriter(bytes) : ENXIO;
+    if (error == 0) error = PrinterDeviceWrite(bytes);
     if (error != 0) FailDevice(io, Op::Write, error, name_);
     return;
   }

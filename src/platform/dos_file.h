@@ -33,6 +33,7 @@
 // are first delivered to the critical-error handler (codes 0, 2, 12 on drive C:), before
 // the operation returns its failure. Every failure of the printer device is a device
 // critical error (ENOSPC: 9, out of paper; others as for a disk, else 12), then 29.
+// The bytes written to "LPT1" go to the printer port's printout (printer_port.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -62,11 +63,6 @@ using CriticalErrorHandler =
     std::function<void(std::uint8_t info, std::uint8_t drive, std::uint8_t code)>;
 // Installs the handler and returns the previous one; an empty handler records nothing.
 CriticalErrorHandler SetCriticalErrorHandler(CriticalErrorHandler handler);
-
-// Where the bytes written to "LPT1" go; answers 0 or an errno. The program installs
-// the printer port's PrinterDeviceWrite at start-up; with none, the device is not ready.
-using PrinterDeviceWriter = std::function<int(std::span<const std::uint8_t> bytes)>;
-PrinterDeviceWriter SetPrinterDeviceWriter(PrinterDeviceWriter writer);
 
 class DosFile {
  public:

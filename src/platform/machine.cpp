@@ -1,25 +1,22 @@
 #include "platform/machine.h"
 
-#include <cassert>
+#include <stdexcept>
 #include <utility>
 
 #include "platform/errors.h"
 
 namespace platform {
-namespace {
-Machine* installed = nullptr;
-std::uint64_t machinesMade = 0;
-}
-
 Machine::Machine(std::unique_ptr<Backend> backend, Config config)
     : backend_(std::move(backend)),
       config_(std::move(config)),
-      pending_faults_(config_.faults),
-      serial_(++machinesMade) {
+      pending_faults_(config_.faults) {
   video_.SetMode(config_.adapter);
 }
 
-Machine::~Machine() = default;
+Machine::~Machine() {
+  // A part made later may lean on one made earlier.
+  while (!owned_.empty()) owned_.pop_back();
+}
 
 void Machine::PresentIfChanged() {
   if (video_.changed()) backend_->Present(video_.TakeFrame());
@@ -34,14 +31,21 @@ void Machine::CheckQuit() {
   if (backend_->QuitRequested()) throw QuitRequest();
 }
 
-Machine& CurrentMachine() {
-  assert(installed != nullptr);
-  return *installed;
+namespace machine_detail {
+void NoMachineInstalled() {
+  throw std::logic_error("no machine is installed: build a platform::Machine and install it with a MachineScope "
+                         "before using the services of the platform, the graphics or the program");
 }
 
-bool HasMachine() { return installed != nullptr; }
+std::size_t NewPartIndex() {
+  static std::size_t next = 0;
+  return next++;
+}
+}  // namespace machine_detail
 
-MachineScope::MachineScope(Machine& machine) : previous_(installed) { installed = &machine; }
-MachineScope::~MachineScope() { installed = previous_; }
+MachineScope::MachineScope(Machine& machine) : previous_(machine_detail::installed) {
+  machine_detail::installed = &machine;
+}
+MachineScope::~MachineScope() { machine_detail::installed = previous_; }
 
 }  // namespace platform

@@ -1,9 +1,12 @@
 #pragma once
-// The machine the program runs on: the backend, the display memory and the settings.
-// main builds one and installs it for the run; tests install their own. Only the
-// platform layer's services reach it.
+// The machine the program runs on: the backend, the display memory, the settings, and
+// everything one running program keeps for the whole run (each layer's part: the
+// graphics state, the pending I/O status, the installed handlers, the shell's and the
+// music's state). main builds one and installs it for the run; a test or a tool builds
+// its own, and two can live side by side, each keeping its own parts.
 
 #include <cstdint>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -23,11 +26,13 @@ class Machine {
   Backend& backend() { return *backend_; }
   VideoMemory& video() { return video_; }
   const Config& config() const { return config_; }
-  // Unique for the process, so services can tell a new machine from an old one that
-  // happened to live at the same address.
-  std::uint64_t serial() const { return serial_; }
   // The injected file faults still to come (config().faults as the run uses them up).
   std::vector<FaultRule>& pending_faults() { return pending_faults_; }
+
+  // This machine's part of type Part, made (value-initialised) at first use. Each layer
+  // keeps its own part type private to it.
+  template <typename Part>
+  Part& part();
 
   // Shows the visible page if it changed since it was last shown.
   void PresentIfChanged();
@@ -42,12 +47,43 @@ class Machine {
   Config config_;
   std::vector<FaultRule> pending_faults_;
   VideoMemory video_;
-  std::uint64_t serial_ = 0;
+  std::vector<void*> parts_;                   // by part index; null until made
+  std::vector<std::shared_ptr<void>> owned_;   // in the order made, undone in reverse
 };
 
-// The installed machine; using a service with none installed is a programming error.
-Machine& CurrentMachine();
-bool HasMachine();
+namespace machine_detail {
+inline Machine* installed = nullptr;
+[[noreturn]] void NoMachineInstalled();
+std::size_t NewPartIndex();
+template <typename Part>
+std::size_t PartIndex() {
+  static const std::size_t index = NewPartIndex();
+  return index;
+}
+}  // namespace machine_detail
+
+template <typename Part>
+Part& Machine::part() {
+  const std::size_t index = machine_detail::PartIndex<Part>();
+  if (index < parts_.size() && parts_[index] != nullptr) [[likely]]
+    return *static_cast<Part*>(parts_[index]);
+  if (index >= parts_.size()) parts_.resize(index + 1, nullptr);
+  std::shared_ptr<Part> made = std::make_shared<Part>();
+  Part& fresh = *made;
+  parts_[index] = made.get();
+  owned_.push_back(std::move(made));
+  return fresh;
+}
+
+// The installed machine. Using a service with none installed is a programming error,
+// reported (std::logic_error, naming the mistake) in every build. Inline, since drawing
+// asks for it per pixel.
+inline Machine& CurrentMachine() {
+  if (machine_detail::installed == nullptr) [[unlikely]]
+    machine_detail::NoMachineInstalled();
+  return *machine_detail::installed;
+}
+inline bool HasMachine() { return machine_detail::installed != nullptr; }
 
 // Installs a machine for the lifetime of the scope and puts the previous one back.
 class MachineScope {

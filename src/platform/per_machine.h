@@ -1,8 +1,7 @@
 #pragma once
-// State a platform service keeps for the machine it serves: started afresh whenever
-// another machine is installed, so nothing carries over from one run (or test) to the next.
-
-#include <cstdint>
+// State a service keeps for the machine it serves: it lives in the installed machine,
+// so each machine has its own, made afresh with the machine, and nothing carries over
+// from one run (or test) to the next.
 
 #include "platform/machine.h"
 
@@ -11,18 +10,7 @@ namespace platform {
 template <typename State>
 class PerMachine {
  public:
-  State& Get() {
-    const std::uint64_t serial = CurrentMachine().serial();
-    if (serial != serial_) {
-      state_ = State{};
-      serial_ = serial;
-    }
-    return state_;
-  }
-
- private:
-  std::uint64_t serial_ = 0;
-  State state_{};
+  State& Get() { return CurrentMachine().part<State>(); }
 };
 
 }  // namespace platform

@@ -27,9 +27,9 @@ std::uint8_t BiosPrinter(std::uint8_t service, std::uint16_t port, std::uint8_t 
 
 namespace platform {
 
-// The DOS device "LPT1" (opened once at start-up, raw mode): the bytes written to it
-// follow the port's bytes on the same printer. Returns 0, or an errno when the printer
-// cannot take the bytes.
+// The DOS device "LPT1" (opened once at start-up, raw mode): the DOS file layer hands
+// it the bytes written there, which follow the port's bytes in the same printout.
+// Returns 0, or an errno when the printer cannot take the bytes.
 int PrinterDeviceWrite(std::span<const std::uint8_t> bytes);
 
 // A printout is one unit: the program begins it before its first byte and ends it

@@ -8,6 +8,7 @@
 #include "gfx/graph/graph.h"
 #include "gfx/widgets.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "platform/printer_port.h"
 #include "platform/timing.h"
 #include "printer/texts.h"
@@ -23,13 +24,16 @@ constexpr int kScreenRows = 350;
 
 using namespace platform::keys;
 
-platform::DosFile PrinterDeviceFile;
+// "LPT1", open for the machine's whole run.
+struct PrinterDeviceFile {
+  platform::DosFile file;
+};
 
 void Send(std::initializer_list<std::uint8_t> bytes) {
   for (std::uint8_t b : bytes) PrinterPutByte(b);
 }
 
-int PrintWidth() { return gfx::MonoDisplay ? 720 : 640; }
+int PrintWidth() { return gfx::MonoDisplay() ? 720 : 640; }
 
 bool LooksOffLine(std::uint8_t status) {
   return (status & platform::kPrinterSelected) == 0 || (status & platform::kPrinterIoError) != 0;
@@ -56,11 +60,11 @@ bool ReadEnterOrEsc() {
 
 void OpenPrinterDevice() {
   // The device takes every byte unchanged, which is what raw mode gives on DOS.
-  PrinterDeviceFile.Assign("LPT1");
-  PrinterDeviceFile.RewriteText();
+  PrinterDevice().Assign("LPT1");
+  PrinterDevice().RewriteText();
 }
 
-platform::DosFile& PrinterDevice() { return PrinterDeviceFile; }
+platform::DosFile& PrinterDevice() { return platform::CurrentMachine().part<PrinterDeviceFile>().file; }
 
 void HardCopy(int firstBand, int bottomRows) {
   Send({kEsc, '3', 24});   // line spacing 24/216 inch: one band

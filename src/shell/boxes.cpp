@@ -21,7 +21,7 @@ using gfx::AsciiBytes;
 
 // An Enter or Esc button with its ASCII label at (x1, y1)-(x2, y2).
 void KeyButton(int x1, int y1, int x2, int y2, std::string_view label) {
-  if (gfx::MonoDisplay) {
+  if (gfx::MonoDisplay()) {
     gfx::FramedButton(5, x1, y1 - 1, x2, y2 - 5, AsciiBytes(label));
     return;
   }
@@ -50,7 +50,7 @@ void BuildTitlePanel() {
   gfx::BevelButton(185, 110, 461, 245, 3, 15, 8);
   gfx::BevelButton(195, 118, 451, 237, 1, 8, 15);
   gfx::LoadScreenImage(208, 120, "TITLE6.FIG");
-  graph::GetImage(185, 110, 461, 245, TitlePanelImage);
+  graph::GetImage(185, 110, 461, 245, TitlePanelImage());
 }
 
 bool ConfirmExit() {

@@ -44,10 +44,10 @@ void DrawLabelRow() { gfx::DrawText(2, 46, texts::kMenuLabels); }
 
 void Highlight(std::uint16_t item) {
   const ItemSpan& span = SpanOf(item);
-  if (gfx::MonoDisplay) {
-    // The button's own image, inverted: ItemImageBuffer keeps it for the way back.
-    graph::GetImage(span.left, kItemTop, span.right, kItemBottom - 1, ItemImageBuffer);
-    graph::PutImage(span.left, kItemTop, ItemImageBuffer, graph::kNotPut);
+  if (gfx::MonoDisplay()) {
+    // The button's own image, inverted: ItemImageBuffer() keeps it for the way back.
+    graph::GetImage(span.left, kItemTop, span.right, kItemBottom - 1, ItemImageBuffer());
+    graph::PutImage(span.left, kItemTop, ItemImageBuffer(), graph::kNotPut);
     return;
   }
   gfx::BevelButton(span.left, kItemTop, span.right, kItemBottom, 7, 8, 15);
@@ -56,8 +56,8 @@ void Highlight(std::uint16_t item) {
 
 void RemoveHighlight(std::uint16_t item) {
   const ItemSpan& span = SpanOf(item);
-  if (gfx::MonoDisplay) {
-    graph::PutImage(span.left, kItemTop, ItemImageBuffer, graph::kCopyPut);
+  if (gfx::MonoDisplay()) {
+    graph::PutImage(span.left, kItemTop, ItemImageBuffer(), graph::kCopyPut);
     return;
   }
   gfx::BevelButton(span.left, kItemTop, span.right, kItemBottom, 7, 15, 8);
@@ -115,7 +115,7 @@ void DrawMenuScreen() {
   gfx::FilledPanel(4, 2, 635, 33);
   gfx::SetColorBlack();
   gfx::DrawText(15, 14, texts::kMonthFileCaption);
-  gfx::DrawText(96, 14, MonthFileName);
+  gfx::DrawText(96, 14, MonthFileName());
   gfx::DrawText(513, 14, texts::kProgramCaption);
 
   for (const ItemSpan& span : MenuItemSpans) gfx::BevelButton(span.left, kItemTop, span.right, kItemBottom, 7, 15, 8);
@@ -134,7 +134,7 @@ void DrawMenuScreen() {
   gfx::DrawText(10, 295, dateText);
 
   gfx::SetDrawColor(11);
-  if (gfx::MonoDisplay) {
+  if (gfx::MonoDisplay()) {
     gfx::FramedButton(4, 550, 290, 586, 310, gfx::AsciiBytes(" F1 "));
   } else {
     gfx::BevelButton(550, 290, 586, 315, 7, 15, 8);
@@ -144,27 +144,27 @@ void DrawMenuScreen() {
   gfx::SetDrawColor(11);
   gfx::DrawText(588, 295, gfx::AsciiBytes("-Help"));
 
-  DrawItemHint(LastMenuItem);
+  DrawItemHint(LastMenuItem());
 }
 
 void RunMainMenu(std::uint8_t& choice) {
   choice = 0;
   // Built on the hidden page and shown complete.
-  gfx::TogglePage(gfx::CurrentPage);
-  graph::SetActivePage(gfx::CurrentPage);
+  gfx::TogglePage(gfx::CurrentPage());
+  graph::SetActivePage(gfx::CurrentPage());
   gfx::SetScreenViewPort();
   graph::ClearViewPort();
   DrawMenuScreen();
-  graph::PutImage(185, 110, TitlePanelImage, graph::kCopyPut);
+  graph::PutImage(185, 110, TitlePanelImage(), graph::kCopyPut);
   graph::SetBkColor(1);
-  graph::SetVisualPage(gfx::CurrentPage);
+  graph::SetVisualPage(gfx::CurrentPage());
 
-  if (TunePending == 1) {
-    music::PlayTune(TuneSlowness);
-    TunePending = 0;
+  if (TunePending() == 1) {
+    music::PlayTune(TuneSlowness());
+    TunePending() = 0;
   }
 
-  std::uint16_t item = LastMenuItem;
+  std::uint16_t item = LastMenuItem();
   Highlight(item);
   gfx::ByteString<160> clockText;
   // Told apart by scan code, so the keypad arrows move the highlight with Num Lock on
@@ -173,24 +173,24 @@ void RunMainMenu(std::uint8_t& choice) {
     gfx::SetDrawColor(7);
     clockdisplay::RunClock(clockText, 260, 10);
     gfx::ReadBiosKey();
-    switch (gfx::LastKey.scan) {
+    switch (gfx::LastKey().scan) {
       case kScanF1:
         choice = ';';
-        LastMenuItem = item;
+        LastMenuItem() = item;
         break;
       case kScanLeft: MoveHighlight(item, item == 1 ? 4 : item - 1); break;
       case kScanRight: MoveHighlight(item, item == 4 ? 1 : item + 1); break;
       default: break;
     }
-  } while (gfx::LastKey.ascii != kEnter && gfx::LastKey.ascii != kEsc && gfx::LastKey.scan != kScanF1);
+  } while (gfx::LastKey().ascii != kEnter && gfx::LastKey().ascii != kEsc && gfx::LastKey().scan != kScanF1);
 
   // The pressed button stays in colour; on Hercules the screen goes back to plain.
-  if (gfx::MonoDisplay) RemoveHighlight(item);
-  if (gfx::LastKey.scan == kScanF1) choice = ';';
+  if (gfx::MonoDisplay()) RemoveHighlight(item);
+  if (gfx::LastKey().scan == kScanF1) choice = ';';
   if (choice == ';') EraseBox(530, 290, 627, 314);
-  if (gfx::LastKey.ascii == kEsc) choice = '4';
-  if (gfx::LastKey.ascii == kEnter) choice = static_cast<std::uint8_t>('0' + item);
-  LastMenuItem = item;
+  if (gfx::LastKey().ascii == kEsc) choice = '4';
+  if (gfx::LastKey().ascii == kEnter) choice = static_cast<std::uint8_t>('0' + item);
+  LastMenuItem() = item;
 }
 
 }  // namespace shell

@@ -26,9 +26,9 @@ void RunMainLoop(platform::DosFile& monthFile) {
     RunMainMenu(menuChoice);
     switch (menuChoice) {
       case ';': help::ShowHelp(); break;
-      case '1': monthlog::DayEntryScreen(monthFile, MonthFileName); break;
-      case '2': monthlog::MonthBrowser(monthFile, MonthFileName); break;
-      case '3': monthlog::OpenOrCreateMonth(monthFile, MonthFileName); break;
+      case '1': monthlog::DayEntryScreen(monthFile, MonthFileName()); break;
+      case '2': monthlog::MonthBrowser(monthFile, MonthFileName()); break;
+      case '3': monthlog::OpenOrCreateMonth(monthFile, MonthFileName()); break;
       case '4':
         if (!ConfirmExit()) menuChoice = '1';
         break;
@@ -46,7 +46,7 @@ void OpenStartMonth(platform::DosFile& monthFile, std::string_view month) {
   } else {
     code = gfx::ByteString<7>(gfx::AsciiBytes(month));
   }
-  if (code) monthlog::OpenOrCreateMonth(monthFile, MonthFileName, code);
+  if (code) monthlog::OpenOrCreateMonth(monthFile, MonthFileName(), code);
 }
 
 }  // namespace
@@ -69,47 +69,51 @@ void PauseForKey() {
   if (platform::KeyPressed()) platform::ReadKey();
 }
 
-int RunProgram(std::optional<std::string> startMonth) {
+void StartUp() {
   // The process leaves no interrupt vector behind, so there is none to save here.
   printer::OpenPrinterDevice();
   critical::InstallCriticalErrorHandler();
   platform::SetBreakCheck(false);
-  gfx::CurrentPage = 1;
+  gfx::CurrentPage() = 1;
   platform::ClearTextScreen();
   gfx::InitDisplay();
   gfx::SetScreenViewPort();
   graph::ClearViewPort();
-  ItemImageBuffer.assign(ItemImageSize(), 0);
-  TitlePanelImage.assign(TitlePanelImageSize(), 0);
+  ItemImageBuffer().assign(ItemImageSize(), 0);
+  TitlePanelImage().assign(TitlePanelImageSize(), 0);
+}
+
+int RunProgram(std::optional<std::string> startMonth) {
+  StartUp();
 
   if (CheckTitleFile() == 9) {
     ShowTitleMissingNotice();
     graph::CloseGraph();
     return 0;
   }
-  TuneSlowness = TuneSlownessFor(ReadCommandLineNumber(platform::ParamStr(1)));
+  TuneSlowness() = TuneSlownessFor(ReadCommandLineNumber(platform::ParamStr(1)));
 
   // The title panel is built on the hidden page 0 while the blank page 1 is on view.
-  graph::SetVisualPage(gfx::CurrentPage);
-  gfx::TogglePage(gfx::CurrentPage);
-  graph::SetActivePage(gfx::CurrentPage);
+  graph::SetVisualPage(gfx::CurrentPage());
+  gfx::TogglePage(gfx::CurrentPage());
+  graph::SetActivePage(gfx::CurrentPage());
   BuildTitlePanel();
   graph::ClearViewPort();
-  gfx::TogglePage(gfx::CurrentPage);
-  graph::SetActivePage(gfx::CurrentPage);
-  graph::SetVisualPage(gfx::CurrentPage);
+  gfx::TogglePage(gfx::CurrentPage());
+  graph::SetActivePage(gfx::CurrentPage());
+  graph::SetVisualPage(gfx::CurrentPage());
 
-  LastMenuItem = 1;
-  MonthFileName = {};
-  TunePending = 1;
+  LastMenuItem() = 1;
+  MonthFileName() = {};
+  TunePending() = 1;
   platform::DosFile monthFile;
   if (startMonth) OpenStartMonth(monthFile, *startMonth);
   RunMainLoop(monthFile);
 
   ShowClosingScreen();
   PauseForKey();
-  ItemImageBuffer = {};
-  TitlePanelImage = {};
+  ItemImageBuffer() = {};
+  TitlePanelImage() = {};
   graph::CloseGraph();
   return 0;
 }

@@ -16,6 +16,12 @@ inline constexpr std::uint32_t kTitleFileSize = 13950;
 // opened before the first menu as if it had been typed in menu item 3.
 int RunProgram(std::optional<std::string> startMonth = std::nullopt);
 
+// The start of every run on a fresh machine, before the title: the printer device
+// opened, the critical-error handler in place, the break check off, graphics on with
+// page 1 current and the whole screen as the view port, and the shell's image buffers
+// made. A test or a tool that runs a screen starts its machine here.
+void StartUp();
+
 // A value the --month option takes: "this" or three letters and four digits, in any
 // case.
 bool IsMonthOptionValue(std::string_view value);

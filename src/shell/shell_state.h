@@ -1,5 +1,5 @@
 #pragma once
-// What the shell keeps for the whole run.
+// What the shell keeps for the whole run, in the installed machine.
 
 #include <cstdint>
 #include <vector>
@@ -8,12 +8,12 @@
 
 namespace shell {
 
-inline gfx::ByteString<130> MonthFileName{};
-inline std::uint16_t LastMenuItem = 1;
-inline std::int16_t TuneSlowness = 1;
-inline std::uint16_t TunePending = 1;
+gfx::ByteString<130>& MonthFileName();
+std::uint16_t& LastMenuItem();
+std::int16_t& TuneSlowness();
+std::uint16_t& TunePending();
 // The menu's work area for the highlight on Hercules, and the saved title panel.
-inline std::vector<std::uint8_t> ItemImageBuffer;
-inline std::vector<std::uint8_t> TitlePanelImage;
+std::vector<std::uint8_t>& ItemImageBuffer();
+std::vector<std::uint8_t>& TitlePanelImage();
 
 }  // namespace shell

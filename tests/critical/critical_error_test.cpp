@@ -173,8 +173,8 @@ TEST_F(RetryAbortTest, InstallationForgetsAnEarlierError) {
   StartMachine("a");
   CriticalErrorHandler(0, 0, 0);
   InstallCriticalErrorHandler();
-  EXPECT_FALSE(LastCriticalError.ErrorSeen);
-  EXPECT_EQ(LastCriticalError.ErrorKind, CriticalErrorKind::None);
+  EXPECT_FALSE(LastCriticalError().ErrorSeen);
+  EXPECT_EQ(LastCriticalError().ErrorKind, CriticalErrorKind::None);
   EXPECT_EQ(Prompt(), ' ');
 }
 

@@ -32,7 +32,7 @@ TEST(Display, ColourRuleAndFillAfterInit) {
   for (const auto& c : cases) {
     testing_support::TestMachine m(c.adapter);
     InitDisplay();
-    EXPECT_EQ(MonoDisplay, c.mono);
+    EXPECT_EQ(MonoDisplay(), c.mono);
     SetDrawColor(c.in);
     EXPECT_EQ(graph::GetColor(), c.out);
   }

@@ -145,7 +145,7 @@ class BrowserJumpsTest : public monthlog_test::ScreenTest {
         header.Append(MonthCodes[static_cast<std::size_t>(month.month - 1)].name);
         header.Append(texts::kHeaderYear.view());
         header.Append(AsciiBytes(std::to_string(month.year + 543)));
-        if (header == LastHeaderLine) seen = Code(MonthCodeText(month).view()) + "/" + std::to_string(day);
+        if (header == LastHeaderLine()) seen = Code(MonthCodeText(month).view()) + "/" + std::to_string(day);
       }
     }
     for (int slot = 1; slot <= 10; ++slot)
@@ -166,7 +166,6 @@ class BrowserJumpsTest : public monthlog_test::ScreenTest {
   std::string Browse(const std::string& name, std::string_view keys) {
     std::filesystem::remove(SoundLogPath());  // a run without a tone leaves the log as it was
     StartMachine(keys);
-    LastHeaderLine = {};
     std::string seen;
     // The keys typed into the search question count as one look.
     scripted_->backend->probe = [&] {

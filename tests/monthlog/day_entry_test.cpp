@@ -83,7 +83,6 @@ class DayEntryTest : public dos_test::InTempDirectory {
     if (!machine_) return;
     scope_.reset();
     machine_.reset();
-    platform::SetPrinterDeviceWriter(previous_writer_);
   }
 
   // A month file of `days` empty records, with `record` as day `day` when given.
@@ -107,12 +106,10 @@ class DayEntryTest : public dos_test::InTempDirectory {
     config.printer = {platform::PrinterKind::File, (dir_ / "printer.prn").string()};
     machine_.emplace(std::unique_ptr<platform::Backend>(backend_), config);
     scope_.emplace(*machine_);
-    previous_writer_ = platform::SetPrinterDeviceWriter(platform::PrinterDeviceWrite);
     platform::SetBreakCheck(false);
     gfx::InitDisplay();
     gfx::SetScreenViewPort();
     printer::OpenPrinterDevice();
-    LastHeaderLine = {};
   }
 
   // Day entry on the month made last, until it returns.
@@ -146,7 +143,6 @@ class DayEntryTest : public dos_test::InTempDirectory {
   DayEntryBackend* backend_ = nullptr;
   std::optional<platform::Machine> machine_;
   std::optional<platform::MachineScope> scope_;
-  platform::PrinterDeviceWriter previous_writer_;
 };
 
 gfx::ByteString<160> TooLarge(std::span<const std::uint8_t> month, std::string_view days) {
@@ -192,7 +188,7 @@ TEST_F(DayEntryTest, DayNumbersAreCheckedAgainstTheMonth) {
     if (c.message) {
       EXPECT_EQ(backend_->messages[0], MessageDots(c.message->view()));
     }
-    EXPECT_EQ(LastHeaderLine, c.header.value_or(gfx::ByteString<130>{}));
+    EXPECT_EQ(LastHeaderLine(), c.header.value_or(gfx::ByteString<130>{}));
     EXPECT_EQ(Contents(c.month).size(), static_cast<std::size_t>(c.days) * kDayRecordBytes);
   }
 }
@@ -237,7 +233,7 @@ TEST_F(DayEntryTest, TheAddedKeysAreNotTakenOnTheFormOrInAPass) {
   for (auto hz : backend_->tones) refusals += hz == 1500;
   EXPECT_EQ(refusals, 4u);
   EXPECT_EQ(AlertTriples(), 0);
-  EXPECT_EQ(LastHeaderLine, gfx::ByteString<130>(LB_TEXT("วันที่ 9 เดือนเมษายน  พ.ศ.2567").view()));
+  EXPECT_EQ(LastHeaderLine(), gfx::ByteString<130>(LB_TEXT("วันที่ 9 เดือนเมษายน  พ.ศ.2567").view()));
 }
 
 TEST_F(DayEntryTest, EditsReplaceKeepOrBlankEntriesAndASecondPassStartsOver) {
@@ -328,7 +324,7 @@ TEST_F(DayEntryTest, TheMonthIsLockedFromTheReadToTheLastWriteBackAndABusyMonthI
   ASSERT_EQ(backend_->messages.size(), 1u);
   EXPECT_EQ(backend_->messages[0], MessageDots(texts::kMonthInUse.view()));
   EXPECT_EQ(AlertTriples(), 1);
-  EXPECT_TRUE(LastHeaderLine.empty());
+  EXPECT_TRUE(LastHeaderLine().empty());
   close(other);
 
   // Ours from the form to the end of its last pass, and free again at the prompt.
@@ -372,7 +368,7 @@ TEST_F(DayEntryTest, NoMonthOpenShowsTheNoticeOnly) {
   gfx::ByteString<130> none;
   DayEntryScreen(monthFile, none);
   EXPECT_TRUE(backend_->keys.empty());
-  EXPECT_EQ(LastHeaderLine, gfx::ByteString<130>{});
+  EXPECT_EQ(LastHeaderLine(), gfx::ByteString<130>{});
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST(DayHeader, NamesTheDayMonthAndBuddhistYearAndIsKept) {
     gfx::InitDisplay();
     gfx::SetDrawColor(7);
     DrawDayHeader(kTitle.view(), kJanuary1995, c.dayIndex);
-    EXPECT_EQ(LastHeaderLine, c.line);
+    EXPECT_EQ(LastHeaderLine(), c.line);
     EXPECT_EQ(graph::GetColor(), 15);
     // Title at the left and the line in the middle, both in colour 0 on the bar.
     auto title = Drawn(14, 14, kTitle.view());
@@ -93,7 +93,7 @@ TEST(DaySlots, EmptyRecordDrawsOnlyTheGridAndLabelsInTheCallersColour) {
 
 TEST(PrintDayPage, SendsPageZeroAsBitImageBandsThenTheFeedThroughTheDevice) {
   PrinterBench bench;
-  gfx::CurrentPage = 1;
+  gfx::CurrentPage() = 1;
   graph::SetActivePage(1);
   graph::SetVisualPage(1);
   gfx::SetDrawColor(7);
@@ -135,7 +135,7 @@ TEST(PrintDayPage, SendsPageZeroAsBitImageBandsThenTheFeedThroughTheDevice) {
 
 TEST(PrintDayPage, LeavesAFeedThePrinterDidNotTakeAsThePendingStatus) {
   PrinterBench bench;
-  platform::SetPrinterDeviceWriter([](std::span<const std::uint8_t>) { return EIO; });
+  platform::CurrentMachine().pending_faults().push_back({platform::FileOp::Write, "LPT1", EIO, 1000});
   graph::SetActivePage(1);
   PrintDayPage(DayRecord{}, 3);
   EXPECT_EQ(platform::IoResult(), 29);

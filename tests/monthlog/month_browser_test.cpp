@@ -192,7 +192,7 @@ TEST_F(MonthBrowserTest, AFileOfMoreRecordsThanTheDayIndexHoldsStopsAtTheLastDay
         seen.push_back(0);
         return;
       }
-      const std::string header(LastHeaderLine.view().begin(), LastHeaderLine.view().end());
+      const std::string header(LastHeaderLine().view().begin(), LastHeaderLine().view().end());
       const std::size_t digits = header.find_first_of("0123456789");
       const int day = digits == std::string::npos ? -1 : std::stoi(header.substr(digits));
       seen.push_back(day);

@@ -66,16 +66,13 @@ class ScreenTest : public dos_test::InTempDirectory {
     if (printer == "offline") config.printer.kind = platform::PrinterKind::Offline;
     if (printer == "dir") config.printer = {platform::PrinterKind::Directory, (dir_ / "out").string()};
     scripted_.emplace(keys, config);
-    if (!printer.empty()) {
-      platform::SetPrinterDeviceWriter(platform::PrinterDeviceWrite);
-      printer::OpenPrinterDevice();
-    }
-    gfx::InitDisplay();
-    gfx::CurrentPage = 0;  // the page on view and the active page, as the menu leaves them
+    // The rest of the machine is as fresh as a program's; these are the menu's doing.
+    if (!printer.empty()) printer::OpenPrinterDevice();
     critical::InstallCriticalErrorHandler();
+    gfx::InitDisplay();
+    gfx::CurrentPage() = 0;  // the page on view and the active page, as the menu leaves them
   }
   void TearDown() override {
-    platform::SetPrinterDeviceWriter(nullptr);
     scripted_.reset();
     std::filesystem::remove(SoundLogPath());
     dos_test::InTempDirectory::TearDown();

@@ -49,7 +49,7 @@ class Speaker {
 };
 
 void FreshState() {
-  CurrentMusicState.duration_base = 1000;
+  CurrentMusicState().duration_base = 1000;
   BuildNoteTable();
 }
 

@@ -3,11 +3,13 @@
 #include <cmath>
 
 #include "music/music.h"
+#include "support/test_machine.h"
 
 namespace music {
 namespace {
 
 TEST(NoteTable, EveryEntryIsTheRoundedEqualTemperedPitch) {
+  testing_support::TestMachine machine;
   BuildNoteTable();
   const int semitones[7] = {0, 2, 3, 5, 7, 8, 10};  // A B C D E F G above the octave's A
   for (int i = 0; i < 8; ++i) {
@@ -16,15 +18,16 @@ TEST(NoteTable, EveryEntryIsTheRoundedEqualTemperedPitch) {
       for (int sharp : {0, 1}) {
         const double hz = 27.5 * std::pow(2.0, (s + sharp) / 12.0);
         const auto expected = static_cast<std::uint16_t>(std::floor(hz + 0.5));
-        EXPECT_EQ(NoteTable[60 * sharp + 7 * i + j], expected) << "i=" << i << " j=" << j << " sharp=" << sharp;
+        EXPECT_EQ(NoteTable()[60 * sharp + 7 * i + j], expected) << "i=" << i << " j=" << j << " sharp=" << sharp;
       }
     }
   }
-  for (std::size_t unused : {0, 57, 58, 59, 60}) EXPECT_EQ(NoteTable[unused], 0) << unused;
-  EXPECT_EQ(NoteTable[1], 28);
+  for (std::size_t unused : {0, 57, 58, 59, 60}) EXPECT_EQ(NoteTable()[unused], 0) << unused;
+  EXPECT_EQ(NoteTable()[1], 28);
 }
 
 TEST(NoteTable, RowsThreeAndFour) {
+  testing_support::TestMachine machine;
   BuildNoteTable();
   const std::uint16_t rows[2][14] = {
       {220, 247, 262, 294, 330, 349, 392, 233, 262, 277, 311, 349, 370, 415},
@@ -33,16 +36,17 @@ TEST(NoteTable, RowsThreeAndFour) {
   for (int r = 0; r < 2; ++r) {
     const int i = 3 + r;
     for (int j = 1; j <= 7; ++j) {
-      EXPECT_EQ(NoteTable[7 * i + j], rows[r][j - 1]) << "i=" << i << " j=" << j;
-      EXPECT_EQ(NoteTable[60 + 7 * i + j], rows[r][6 + j]) << "i=" << i << " j=" << j << " sharp";
+      EXPECT_EQ(NoteTable()[7 * i + j], rows[r][j - 1]) << "i=" << i << " j=" << j;
+      EXPECT_EQ(NoteTable()[60 + 7 * i + j], rows[r][6 + j]) << "i=" << i << " j=" << j << " sharp";
     }
   }
 }
 
 TEST(NoteTable, BuildingResetsTheStateButKeepsTheDurationBase) {
-  CurrentMusicState = {9, 9, 9, 9, 9, 7000};
+  testing_support::TestMachine machine;
+  CurrentMusicState() = {9, 9, 9, 9, 9, 7000};
   BuildNoteTable();
-  const MusicState& s = CurrentMusicState;
+  const MusicState& s = CurrentMusicState();
   EXPECT_EQ(s.octave_shift, 0);
   EXPECT_EQ(s.octave, 3);
   EXPECT_EQ(s.default_length, 4);

@@ -110,6 +110,7 @@ TEST_F(DosDirTest, FreeSpaceIsClampedAndCanBeSet) {
 }
 
 TEST(CommandLine, ArgumentsCountFromOneAndMissingOnesAreEmpty) {
+  testing_support::TestMachine machine;
   const char* argv[] = {"logbook", "3", "extra"};
   platform::SetCommandLine(3, argv);
   EXPECT_EQ(platform::ParamCount(), 2);

@@ -16,6 +16,7 @@
 
 #include "platform/errors.h"
 #include "platform/machine.h"
+#include "platform/printer_port.h"
 #include "platform/dos_test_support.h"
 
 namespace {
@@ -239,9 +240,9 @@ TEST_F(DosFileTest, InjectedFaultsFailAsTheSystemWouldAndRaiseCriticalErrors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     MakeFile("DUMMY.FIL", "1234");
+    dos_test::MachineWith machine({{c.op, "dummy.fil", c.error, 1}});
     Recorded seen;
     RecordCriticalErrors(seen);
-    dos_test::MachineWith machine({{c.op, "dummy.fil", c.error, 1}});
     DosFile file;
     file.Assign("DUMMY.FIL");
     std::array<std::uint8_t, 1> byte{};
@@ -311,41 +312,50 @@ TEST_F(DosFileTest, AFaultFromItsFirstOperationOnCountsEveryMatchingOperation) {
 }
 
 TEST_F(DosFileTest, ThePrinterDeviceTakesTextAndReportsDeviceErrors) {
-  std::vector<std::uint8_t> printed;
-  int answer = 0;
-  auto previous = platform::SetPrinterDeviceWriter([&](std::span<const std::uint8_t> bytes) {
-    printed.insert(printed.end(), bytes.begin(), bytes.end());
-    return answer;
-  });
-  Recorded seen;
-  RecordCriticalErrors(seen);
-  DosFile lpt;
-  lpt.Assign("lpt1:");
-  lpt.RewriteText();
-  lpt.WriteText(Bytes("\x0c"));
-  EXPECT_EQ(printed, std::vector<std::uint8_t>{0x0c});
-  EXPECT_TRUE(Entries().empty());
+  {
+    std::vector<std::uint8_t> printed;
+    platform::SetPrintoutReceiver([&](std::vector<std::uint8_t> bytes) { printed = std::move(bytes); });
+    DosFile lpt;
+    lpt.Assign("lpt1:");
+    lpt.RewriteText();
+    platform::BeginPrintout();
+    lpt.WriteText(Bytes("\x0c"));
+    platform::EndPrintout();
+    EXPECT_EQ(printed, std::vector<std::uint8_t>{0x0c});
+    EXPECT_TRUE(Entries().empty());
+  }
 
-  answer = ENOSPC;
-  lpt.WriteText(Bytes("x"), Io::Unchecked);
-  EXPECT_EQ(IoResult(), 29);
-  EXPECT_EQ(seen.calls, 1);
-  EXPECT_EQ(seen.info & 0x80, 0x80);
-  EXPECT_EQ(seen.code, 9);
-
-  platform::SetPrinterDeviceWriter(nullptr);
-  lpt.WriteText(Bytes("x"), Io::Unchecked);
-  EXPECT_EQ(IoResult(), 29);
-  EXPECT_EQ(seen.code, 2);
-
-  answer = 0;
-  platform::SetPrinterDeviceWriter([&](std::span<const std::uint8_t>) { return answer; });
-  dos_test::MachineWith machine({{FileOp::Write, "LPT1", EIO, 1}});
-  lpt.WriteText(Bytes("x"), Io::Unchecked);
-  EXPECT_EQ(IoResult(), 29);
-  EXPECT_EQ(seen.code, 12);
-  EXPECT_EQ(seen.calls, 3);
-  platform::SetPrinterDeviceWriter(previous);
+  // A printer that cannot take the bytes is a device critical error, then a write fault.
+  struct Case {
+    const char* label;
+    platform::PrinterKind printer;
+    std::vector<platform::FaultRule> faults;
+    std::uint8_t code;
+  };
+  const Case cases[] = {
+      {"out of paper", platform::PrinterKind::NoPaper, {}, 9},
+      {"off line", platform::PrinterKind::Offline, {}, 2},
+      {"a failed write", platform::PrinterKind::File, {{FileOp::Write, "LPT1", EIO, 1}}, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    platform::Config config;
+    config.printer = {c.printer, (dir_.parent_path() / (dir_.filename().string() + ".prn")).string()};
+    config.faults = c.faults;
+    platform::Machine machine(std::make_unique<testing_support::QuietBackend>(), config);
+    platform::MachineScope scope(machine);
+    Recorded seen;
+    RecordCriticalErrors(seen);
+    DosFile lpt;
+    lpt.Assign("LPT1");
+    lpt.RewriteText();
+    lpt.WriteText(Bytes("x"), Io::Unchecked);
+    EXPECT_EQ(IoResult(), 29);
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.info & 0x80, 0x80);
+    EXPECT_EQ(seen.code, c.code);
+  }
+  std::filesystem::remove(dir_.parent_path() / (dir_.filename().string() + ".prn"));
 }
 
 TEST_F(DosFileTest, RenameGivesANameOnlyWhenItIsFreeAndEraseRemoves) {
@@ -368,9 +378,9 @@ TEST_F(DosFileTest, TheDirectoryIsFlushedAfterARenameAndAFailedFlushIsAWriteFaul
   platform::Rename("NEWMONTH.TMP", "JAN1995.DTA");
   platform::FlushDirectory("JAN1995.DTA");
   EXPECT_EQ(IoResult(), 0);
+  dos_test::MachineWith machine({{FileOp::Flush, "jan1995.dta", EIO, 1}});
   Recorded seen;
   RecordCriticalErrors(seen);
-  dos_test::MachineWith machine({{FileOp::Flush, "jan1995.dta", EIO, 1}});
   std::string name;
   EXPECT_EQ(ThrownCode([] { platform::FlushDirectory("JAN1995.DTA"); }, &name), 29);
   EXPECT_EQ(name, "JAN1995.DTA");

@@ -1,6 +1,6 @@
 #pragma once
-// A fresh current directory for each test of the DOS services, and a machine that
-// carries injected faults and a free-space setting.
+// A fresh current directory and a fresh machine for each test of the DOS services, and
+// a machine that carries injected faults and a free-space setting.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -29,11 +29,10 @@ class InTempDirectory : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     std::filesystem::current_path(dir_);
-    platform::IoResult();
+    machine_.emplace();
   }
   void TearDown() override {
-    platform::SetCriticalErrorHandler(nullptr);
-    platform::IoResult();
+    machine_.reset();
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(dir_);
   }
@@ -54,6 +53,8 @@ class InTempDirectory : public ::testing::Test {
 
   std::filesystem::path previous_;
   std::filesystem::path dir_;
+  // Holds the run-time's state (the pending status, the handlers) for the test.
+  std::optional<testing_support::TestMachine> machine_;
 };
 
 // Installs a machine whose settings carry `faults` and `disk_free_bytes`.

@@ -17,6 +17,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/key_script.h"
 #include "platform/machine.h"
+#include "shell/program.h"
 #include "shell/shell_state.h"
 #include "shell/texts.h"
 #include "support/scripted_machine.h"
@@ -71,17 +72,13 @@ class MenuRun {
     machine_.emplace(std::unique_ptr<platform::Backend>(backend_), config);
     scope_.emplace(*machine_);
 
-    gfx::CurrentPage = 1;
-    gfx::InitDisplay();
-    gfx::SetScreenViewPort();
-    ItemImageBuffer.assign(graph::ImageSize(0, 0, graph::GetMaxX(), 90), 0);
-    TitlePanelImage.assign(graph::ImageSize(130, 80, 515, 295), 0);
+    StartUp();
     // A stand-in title panel that shows where it is put back: a frame around a bar.
     gfx::SetDrawColor(14);
     graph::Rectangle(185, 110, 461, 245);
     graph::SetFillStyle(graph::kSolidFill, 3);
     graph::Bar(200, 120, 300, 200);
-    graph::GetImage(185, 110, 461, 245, TitlePanelImage);
+    graph::GetImage(185, 110, 461, 245, TitlePanelImage());
     titlePanel_ = Grab(185, 110, 461, 245);
     for (std::uint16_t item = 1; item <= 4; ++item) {
       gfx::ClearView();
@@ -90,16 +87,9 @@ class MenuRun {
     }
     gfx::ClearView();
 
-    MonthFileName = {};
-    LastMenuItem = lastItem;
-    TunePending = 0;
-    TuneSlowness = 1;
+    LastMenuItem() = lastItem;
+    TunePending() = 0;  // the tune has its own test
   }
-  ~MenuRun() {
-    scope_.reset();
-    machine_.reset();
-  }
-
   ProbedBackend& backend() { return *backend_; }
   const Block& titlePanel() const { return titlePanel_; }
 
@@ -127,7 +117,7 @@ class MenuRun {
     const int left = MenuItemSpans[item - 1].left;
     // Pressed: the light and shade of the bevel swap. Inverted: the blank band between
     // the two outlines of the monochrome button turns white.
-    return gfx::MonoDisplay ? graph::GetPixel(left + 2, 50) != 0 : graph::GetPixel(left + 1, 38) == 8;
+    return gfx::MonoDisplay() ? graph::GetPixel(left + 2, 50) != 0 : graph::GetPixel(left + 1, 38) == 8;
   }
 
  private:
@@ -167,7 +157,7 @@ TEST_P(MainMenuTest, KeysMoveTheHighlightAndChoose) {
     run.backend().onKey = [&] { seen += (seen.empty() ? "" : " ") + run.Highlights(); };
     EXPECT_EQ(run.Run(), c.choice);
     EXPECT_EQ(seen, c.seen);
-    EXPECT_EQ(LastMenuItem, c.lastItemAfter);
+    EXPECT_EQ(LastMenuItem(), c.lastItemAfter);
   }
 }
 
@@ -176,7 +166,7 @@ TEST_P(MainMenuTest, ShowsTheFinishedScreenOnTheOtherPage) {
   int pageAtKey = -1;
   run.backend().onKey = [&] { pageAtKey = graph::GetActivePage(); };
   run.Run();
-  EXPECT_EQ(gfx::CurrentPage, 0);
+  EXPECT_EQ(gfx::CurrentPage(), 0);
   EXPECT_EQ(pageAtKey, 0);
   EXPECT_EQ(graph::GetBkColor(), 1);
   EXPECT_EQ(Grab(185, 110, 461, 245), run.titlePanel());
@@ -230,15 +220,15 @@ TEST(MainMenuTune, PlaysAtTheFirstDisplayOnlyAtTheTuneSlowness) {
     const std::string log = ::testing::TempDir() + "/menu-tune-" + std::to_string(slowness) + ".log";
     // The wait outlasts the tune, so no key cuts it short.
     MenuRun run(Adapter::Vga, "<wait 40000><Esc><Esc>", 2, log);
-    TunePending = 1;
-    TuneSlowness = slowness;
+    TunePending() = 1;
+    TuneSlowness() = slowness;
     std::optional<std::string> atFirstTone;
     run.backend().onTone = [&] {
       // The menu is complete on view, but neither highlight nor clock is there yet.
       if (atFirstTone) return;
       int clockPixels = 0;
       for (int colour : Grab(260, 10, 383, 26)) clockPixels += colour == 0;
-      atFirstTone = std::to_string(graph::GetActivePage() == gfx::CurrentPage) + run.Highlights() + "/" +
+      atFirstTone = std::to_string(graph::GetActivePage() == gfx::CurrentPage()) + run.Highlights() + "/" +
                     std::to_string(clockPixels);
     };
     auto tones = [&] {
@@ -249,7 +239,7 @@ TEST(MainMenuTune, PlaysAtTheFirstDisplayOnlyAtTheTuneSlowness) {
     };
 
     EXPECT_EQ(run.Run(), '4');
-    EXPECT_EQ(TunePending, 0);
+    EXPECT_EQ(TunePending(), 0);
     const std::vector<long> first = tones();
     ASSERT_GT(first.size(), 30u);
     EXPECT_EQ(first[0], static_cast<long>(music::NoteTime(1000 * slowness, 180, 4, 7).on_ms));
@@ -264,7 +254,7 @@ TEST(MainMenuScreen, StatusBarShowsTheOpenMonthAfterItsCaption) {
   for (const char* name : {"", "JAN2024.DTA"}) {
     SCOPED_TRACE(name);
     MenuRun run(Adapter::Vga, "", 1);
-    MonthFileName.Assign(gfx::AsciiBytes(name));
+    MonthFileName().Assign(gfx::AsciiBytes(name));
     DrawMenuScreen();
     auto textPixels = [](int x1, int x2) {
       int n = 0;

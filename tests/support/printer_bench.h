@@ -29,15 +29,9 @@ class PrinterBench {
     config.printer = {kind, (dir_ / "printer.prn").string()};
     config.sound_log_path = (dir_ / "sound.log").string();
     machine_.emplace(keys, config);
-    previous_writer_ = platform::SetPrinterDeviceWriter(platform::PrinterDeviceWrite);
     gfx::InitDisplay();
     gfx::SetScreenViewPort();
     printer::OpenPrinterDevice();
-  }
-  ~PrinterBench() {
-    machine_.reset();
-    platform::SetPrinterDeviceWriter(previous_writer_);
-    platform::IoResult();
   }
 
   ScriptedMachine& scripted() { return *machine_; }
@@ -72,7 +66,6 @@ class PrinterBench {
 
   std::filesystem::path dir_;
   std::optional<ScriptedMachine> machine_;
-  platform::PrinterDeviceWriter previous_writer_;
 };
 
 }  // namespace testing_support

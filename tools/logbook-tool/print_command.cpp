@@ -28,7 +28,7 @@
 #include "platform/printer/escp.h"
 #include "platform/printer/output.h"
 #include "platform/printer_port.h"
-#include "printer/hard_copy.h"
+#include "shell/program.h"
 
 namespace {
 
@@ -70,18 +70,14 @@ Printout PrintDay(const std::string& monthName, const monthlog::DayRecord& recor
   try {
     platform::Machine machine(platform::headless::MakeHeadlessBackend("", "print", config), config);
     platform::MachineScope scope(machine);
-    platform::SetPrinterDeviceWriter(platform::PrinterDeviceWrite);
     // The finished printout comes here rather than to a printer.
     bool handed = false;
     platform::SetPrintoutReceiver([&](std::vector<std::uint8_t> bytes) {
       result.bytes = std::move(bytes);
       handed = true;
     });
-    printer::OpenPrinterDevice();
-    gfx::InitDisplay();
-    gfx::SetScreenViewPort();
+    shell::StartUp();
     // The day page on view on page 1, as day entry shows it before it prints.
-    gfx::CurrentPage = 1;
     graph::SetActivePage(1);
     graph::SetVisualPage(1);
     gfx::SetBackground(1);

@@ -18,7 +18,8 @@ struct GraphState {
   int fillColour = 15;
 };
 
-GraphState state;
+// The graphics library's state for the installed machine's program.
+GraphState& State() { return platform::CurrentMachine().part<GraphState>(); }
 
 platform::VideoMemory& Video() { return platform::CurrentMachine().video(); }
 
@@ -29,14 +30,17 @@ std::uint8_t Stored(int colour) {
   return static_cast<std::uint8_t>(colour & 15);
 }
 
-// The drawable area in screen coordinates: the viewport when clipping, else the screen.
+// The drawable area in screen coordinates: the viewport when clipping, else the screen;
+// and the viewport's origin, so that drawing loops need not look the state up per pixel.
 struct Clip {
   int x1, y1, x2, y2;
+  int ox, oy;
 };
 
 Clip ClipRect() {
+  GraphState& state = State();
   auto& video = Video();
-  Clip c{0, 0, video.width() - 1, video.height() - 1};
+  Clip c{0, 0, video.width() - 1, video.height() - 1, state.vx1, state.vy1};
   if (state.clip) {
     c.x1 = std::max(c.x1, state.vx1);
     c.y1 = std::max(c.y1, state.vy1);
@@ -48,24 +52,25 @@ Clip ClipRect() {
 
 // Writes one pixel given in viewport coordinates, clipped.
 inline void Plot(std::uint8_t* page, int width, const Clip& c, int x, int y, std::uint8_t value) {
-  int sx = x + state.vx1;
-  int sy = y + state.vy1;
+  int sx = x + c.ox;
+  int sy = y + c.oy;
   if (sx < c.x1 || sx > c.x2 || sy < c.y1 || sy > c.y2) return;
   page[sy * width + sx] = value;
 }
 
 void FillSpan(std::uint8_t* page, int width, const Clip& c, int x1, int x2, int y, std::uint8_t value) {
-  int sy = y + state.vy1;
+  int sy = y + c.oy;
   if (sy < c.y1 || sy > c.y2) return;
-  int sx1 = std::max(x1 + state.vx1, c.x1);
-  int sx2 = std::min(x2 + state.vx1, c.x2);
+  int sx1 = std::max(x1 + c.ox, c.x1);
+  int sx2 = std::min(x2 + c.ox, c.x2);
   if (sx1 > sx2) return;
   std::fill(page + sy * width + sx1, page + sy * width + sx2 + 1, value);
 }
 
-std::uint8_t FillValue() { return Stored(state.fillPattern == 0 ? 0 : state.fillColour); }
+std::uint8_t FillValue() { return Stored(State().fillPattern == 0 ? 0 : State().fillColour); }
 
 void DrawLine(int x1, int y1, int x2, int y2, std::uint8_t value) {
+  GraphState& state = State();
   auto& video = Video();
   std::uint8_t* page = video.Page(state.activePage);
   Clip c = ClipRect();
@@ -101,6 +106,7 @@ void DetectGraph(int& driver, int& mode) {
 }
 
 void InitGraph(int driver, int /*mode*/) {
+  GraphState& state = State();
   auto& video = Video();
   video.SetMode(driver == kHercMono ? platform::Adapter::Hercules : platform::Adapter::Vga);
   state = GraphState{};
@@ -112,18 +118,20 @@ void InitGraph(int driver, int /*mode*/) {
 }
 
 void CloseGraph() {
+  GraphState& state = State();
   if (!state.on) return;
   state.on = false;
   platform::CurrentMachine().backend().CloseDisplay();
 }
 
-bool GraphicsOn() { return state.on; }
+bool GraphicsOn() { return State().on; }
 
 int GetMaxX() { return Video().width() - 1; }
 int GetMaxY() { return Video().height() - 1; }
 int GetMaxColor() { return Mono() ? 1 : 15; }
 
 void SetViewPort(int x1, int y1, int x2, int y2, bool clip) {
+  GraphState& state = State();
   state.vx1 = x1;
   state.vy1 = y1;
   state.vx2 = x2;
@@ -132,6 +140,7 @@ void SetViewPort(int x1, int y1, int x2, int y2, bool clip) {
 }
 
 void ClearViewPort() {
+  GraphState& state = State();
   auto& video = Video();
   std::uint8_t* page = video.Page(state.activePage);
   int x1 = std::max(state.vx1, 0), x2 = std::min(state.vx2, video.width() - 1);
@@ -141,36 +150,43 @@ void ClearViewPort() {
   video.Touch(state.activePage);
 }
 
-void SetActivePage(int page) { state.activePage = page & 1; }
+void SetActivePage(int page) { State().activePage = page & 1; }
 void SetVisualPage(int page) { Video().SetVisualPage(page & 1); }
-int GetActivePage() { return state.activePage; }
+int GetActivePage() { return State().activePage; }
 
-void SetColor(int colour) { state.colour = colour; }
-int GetColor() { return state.colour; }
+void SetColor(int colour) { State().colour = colour; }
+int GetColor() { return State().colour; }
 void SetBkColor(int colour) { Video().SetBackground(static_cast<std::uint8_t>(colour & 15)); }
 int GetBkColor() { return Video().background(); }
 
 void SetFillStyle(int pattern, int colour) {
+  GraphState& state = State();
   state.fillPattern = pattern;
   state.fillColour = colour;
 }
 
 void PutPixel(int x, int y, int colour) {
+  GraphState& state = State();
   auto& video = Video();
   Plot(video.Page(state.activePage), video.width(), ClipRect(), x, y, Stored(colour));
   video.Touch(state.activePage);
 }
 
-int GetPixel(int x, int y) {
-  auto& video = Video();
+namespace {
+// The pixel at (x, y) of the viewport on the active page; 0 off the screen.
+int PixelOf(const GraphState& state, platform::VideoMemory& video, int x, int y) {
   int sx = x + state.vx1, sy = y + state.vy1;
   if (sx < 0 || sy < 0 || sx >= video.width() || sy >= video.height()) return 0;
   return video.Page(state.activePage)[sy * video.width() + sx];
 }
+}  // namespace
 
-void Line(int x1, int y1, int x2, int y2) { DrawLine(x1, y1, x2, y2, Stored(state.colour)); }
+int GetPixel(int x, int y) { return PixelOf(State(), Video(), x, y); }
+
+void Line(int x1, int y1, int x2, int y2) { DrawLine(x1, y1, x2, y2, Stored(State().colour)); }
 
 void Rectangle(int x1, int y1, int x2, int y2) {
+  GraphState& state = State();
   std::uint8_t value = Stored(state.colour);
   DrawLine(x1, y1, x2, y1, value);
   DrawLine(x2, y1, x2, y2, value);
@@ -179,6 +195,7 @@ void Rectangle(int x1, int y1, int x2, int y2) {
 }
 
 void Bar(int x1, int y1, int x2, int y2) {
+  GraphState& state = State();
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   auto& video = Video();
@@ -190,6 +207,7 @@ void Bar(int x1, int y1, int x2, int y2) {
 }
 
 void FillPoly(std::span<const Point> points) {
+  GraphState& state = State();
   if (points.size() < 2) return;
   auto& video = Video();
   std::uint8_t* page = video.Page(state.activePage);
@@ -244,9 +262,11 @@ void GetImage(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer) {
   buffer[3] = static_cast<std::uint8_t>((height - 1) >> 8);
   std::uint8_t* out = buffer.data() + 4;
   std::fill(out, out + planes * bytes * height + 2, std::uint8_t{0});
+  const GraphState& state = State();
+  auto& video = Video();
   for (int row = 0; row < height; ++row) {
     for (int col = 0; col < width; ++col) {
-      int value = GetPixel(x1 + col, y1 + row);
+      int value = PixelOf(state, video, x1 + col, y1 + row);
       std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (col & 7));
       for (unsigned p = 0; p < planes; ++p) {
         // Plane rows are stored 3, 2, 1, 0; on Hercules the one plane is the pixel.
@@ -259,6 +279,7 @@ void GetImage(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer) {
 }
 
 void PutImage(int x, int y, std::span<const std::uint8_t> image, int op) {
+  GraphState& state = State();
   if (image.size() < 4) return;
   int width = (image[0] | image[1] << 8) + 1;
   int height = (image[2] | image[3] << 8) + 1;
