@@ -34,7 +34,6 @@ std::vector<std::uint8_t> TypedIntoSlot(const std::string& typed) {
   platform::Config config;
   platform::Machine machine(std::move(backend), config);
   platform::MachineScope scope(machine);
-  const auto previousWriter = platform::SetPrinterDeviceWriter(platform::PrinterDeviceWrite);
   gfx::InitDisplay();
   gfx::SetScreenViewPort();
   printer::OpenPrinterDevice();
@@ -42,7 +41,6 @@ std::vector<std::uint8_t> TypedIntoSlot(const std::string& typed) {
   monthFile.Assign("JAN2026.DTA");
   gfx::ByteString<130> name(gfx::AsciiBytes("JAN2026.DTA"));
   monthlog::DayEntryScreen(monthFile, name);
-  platform::SetPrinterDeviceWriter(previousWriter);
   std::ifstream in("JAN2026.DTA", std::ios::binary);
   const std::string month(std::istreambuf_iterator<char>(in), {});
   return {month.begin() + 1, month.begin() + 1 + static_cast<unsigned char>(month[0])};
