@@ -34,13 +34,7 @@ char ReadUpperLetter() {
 }
 
 void DrawButton(std::int16_t y, std::span<const std::uint8_t> label, std::span<const std::uint8_t> caption) {
-  if (gfx::MonoDisplay()) {
-    gfx::FramedButton(5, 230, y - 1, 280, y + 19, label);
-  } else {
-    gfx::BevelButton(230, y, 280, y + 24, 7, 15, 8);
-    gfx::SetColorBlack();
-    gfx::DrawText(235, static_cast<std::int16_t>(y + 4), label);
-  }
+  gfx::KeyButton(230, y, 280, y + 24, label);
   gfx::SetDrawColor(1);
   gfx::DrawText(283, static_cast<std::int16_t>(y + 4), caption);
 }

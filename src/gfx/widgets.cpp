@@ -63,6 +63,20 @@ void FramedButton(int cells, int x1, int y1, int x2, int y2, TextBytes label) {
   graph::SetColor(kept);
 }
 
+void KeyButton(int x1, int y1, int x2, int y2, TextBytes label, int labelColour, int edgeColour) {
+  if (MonoDisplay()) {
+    FramedButton(5, x1, y1 - 1, x2, y2 - 5, label);
+    return;
+  }
+  BevelButton(x1, y1, x2, y2, 7, 15, 8);
+  if (edgeColour >= 0) {
+    SetDrawColor(static_cast<std::uint8_t>(edgeColour));
+    Frame(x1, y1, x2, y2);
+  }
+  SetDrawColor(static_cast<std::uint8_t>(labelColour));
+  DrawText(static_cast<std::int16_t>(x1 + 5), static_cast<std::int16_t>(y1 + 4), label);
+}
+
 void BevelButton(int x1, int y1, int x2, int y2, int face, int light, int shade) {
   if (MonoDisplay()) {
     graph::SetColor(15);

@@ -18,6 +18,10 @@ void ClearedFrame(int x1, int y1, int x2, int y2);
 // The monochrome button outline with a label of `cells` cells centred in it.
 void FramedButton(int cells, int x1, int y1, int x2, int y2, TextBytes label);
 void BevelButton(int x1, int y1, int x2, int y2, int face, int light, int shade);
+// The Enter or Esc button of a box: on colour screens the bevelled face (x1, y1)-(x2, y2),
+// edged in `edgeColour` when it is not -1, its label at (x1 + 5, y1 + 4) in `labelColour`;
+// on Hercules the framed outline from y1 - 1 to y2 - 5 with the label centred in it.
+void KeyButton(int x1, int y1, int x2, int y2, TextBytes label, int labelColour = 0, int edgeColour = -1);
 void LayeredPanel(int x1, int y1, int x2, int y2, int c1, int c2, int c3, int c4);
 // A panel in the current colour with a text of `cells` cells centred on the screen.
 void MessageBox(int cells, int x1, int y1, int x2, int y2, TextBytes text);

@@ -48,31 +48,10 @@ Action ActionOf(gfx::KeyRecord key) {
 }
 
 
-// A labelled button: the bevelled face with its label drawn apart on colour screens,
-// the framed outline with the label inside on Hercules.
-void DrawButton(int x1, int top, int x2, int colourBottom, int monoTop, int monoBottom,
-                std::span<const std::uint8_t> label, int labelColour) {
-  if (gfx::MonoDisplay()) {
-    gfx::FramedButton(texts::kButtonLabelCells, x1, monoTop, x2, monoBottom, label);
-    return;
-  }
-  gfx::BevelButton(x1, top, x2, colourBottom, 7, 15, 8);
-  gfx::SetDrawColor(static_cast<std::uint8_t>(labelColour));
-  gfx::DrawText(235, static_cast<std::int16_t>(top + 4), label);
-}
-
 // The Enter button of the missing-file and closing boxes, its edge framed in the
 // panel's field colour.
 void DrawBoxEnterButton(int frameColour, int labelColour) {
-  if (gfx::MonoDisplay()) {
-    gfx::FramedButton(texts::kButtonLabelCells, 230, 170, 280, 190, texts::kEnterLabel.view());
-    return;
-  }
-  gfx::BevelButton(230, 171, 280, 195, 7, 15, 8);
-  gfx::SetDrawColor(static_cast<std::uint8_t>(frameColour));
-  gfx::Frame(230, 171, 280, 195);
-  gfx::SetDrawColor(static_cast<std::uint8_t>(labelColour));
-  gfx::DrawText(235, 175, texts::kEnterLabel);
+  gfx::KeyButton(230, 171, 280, 195, texts::kEnterLabel.view(), labelColour, frameColour);
 }
 
 void DrawCentred(std::int16_t y, std::span<const std::uint8_t> text) {
@@ -168,10 +147,10 @@ HelpChoice AskHelpPrompt() {
   gfx::DrawText(gfx::CentreXForCount(22) - 1, 139, texts::kPromptHeading);
   gfx::SetDrawColor(15);
   gfx::DrawText(gfx::CentreXForCount(22), 140, texts::kPromptHeading);
-  DrawButton(230, 176, 280, 200, 175, 195, texts::kEnterLabel.view(), 0);
+  gfx::KeyButton(230, 176, 280, 200, texts::kEnterLabel.view());
   gfx::SetDrawColor(11);
   gfx::DrawText(283, 180, texts::kPromptOpenCaption);
-  DrawButton(230, 206, 280, 230, 205, 225, texts::kEscLabel.view(), 0);
+  gfx::KeyButton(230, 206, 280, 230, texts::kEscLabel.view());
   gfx::SetDrawColor(11);
   gfx::DrawText(283, 210, texts::kPromptBackCaption);
   gfx::SetColorWhite();

@@ -54,6 +54,5 @@ inline constexpr int kKeyLegendCells = 73;
 inline constexpr auto kEnterLabel = LB_TEXT("Enter");
 inline constexpr auto kEscLabel = LB_TEXT(" Esc ");
 static_assert(Fits(kEnterLabel, 5) && Fits(kEscLabel, 5));
-inline constexpr int kButtonLabelCells = 5;
 
 }  // namespace help::texts

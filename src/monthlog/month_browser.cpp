@@ -152,16 +152,7 @@ void ClosingBox() {
   gfx::LayeredPanel(190, 120, 450, 225, 8, 7, 0, 5);
   gfx::SetDrawColor(14);
   gfx::DrawText(gfx::CentreX(texts::kBrowserClosing), 145, texts::kBrowserClosing);
-  const auto enter = gfx::AsciiBytes("Enter");
-  if (gfx::MonoDisplay()) {
-    gfx::FramedButton(5, 230, 170, 280, 190, enter);
-  } else {
-    gfx::BevelButton(230, 171, 280, 195, 7, 15, 8);
-    gfx::SetDrawColor(5);
-    gfx::Frame(230, 171, 280, 195);
-    gfx::SetColorBlack();
-    gfx::DrawText(235, 175, enter);
-  }
+  gfx::KeyButton(230, 171, 280, 195, gfx::AsciiBytes("Enter"), 0, 5);
   gfx::SetDrawColor(15);
   gfx::DrawText(283, 175, texts::kBrowserClosingCaption);
   platform::WaitForCharacter(platform::keys::kEnter);

@@ -223,13 +223,7 @@ void NoMonthFileNotice() {
   gfx::SetDrawColor(14);
   gfx::MessageBox(18, 180, 120, 460, 150, texts::kNoMonthOpen.view());
   gfx::SetDrawColor(11);
-  if (gfx::MonoDisplay()) {
-    gfx::FramedButton(5, 210, 170, 260, 190, AsciiBytes("Enter"));
-  } else {
-    gfx::BevelButton(210, 171, 260, 195, 7, 15, 8);
-    gfx::SetColorBlack();
-    gfx::DrawText(215, 175, AsciiBytes("Enter"));
-  }
+  gfx::KeyButton(210, 171, 260, 195, AsciiBytes("Enter"));
   gfx::SetDrawColor(4);
   gfx::DrawText(263, 175, texts::kNoMonthCaption1);
   gfx::DrawText(263, 200, texts::kNoMonthCaption2);

@@ -19,17 +19,9 @@ namespace {
 
 using gfx::AsciiBytes;
 
-// An Enter or Esc button with its ASCII label at (x1, y1)-(x2, y2).
+// An Enter or Esc button with its ASCII label, edged in the boxes' brown.
 void KeyButton(int x1, int y1, int x2, int y2, std::string_view label) {
-  if (gfx::MonoDisplay()) {
-    gfx::FramedButton(5, x1, y1 - 1, x2, y2 - 5, AsciiBytes(label));
-    return;
-  }
-  gfx::BevelButton(x1, y1, x2, y2, 7, 15, 8);
-  gfx::SetDrawColor(6);
-  graph::Rectangle(x1, y1, x2, y2);
-  gfx::SetDrawColor(0);
-  gfx::DrawText(static_cast<std::int16_t>(x1 + 5), static_cast<std::int16_t>(y1 + 4), AsciiBytes(label));
+  gfx::KeyButton(x1, y1, x2, y2, AsciiBytes(label), 0, 6);
 }
 
 }  // namespace
