@@ -55,10 +55,6 @@ void RestoreAndRaise(int signal) {
 }
 
 bool AskOnTerminal(int tty, const char* prompt, std::vector<char>& text, std::string& error) {
-  if (write(tty, prompt, std::strlen(prompt)) < 0) {
-    error = std::string("cannot write to the terminal: ") + std::strerror(errno);
-    return false;
-  }
   termios quiet;
   if (tcgetattr(tty, &gSaved) != 0) {
     error = std::string("cannot set the terminal: ") + std::strerror(errno);
@@ -73,8 +69,14 @@ bool AskOnTerminal(int tty, const char* prompt, std::vector<char>& text, std::st
   sigaction(SIGINT, &restore, &oldInt);
   sigaction(SIGTERM, &restore, &oldTerm);
   sigaction(SIGHUP, &restore, &oldHup);
+  // Echo goes off before the prompt shows: what is typed once the prompt is seen is
+  // neither shown nor thrown away with the input that came before it.
   bool ok = tcsetattr(tty, TCSAFLUSH, &quiet) == 0;
   if (!ok) error = std::string("cannot turn the terminal's echo off: ") + std::strerror(errno);
+  if (ok && write(tty, prompt, std::strlen(prompt)) < 0) {
+    error = std::string("cannot write to the terminal: ") + std::strerror(errno);
+    ok = false;
+  }
   ok = ok && ReadLine(tty, text, error);
   tcsetattr(tty, TCSAFLUSH, &gSaved);
   sigaction(SIGINT, &oldInt, nullptr);
