@@ -24,7 +24,7 @@
 #include "import_reader.h"
 #include "month_data.h"
 #include "monthlog/month_file.h"
-#include "monthlog/month_screens.h"
+#include "monthlog/month_browser.h"
 #include "platform/dos_file.h"
 #include "platform/errors.h"
 #include "platform/headless/bios_keys.h"

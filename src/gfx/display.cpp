@@ -1,6 +1,7 @@
 #include "gfx/display.h"
 
 #include "gfx/graph/graph.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 
 namespace gfx {
@@ -51,6 +52,11 @@ void SetBackground(int colour) { graph::SetBkColor(colour); }
 void SetScreenViewPort() {
   graph::SetViewPort(0, 0, graph::GetMaxX(), graph::GetMaxY(), true);
   if (MonoDisplay()) graph::SetViewPort(40, 0, graph::GetMaxX(), graph::GetMaxY(), true);
+}
+
+void ReadBiosKey() {
+  platform::KeyEvent key = platform::ReadBiosKeyEvent();
+  LastKey() = KeyRecord{key.ascii, key.scan};
 }
 
 }  // namespace gfx

@@ -17,7 +17,7 @@
 #include "monthlog/day_texts.h"
 #include "monthlog/month_file.h"
 #include "monthlog/month_folder.h"
-#include "monthlog/month_screens.h"
+#include "monthlog/day_entry.h"
 #include "monthlog/open_month.h"
 #include "platform/dos_file.h"
 #include "platform/errors.h"

@@ -10,7 +10,7 @@
 #include "gfx/widgets.h"
 #include "platform/key_codes.h"
 #include "platform/keyboard.h"
-#include "shell/screens.h"
+#include "shell/boxes.h"
 #include "shell/shell_state.h"
 #include "shell/texts.h"
 

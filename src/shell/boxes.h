@@ -1,14 +1,6 @@
 #pragma once
-// The screens and services the shell calls that live in other subsystems.
-
-#include <cstdint>
-
-#include "gfx/byte_string.h"
-#include "monthlog/month_screens.h"
-#include "monthlog/open_month.h"
-#include "platform/dos_file.h"
-#include "printer/hard_copy.h"
-#include "shell/main_menu.h"
+// The shell's own boxes and panels: the title panel and its missing-file notice, the
+// exit question and the closing screen.
 
 namespace shell {
 
@@ -19,9 +11,3 @@ bool ConfirmExit();
 void ShowClosingScreen();
 
 }  // namespace shell
-
-
-namespace help {
-void ShowHelp();
-}
-

@@ -7,9 +7,14 @@
 #include "platform/dos_file.h"
 #include "platform/keyboard.h"
 #include "critical/critical_error.h"
+#include "help/help.h"
+#include "monthlog/day_entry.h"
+#include "monthlog/month_browser.h"
 #include "monthlog/month_folder.h"
 #include "monthlog/open_month.h"
-#include "shell/screens.h"
+#include "printer/hard_copy.h"
+#include "shell/boxes.h"
+#include "shell/main_menu.h"
 #include "shell/shell_state.h"
 
 namespace shell {

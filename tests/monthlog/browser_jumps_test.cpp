@@ -17,7 +17,7 @@
 #include "monthlog/day_texts.h"
 #include "monthlog/month_file.h"
 #include "monthlog/month_folder.h"
-#include "monthlog/month_screens.h"
+#include "monthlog/month_browser.h"
 #include "monthlog/month_search.h"
 #include "screen_test_support.h"
 

@@ -17,7 +17,7 @@
 #include "monthlog/day_page.h"
 #include "monthlog/day_texts.h"
 #include "monthlog/month_file.h"
-#include "monthlog/month_screens.h"
+#include "monthlog/day_entry.h"
 #include "platform/dos_test_support.h"
 #include "platform/errors.h"
 #include "platform/headless/key_script.h"

@@ -10,7 +10,7 @@
 #include "monthlog/browser_texts.h"
 #include "monthlog/day_page.h"
 #include "monthlog/month_file.h"
-#include "monthlog/month_screens.h"
+#include "monthlog/month_browser.h"
 #include "monthlog/open_month.h"
 #include "screen_test_support.h"
 

@@ -5,7 +5,7 @@
 #include "gfx/display.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "shell/screens.h"
+#include "shell/boxes.h"
 #include "support/key_feed.h"
 
 namespace shell {

@@ -11,7 +11,7 @@
 #include "month_data.h"
 #include "monthlog/day_page.h"
 #include "monthlog/month_file.h"
-#include "monthlog/month_screens.h"
+#include "monthlog/day_entry.h"
 #include "platform/dos_test_support.h"
 #include "platform/headless/key_script.h"
 #include "platform/machine.h"
