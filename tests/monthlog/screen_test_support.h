@@ -25,6 +25,7 @@
 #include "platform/machine.h"
 #include "platform/printer_port.h"
 #include "printer/hard_copy.h"
+#include "support/scratch_dir.h"
 #include "support/scripted_machine.h"
 
 namespace monthlog_test {
@@ -77,7 +78,6 @@ class ScreenTest : public dos_test::InTempDirectory {
   void TearDown() override {
     platform::SetPrinterDeviceWriter(nullptr);
     scripted_.reset();
-    std::filesystem::remove(SoundLogPath());
     dos_test::InTempDirectory::TearDown();
   }
 
@@ -132,8 +132,9 @@ class ScreenTest : public dos_test::InTempDirectory {
     return n;
   }
 
-  // Beside the scratch directory, so that the screens' directory holds only their files.
-  std::string SoundLogPath() const { return dir_.string() + ".sound.log"; }
+  // Outside the current directory, so that it holds only the screens' files.
+  std::string SoundLogPath() const { return (sound_dir_ / "sound.log").string(); }
+  testing_support::ScratchDir sound_dir_;
 
   std::optional<ProbedMachine> scripted_;
   // For the machines started next.

@@ -3,7 +3,6 @@
 // carries injected faults and a free-space setting.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "platform/config.h"
 #include "platform/dos_file.h"
 #include "platform/machine.h"
+#include "support/scratch_dir.h"
 #include "support/test_machine.h"
 
 namespace dos_test {
@@ -24,18 +24,14 @@ namespace dos_test {
 class InTempDirectory : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "logbook-dos-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
+    scratch_.emplace(testing_support::ScratchDir::kEnter);
+    dir_ = scratch_->path();
     platform::IoResult();
   }
   void TearDown() override {
     platform::SetCriticalErrorHandler(nullptr);
     platform::IoResult();
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
+    scratch_.reset();
   }
 
   static void MakeFile(const std::string& name, const std::string& bytes) {
@@ -52,7 +48,7 @@ class InTempDirectory : public ::testing::Test {
     return names;
   }
 
-  std::filesystem::path previous_;
+  std::optional<testing_support::ScratchDir> scratch_;
   std::filesystem::path dir_;
 };
 

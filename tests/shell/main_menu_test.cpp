@@ -19,6 +19,7 @@
 #include "platform/machine.h"
 #include "shell/shell_state.h"
 #include "shell/texts.h"
+#include "support/scratch_dir.h"
 #include "support/scripted_machine.h"
 
 namespace shell {
@@ -67,7 +68,7 @@ class MenuRun {
     config.adapter = adapter;
     if (!soundLog.empty()) config.sound_log_path = soundLog;
     backend_ = new ProbedBackend(platform::headless::ParseKeyScript(keys, "menu test"),
-                                 platform::LocalDateTime{2024, 1, 15, 1, 10, 0, 0, 0}, ::testing::TempDir());
+                                 platform::LocalDateTime{2024, 1, 15, 1, 10, 0, 0, 0}, config.shots_dir);
     machine_.emplace(std::unique_ptr<platform::Backend>(backend_), config);
     scope_.emplace(*machine_);
 
@@ -227,7 +228,8 @@ TEST(MainMenuMonochrome, MovesAndBackLeaveEveryButtonAsDrawn) {
 TEST(MainMenuTune, PlaysAtTheFirstDisplayOnlyAtTheTuneSlowness) {
   for (std::int16_t slowness : {1, 3}) {
     SCOPED_TRACE(slowness);
-    const std::string log = ::testing::TempDir() + "/menu-tune-" + std::to_string(slowness) + ".log";
+    testing_support::ScratchDir scratch;
+    const std::string log = (scratch / "sound.log").string();
     // The wait outlasts the tune, so no key cuts it short.
     MenuRun run(Adapter::Vga, "<wait 40000><Esc><Esc>", 2, log);
     TunePending = 1;
