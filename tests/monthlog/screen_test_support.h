@@ -25,22 +25,13 @@
 #include "platform/machine.h"
 #include "platform/printer_port.h"
 #include "printer/hard_copy.h"
+#include "support/probed_backend.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_machine.h"
 
 namespace monthlog_test {
 
-// The headless backend of scripted runs, with a look at the screen before each key is
-// taken.
-class ProbedBackend : public platform::headless::HeadlessBackend {
- public:
-  using HeadlessBackend::HeadlessBackend;
-  platform::KeyEvent TakeKey() override {
-    if (probe) probe();
-    return HeadlessBackend::TakeKey();
-  }
-  std::function<void()> probe;
-};
+using testing_support::ProbedBackend;
 
 struct ProbedMachine {
   ProbedMachine(std::string_view keys, platform::Config config)

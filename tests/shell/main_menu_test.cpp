@@ -19,6 +19,7 @@
 #include "platform/machine.h"
 #include "shell/shell_state.h"
 #include "shell/texts.h"
+#include "support/probed_backend.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_machine.h"
 
@@ -27,22 +28,7 @@ namespace {
 
 using platform::Adapter;
 
-// The headless backend with hooks on every key taken and every tone started, so a test
-// can look at the screen the user sees at those moments.
-class ProbedBackend : public platform::headless::HeadlessBackend {
- public:
-  using HeadlessBackend::HeadlessBackend;
-  platform::KeyEvent TakeKey() override {
-    if (onKey) onKey();
-    return HeadlessBackend::TakeKey();
-  }
-  void ToneOn(std::uint32_t hz) override {
-    if (onTone) onTone();
-    HeadlessBackend::ToneOn(hz);
-  }
-  std::function<void()> onKey;
-  std::function<void()> onTone;
-};
+using testing_support::ProbedBackend;
 
 // A pixel block of the active page, (x1, y1)-(x2, y2) inclusive.
 using Block = std::vector<int>;
@@ -165,7 +151,7 @@ TEST_P(MainMenuTest, KeysMoveTheHighlightAndChoose) {
     SCOPED_TRACE(c.name);
     MenuRun run(GetParam(), c.keys, c.lastItem);
     std::string seen;
-    run.backend().onKey = [&] { seen += (seen.empty() ? "" : " ") + run.Highlights(); };
+    run.backend().probe = [&] { seen += (seen.empty() ? "" : " ") + run.Highlights(); };
     EXPECT_EQ(run.Run(), c.choice);
     EXPECT_EQ(seen, c.seen);
     EXPECT_EQ(LastMenuItem, c.lastItemAfter);
@@ -175,7 +161,7 @@ TEST_P(MainMenuTest, KeysMoveTheHighlightAndChoose) {
 TEST_P(MainMenuTest, ShowsTheFinishedScreenOnTheOtherPage) {
   MenuRun run(GetParam(), "<Esc>", 1);
   int pageAtKey = -1;
-  run.backend().onKey = [&] { pageAtKey = graph::GetActivePage(); };
+  run.backend().probe = [&] { pageAtKey = graph::GetActivePage(); };
   run.Run();
   EXPECT_EQ(gfx::CurrentPage, 0);
   EXPECT_EQ(pageAtKey, 0);
@@ -191,7 +177,7 @@ TEST_P(MainMenuTest, F1ErasesItsButtonBeforeHelp) {
     return n;
   };
   int litAtKey = 0;
-  run.backend().onKey = [&] { litAtKey = lit(); };
+  run.backend().probe = [&] { litAtKey = lit(); };
   EXPECT_EQ(run.Run(), ';');
   EXPECT_GT(litAtKey, 100);
   EXPECT_EQ(lit(), 0);
@@ -208,7 +194,7 @@ TEST(MainMenuMonochrome, MovesAndBackLeaveEveryButtonAsDrawn) {
   for (const ItemSpan& span : MenuItemSpans) buttons.push_back(Grab(span.left, kItemTop, span.right, kItemBottom - 1));
 
   std::string seen;
-  run.backend().onKey = [&] {
+  run.backend().probe = [&] {
     int highlighted = 0;
     for (int i = 0; i < 4; ++i) {
       const ItemSpan& span = MenuItemSpans[i];
@@ -235,7 +221,7 @@ TEST(MainMenuTune, PlaysAtTheFirstDisplayOnlyAtTheTuneSlowness) {
     TunePending = 1;
     TuneSlowness = slowness;
     std::optional<std::string> atFirstTone;
-    run.backend().onTone = [&] {
+    run.backend().tone_probe = [&] {
       // The menu is complete on view, but neither highlight nor clock is there yet.
       if (atFirstTone) return;
       int clockPixels = 0;
