@@ -1,7 +1,5 @@
 #include "platform/data_files.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <system_error>
