@@ -32,27 +32,13 @@
 #include "platform/machine.h"
 #include "platform/printer/escp.h"
 #include "support/key_feed.h"
+#include "support/scratch_dir.h"
 #include "support/test_machine.h"
 
 namespace fuzz_targets {
 
 // A directory of its own for the files the readers open, removed at the end.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "logbook-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    dir_ = pattern;
-  }
-  ~ScratchDirectory() { std::filesystem::remove_all(dir_); }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-  const std::filesystem::path& path() const { return dir_; }
-
- private:
-  std::filesystem::path dir_;
-};
+using ScratchDirectory = testing_support::ScratchDir;
 
 // The program finds its files in the current directory; the caller's is back afterwards,
 // so relative paths of the caller (the fuzzer's corpus) keep their meaning.

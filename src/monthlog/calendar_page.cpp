@@ -209,7 +209,7 @@ std::optional<BrowserPlace> CalendarPage(const BrowserPlace& from) {
       gfx::AlertBeep();
       continue;
     }
-    if (key != 0) continue;
+    if (key != kExtended) continue;
     const auto scan = static_cast<std::uint8_t>(platform::ReadKey());
     if (scan == kScanPgUp || scan == kScanPgDn) {
       const MonthKey other = scan == kScanPgUp ? PreviousMonth(shown->month) : NextMonth(shown->month);

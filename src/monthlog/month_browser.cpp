@@ -30,6 +30,8 @@
 namespace monthlog {
 namespace {
 
+namespace keys = platform::keys;
+
 enum class BrowserAction { None, Quit, Print, First, Last, Previous, Next, Stay, Today, Calendar, Search };
 
 constexpr std::uint8_t kGridColour = 3;
@@ -37,19 +39,19 @@ constexpr std::uint8_t kGridColour = 3;
 BrowserAction ActionForKey() {
   const auto key = static_cast<std::uint8_t>(platform::ReadKey());
   switch (key) {
-    case 27: return BrowserAction::Quit;
-    case 16: return BrowserAction::Print;
-    case 13: return BrowserAction::Next;
-    case platform::keys::kCtrlF: return BrowserAction::Search;
-    case 0:
+    case keys::kEsc: return BrowserAction::Quit;
+    case keys::kCtrlP: return BrowserAction::Print;
+    case keys::kEnter: return BrowserAction::Next;
+    case keys::kCtrlF: return BrowserAction::Search;
+    case keys::kExtended:
       switch (static_cast<std::uint8_t>(platform::ReadKey())) {
-        case 71: return BrowserAction::First;     // Home
-        case 79: return BrowserAction::Last;      // End
-        case 73: return BrowserAction::Previous;  // PgUp
-        case 81: return BrowserAction::Next;      // PgDn
-        case platform::keys::kScanF2: return BrowserAction::Today;
-        case platform::keys::kScanF3: return BrowserAction::Calendar;
-        case platform::keys::kScanF4: return BrowserAction::Search;
+        case keys::kScanHome: return BrowserAction::First;
+        case keys::kScanEnd: return BrowserAction::Last;
+        case keys::kScanPgUp: return BrowserAction::Previous;
+        case keys::kScanPgDn: return BrowserAction::Next;
+        case keys::kScanF2: return BrowserAction::Today;
+        case keys::kScanF3: return BrowserAction::Calendar;
+        case keys::kScanF4: return BrowserAction::Search;
         default: return BrowserAction::None;
       }
     default: return BrowserAction::None;
@@ -155,7 +157,7 @@ void ClosingBox() {
   gfx::KeyButton(230, 171, 280, 195, gfx::AsciiBytes("Enter"), 0, 5);
   gfx::SetDrawColor(15);
   gfx::DrawText(283, 175, texts::kBrowserClosingCaption);
-  platform::WaitForCharacter(platform::keys::kEnter);
+  platform::WaitForCharacter(keys::kEnter);
 }
 
 }  // namespace

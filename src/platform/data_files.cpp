@@ -1,12 +1,11 @@
 #include "platform/data_files.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 #include <vector>
 
+#include "platform/dos_names.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -14,26 +13,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
-    return std::toupper(x) == std::toupper(y);
-  });
-}
-
-// The entry of `dir` named `name` in any case; an exact match is preferred.
+// The file of `dir` named `name` in any case; an exact match is preferred.
 std::optional<fs::path> FindIn(const fs::path& dir, std::string_view name) {
-  std::error_code error;
-  fs::path exact = dir / name;
-  if (fs::is_regular_file(exact, error)) return exact;
-  std::optional<fs::path> found;
-  for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
-    if (SameNameIgnoringCase(it->path().filename().string(), name) &&
-        it->is_regular_file(error)) {
-      found = it->path();
-      break;
-    }
-  }
-  return found;
+  const auto entry = dos_names::FindEntryIn(dir.string(), name, dos_names::EntryKind::RegularFile);
+  if (!entry) return std::nullopt;
+  return dir / *entry;
 }
 
 // The folder of the running program, symbolic links resolved; empty when unknown.

@@ -42,14 +42,19 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::optional<std::string> FindEntry(std::string_view name) {
-  std::string exact(name);
-  struct stat info {};
-  if (lstat(exact.c_str(), &info) == 0) return exact;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir("."), closedir);
-  if (!dir) return std::nullopt;
-  while (const dirent* entry = readdir(dir.get())) {
-    if (EqualNoCase(entry->d_name, name)) return std::string(entry->d_name);
+std::optional<std::string> FindEntryIn(const std::string& dir, std::string_view name, EntryKind kind) {
+  const std::string folder = dir.empty() ? "." : dir;
+  auto fits = [&](std::string_view entry) {
+    const std::string path = folder + "/" + std::string(entry);
+    struct stat info {};
+    if (kind == EntryKind::Any) return lstat(path.c_str(), &info) == 0;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  };
+  if (fits(name)) return std::string(name);
+  std::unique_ptr<DIR, int (*)(DIR*)> entries(opendir(folder.c_str()), closedir);
+  if (!entries) return std::nullopt;
+  while (const dirent* entry = readdir(entries.get())) {
+    if (EqualNoCase(entry->d_name, name) && fits(entry->d_name)) return std::string(entry->d_name);
   }
   return std::nullopt;
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -88,15 +90,14 @@ TEST(PlatformBoundary, NoIoOutsideThePlatformLayer) {
 }
 
 TEST(PlatformBoundary, TheScanFindsAViolation) {
-  fs::path dir = fs::temp_directory_path() / "logbook-boundary-check";
-  fs::remove_all(dir);
+  testing_support::ScratchDir scratch;
+  const fs::path& dir = scratch.path();
   fs::create_directories(dir / "shell");
   fs::create_directories(dir / "platform");
   std::ofstream(dir / "shell" / "bad.cpp") << "#include <fstream>\nint x;\n";
   std::ofstream(dir / "shell" / "worse.cpp") << "void f() { std::fopen(\"a\", \"r\"); }\n";
   std::ofstream(dir / "platform" / "fine.cpp") << "#include <fstream>\n";
   auto findings = Scan(dir);
-  fs::remove_all(dir);
   ASSERT_EQ(findings.size(), 2u);
 }
 

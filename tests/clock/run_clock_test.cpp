@@ -13,6 +13,7 @@
 #include "platform/headless/key_script.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "support/scratch_dir.h"
 #include "support/scripted_machine.h"
 
 namespace clockdisplay {
@@ -40,7 +41,7 @@ class ClockRun {
   ClockRun(const std::string& keys, int hour, int minute, int second)
       : backend_(new WatchedBackend(platform::headless::ParseKeyScript(keys, "clock test"),
                                     platform::LocalDateTime{2024, 1, 15, 1, hour, minute, second, 0},
-                                    ::testing::TempDir())),
+                                    testing_support::ProgramScratch().string())),
         machine_(std::unique_ptr<platform::Backend>(backend_), testing_support::ScriptedMachine::DefaultConfig()),
         scope_(machine_) {
     gfx::InitDisplay();

@@ -11,7 +11,6 @@
 // differing pixel red) beside the reference and names the first differing pixel.
 
 #include <png.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +23,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -181,17 +182,9 @@ std::string Quoted(const std::string& text) {
   return out + "'";
 }
 
-// Makes the picture of a row in a directory of its own; returns its path.
-// Removes a row's directory, and the process's one when it was the last.
-void CleanUp(const fs::path& dir) {
-  std::error_code ignored;
-  fs::remove_all(dir, ignored);
-  fs::remove(dir.parent_path(), ignored);
-}
-
+// Makes the picture of a row in the directory `dir`; returns its path.
 fs::path Make(const Golden& golden, const fs::path& dir) {
   const fs::path build = LOGBOOK_BINARY_DIR;
-  fs::remove_all(dir);
   fs::create_directories(dir / "shots");
   std::string command;
   if (golden.command != nullptr) {
@@ -227,11 +220,11 @@ TEST_P(GoldenPicture, MatchesItsReference) {
   const Golden& golden = GetParam();
   const fs::path references = fs::path(LOGBOOK_SOURCE_DIR) / "tests" / "golden";
   const fs::path reference = references / (std::string(golden.name) + ".png");
-  // A directory of this process's own: other builds may run the same rows at once.
-  const fs::path work =
-      fs::path(::testing::TempDir()) / ("logbook-golden-" + std::to_string(getpid())) / golden.name;
-  const fs::path made = Make(golden, work);
+  // A directory of this run's own: other builds may run the same rows at once.
+  testing_support::ScratchDir work;
+  const fs::path made = Make(golden, work.path());
   std::optional<Picture> actual = ReadPng(made);
+  if (!actual || HasFailure()) work.Keep();  // its out.txt says what went wrong
   ASSERT_TRUE(actual) << golden.name << ": the run made no picture " << made << " (see "
                       << made.parent_path() / "out.txt" << ")";
 
@@ -241,7 +234,6 @@ TEST_P(GoldenPicture, MatchesItsReference) {
   fs::remove(diffPath);
   if (Renewing(golden.name)) {
     ASSERT_TRUE(WritePng(reference, *actual)) << reference;
-    CleanUp(work);
     return;
   }
   std::optional<Picture> expected = ReadPng(reference);
@@ -263,10 +255,7 @@ TEST_P(GoldenPicture, MatchesItsReference) {
         if (!first) first = {x, y};
         ++differing;
       }
-  if (!first) {
-    CleanUp(work);
-    return;
-  }
+  if (!first) return;
   WritePng(actualPath, *actual);
   WritePng(diffPath, Difference(*expected, *actual));
   const auto [x, y] = *first;

@@ -222,7 +222,7 @@ TEST_F(MonthBrowserTest, PrintingMovesOnToTheNextDay) {
   EXPECT_EQ(KeysLeft(), 0u);
 
   // Printing on the last day ends the browser, printed or not.
-  EXPECT_EQ(Browse("JAN1995.DTA", 31, "<End><shot browser-day><Ctrl+P><shot browser-closing-after-print><Enter>", "dir"), "1 31 C");
+  EXPECT_EQ(Browse("JAN1995.DTA", 31, "<End><Ctrl+P><Enter>", "dir"), "1 31 C");
   EXPECT_TRUE(std::filesystem::exists(dir_ / "out" / "printout-0002.prn"));
 }
 

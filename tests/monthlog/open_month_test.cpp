@@ -119,7 +119,7 @@ TEST_F(OpenMonthTest, FreeSpaceForThirtyOneDays) {
 
   MakeFile("FEB2024.DTA", std::string(29 * kDayRecordBytes, '\0'));
   std::filesystem::remove("JAN1995.DTA");
-  StartMachine("JAN1995<Enter><shot open-month-no-room>x<Esc><Enter>", {}, 40609);
+  StartMachine("JAN1995<Enter>x<Esc><Enter>", {}, 40609);
   Run();
   EXPECT_EQ(Entries(), (std::vector<std::string>{"DUMMY.FIL", "FEB2024.DTA"}));
   EXPECT_EQ(Tones(), std::vector<int>(3, 440));
@@ -247,7 +247,7 @@ TEST_F(OpenMonthTest, ListShowsTheFirstTwentyFiveBaseNames) {
   MakeFile("ABCDEFGH.DTA", "");
   for (int i = 24; i >= 0; --i) MakeFile("M" + std::to_string(1000 + i) + ".DTA", "");
   MakeFile("OTHER.TXT", "");
-  StartMachine("<shot open-month-list>0<Enter>");
+  StartMachine("0<Enter>");
   Run();
 
   // No name is a month's, so all of them stand in alphabetical order.
@@ -373,7 +373,7 @@ TEST_F(OpenMonthTest, WriteTestWhoseCloseFailsHasFailedAndLeavesNoStatus) {
 }
 
 TEST_F(OpenMonthTest, NoMonthNoticeWaitsForEnter) {
-  StartMachine("<shot no-month-notice><Esc>x<Enter>");
+  StartMachine("<Esc>x<Enter>");
   NoMonthFileNotice();
   EXPECT_EQ(KeysLeft(), 0u);
   EXPECT_EQ(Tones(), std::vector<int>(3, 440));

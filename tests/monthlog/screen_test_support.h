@@ -25,21 +25,13 @@
 #include "platform/machine.h"
 #include "platform/printer_port.h"
 #include "printer/hard_copy.h"
+#include "support/probed_backend.h"
+#include "support/scratch_dir.h"
 #include "support/scripted_machine.h"
 
 namespace monthlog_test {
 
-// The headless backend of scripted runs, with a look at the screen before each key is
-// taken.
-class ProbedBackend : public platform::headless::HeadlessBackend {
- public:
-  using HeadlessBackend::HeadlessBackend;
-  platform::KeyEvent TakeKey() override {
-    if (probe) probe();
-    return HeadlessBackend::TakeKey();
-  }
-  std::function<void()> probe;
-};
+using testing_support::ProbedBackend;
 
 struct ProbedMachine {
   ProbedMachine(std::string_view keys, platform::Config config)
@@ -74,7 +66,6 @@ class ScreenTest : public dos_test::InTempDirectory {
   }
   void TearDown() override {
     scripted_.reset();
-    std::filesystem::remove(SoundLogPath());
     dos_test::InTempDirectory::TearDown();
   }
 
@@ -129,8 +120,9 @@ class ScreenTest : public dos_test::InTempDirectory {
     return n;
   }
 
-  // Beside the scratch directory, so that the screens' directory holds only their files.
-  std::string SoundLogPath() const { return dir_.string() + ".sound.log"; }
+  // Outside the current directory, so that it holds only the screens' files.
+  std::string SoundLogPath() const { return (sound_dir_ / "sound.log").string(); }
+  testing_support::ScratchDir sound_dir_;
 
   std::optional<ProbedMachine> scripted_;
   // For the machines started next.

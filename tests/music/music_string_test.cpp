@@ -7,6 +7,7 @@
 
 #include "music/music.h"
 #include "platform/keyboard.h"
+#include "support/scratch_dir.h"
 #include "support/scripted_machine.h"
 
 namespace music {
@@ -24,9 +25,7 @@ struct Tone {
 class Speaker {
  public:
   explicit Speaker(std::string_view keys = "")
-      : path_(std::filesystem::path(::testing::TempDir()) /
-              (std::string("sound-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log")),
-        machine_(keys, Config(path_)) {}
+      : path_(scratch_ / "sound.log"), machine_(keys, Config(path_)) {}
 
   std::vector<Tone> Tones() const {
     std::vector<Tone> tones;
@@ -39,11 +38,11 @@ class Speaker {
 
  private:
   static platform::Config Config(const std::filesystem::path& path) {
-    std::filesystem::remove(path);
     platform::Config config = ScriptedMachine::DefaultConfig();
     config.sound_log_path = path.string();
     return config;
   }
+  testing_support::ScratchDir scratch_;
   std::filesystem::path path_;
   ScriptedMachine machine_;
 };

@@ -11,6 +11,7 @@
 
 #include "platform/dos_file.h"
 #include "platform/machine.h"
+#include "support/scratch_dir.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -20,18 +21,12 @@ namespace fs = std::filesystem;
 class DataFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            (std::string("logbook-data-files-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
     fs::create_directories(root_ / "work");
     fs::create_directories(root_ / "data");
     previous_ = fs::current_path();
     fs::current_path(root_ / "work");
   }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(root_);
-  }
+  void TearDown() override { fs::current_path(previous_); }
   static void Touch(const fs::path& path) { std::ofstream(path) << "x"; }
 
   // A machine whose LOGBOOK_DATA_DIR is `dir`.
@@ -41,7 +36,8 @@ class DataFilesTest : public ::testing::Test {
     return std::make_unique<platform::Machine>(std::make_unique<testing_support::QuietBackend>(), config);
   }
 
-  fs::path root_;
+  testing_support::ScratchDir scratch_;
+  fs::path root_ = scratch_.path();
   fs::path previous_;
 };
 

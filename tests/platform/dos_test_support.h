@@ -3,7 +3,6 @@
 // a machine that carries injected faults and a free-space setting.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "platform/config.h"
 #include "platform/dos_file.h"
 #include "platform/machine.h"
+#include "support/scratch_dir.h"
 #include "support/test_machine.h"
 
 namespace dos_test {
@@ -24,17 +24,13 @@ namespace dos_test {
 class InTempDirectory : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "logbook-dos-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
+    scratch_.emplace(testing_support::ScratchDir::kEnter);
+    dir_ = scratch_->path();
     machine_.emplace();
   }
   void TearDown() override {
     machine_.reset();
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
+    scratch_.reset();
   }
 
   static void MakeFile(const std::string& name, const std::string& bytes) {
@@ -51,7 +47,7 @@ class InTempDirectory : public ::testing::Test {
     return names;
   }
 
-  std::filesystem::path previous_;
+  std::optional<testing_support::ScratchDir> scratch_;
   std::filesystem::path dir_;
   // Holds the run-time's state (the pending status, the handlers) for the test.
   std::optional<testing_support::TestMachine> machine_;

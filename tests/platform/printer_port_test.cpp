@@ -16,6 +16,7 @@
 #include "platform/printer/output.h"
 #include "platform/printer/printout.h"
 #include "platform/printout.h"
+#include "support/scratch_dir.h"
 #include "support/test_machine.h"
 
 namespace platform {
@@ -45,8 +46,9 @@ std::string ReadAll(const fs::path& path) {
   return s.str();
 }
 
+// A path of this test program's scratch folder with nothing at it yet.
 fs::path FreshDir(const char* name) {
-  fs::path dir = fs::path(::testing::TempDir()) / name;
+  fs::path dir = testing_support::ProgramScratch() / name;
   fs::remove_all(dir);
   return dir;
 }
@@ -80,20 +82,6 @@ class FakePrograms {
  private:
   fs::path dir_;
   std::string saved_;
-};
-
-// Runs the test in a scratch directory of its own.
-class InScratchDirectory {
- public:
-  explicit InScratchDirectory(const char* name) : previous_(fs::current_path()), dir_(FreshDir(name)) {
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-  }
-  ~InScratchDirectory() { fs::current_path(previous_); }
-
- private:
-  fs::path previous_;
-  fs::path dir_;
 };
 
 constexpr std::uint8_t kReady = kPrinterSelected | kPrinterNotBusy;
@@ -260,7 +248,7 @@ TEST(PrinterPort, StatusTellsWhetherTheDestinationCanTakeAPrintout) {
 }
 
 TEST(PrinterPort, APrintQueueGetsThePrintoutAsOnePdf) {
-  InScratchDirectory scratch("spool-ok");
+  testing_support::ScratchDir scratch(testing_support::ScratchDir::kEnter);
   FakePrograms programs("spool-ok-programs",
                         {{"lp", "for a; do last=$a; done; [ \"$1 $2\" = '-d q' ] && /bin/cp \"$last\" \"" +
                                     fs::current_path().string() + "/spooled.pdf\""},
@@ -276,7 +264,7 @@ TEST(PrinterPort, APrintQueueGetsThePrintoutAsOnePdf) {
 }
 
 TEST(PrinterPort, APrintoutTheQueueRefusesIsKeptAndToldInOneLine) {
-  InScratchDirectory scratch("spool-refused");
+  testing_support::ScratchDir scratch(testing_support::ScratchDir::kEnter);
   FakePrograms programs("spool-refused-programs", {{"lp", "echo 'lp: Unable to connect to the printer' >&2; exit 1"},
                                                    {"lpstat", "echo \"$2 accepting requests\""}});
   PrinterMachine m({PrinterKind::Lp, "q"});

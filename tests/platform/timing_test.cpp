@@ -9,6 +9,7 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/null_backend.h"
+#include "support/scratch_dir.h"
 #include "support/scripted_machine.h"
 
 namespace platform {
@@ -24,8 +25,8 @@ std::string ReadAll(const std::filesystem::path& path) {
 }
 
 TEST(SoundLog, OneLinePerToneInVirtualMilliseconds) {
-  auto path = std::filesystem::path(::testing::TempDir()) / "sound.log";
-  std::filesystem::remove(path);
+  testing_support::ScratchDir scratch;
+  const auto path = scratch / "sound.log";
   auto config = ScriptedMachine::DefaultConfig();
   config.sound_log_path = path.string();
   ScriptedMachine m("", config);

@@ -36,7 +36,7 @@ run create 0 "$to_month<shot chooser>feb2024<Enter>$leave" LOGBOOK_DISK_FREE=379
 [ "$(files_in create)" = "DUMMY.FIL FEB2024.DTA " ] || fail "create: left $(files_in create)"
 [ -s "$work/create/shots/chooser.png" ] || fail "create: no chooser.png"
 
-run no_room 0 "$to_month""JAN1995<Enter><shot no_room><Enter>$leave" LOGBOOK_DISK_FREE=40609
+run no_room 0 "$to_month""JAN1995<Enter><Enter>$leave" LOGBOOK_DISK_FREE=40609
 [ "$(files_in no_room)" = "DUMMY.FIL " ] || fail "no_room: left $(files_in no_room)"
 
 run retry 0 "$to_month<shot protected>r<shot chooser>JAN1995<Enter>$leave" LOGBOOK_FAULTS='create:DUMMY.FIL=EROFS*1'

@@ -20,6 +20,8 @@
 #include "shell/program.h"
 #include "shell/shell_state.h"
 #include "shell/texts.h"
+#include "support/probed_backend.h"
+#include "support/scratch_dir.h"
 #include "support/scripted_machine.h"
 
 namespace shell {
@@ -27,22 +29,7 @@ namespace {
 
 using platform::Adapter;
 
-// The headless backend with hooks on every key taken and every tone started, so a test
-// can look at the screen the user sees at those moments.
-class ProbedBackend : public platform::headless::HeadlessBackend {
- public:
-  using HeadlessBackend::HeadlessBackend;
-  platform::KeyEvent TakeKey() override {
-    if (onKey) onKey();
-    return HeadlessBackend::TakeKey();
-  }
-  void ToneOn(std::uint32_t hz) override {
-    if (onTone) onTone();
-    HeadlessBackend::ToneOn(hz);
-  }
-  std::function<void()> onKey;
-  std::function<void()> onTone;
-};
+using testing_support::ProbedBackend;
 
 // A pixel block of the active page, (x1, y1)-(x2, y2) inclusive.
 using Block = std::vector<int>;
@@ -68,7 +55,7 @@ class MenuRun {
     config.adapter = adapter;
     if (!soundLog.empty()) config.sound_log_path = soundLog;
     backend_ = new ProbedBackend(platform::headless::ParseKeyScript(keys, "menu test"),
-                                 platform::LocalDateTime{2024, 1, 15, 1, 10, 0, 0, 0}, ::testing::TempDir());
+                                 platform::LocalDateTime{2024, 1, 15, 1, 10, 0, 0, 0}, config.shots_dir);
     machine_.emplace(std::unique_ptr<platform::Backend>(backend_), config);
     scope_.emplace(*machine_);
 
@@ -154,7 +141,7 @@ TEST_P(MainMenuTest, KeysMoveTheHighlightAndChoose) {
     SCOPED_TRACE(c.name);
     MenuRun run(GetParam(), c.keys, c.lastItem);
     std::string seen;
-    run.backend().onKey = [&] { seen += (seen.empty() ? "" : " ") + run.Highlights(); };
+    run.backend().probe = [&] { seen += (seen.empty() ? "" : " ") + run.Highlights(); };
     EXPECT_EQ(run.Run(), c.choice);
     EXPECT_EQ(seen, c.seen);
     EXPECT_EQ(LastMenuItem(), c.lastItemAfter);
@@ -164,7 +151,7 @@ TEST_P(MainMenuTest, KeysMoveTheHighlightAndChoose) {
 TEST_P(MainMenuTest, ShowsTheFinishedScreenOnTheOtherPage) {
   MenuRun run(GetParam(), "<Esc>", 1);
   int pageAtKey = -1;
-  run.backend().onKey = [&] { pageAtKey = graph::GetActivePage(); };
+  run.backend().probe = [&] { pageAtKey = graph::GetActivePage(); };
   run.Run();
   EXPECT_EQ(gfx::CurrentPage(), 0);
   EXPECT_EQ(pageAtKey, 0);
@@ -180,7 +167,7 @@ TEST_P(MainMenuTest, F1ErasesItsButtonBeforeHelp) {
     return n;
   };
   int litAtKey = 0;
-  run.backend().onKey = [&] { litAtKey = lit(); };
+  run.backend().probe = [&] { litAtKey = lit(); };
   EXPECT_EQ(run.Run(), ';');
   EXPECT_GT(litAtKey, 100);
   EXPECT_EQ(lit(), 0);
@@ -197,7 +184,7 @@ TEST(MainMenuMonochrome, MovesAndBackLeaveEveryButtonAsDrawn) {
   for (const ItemSpan& span : MenuItemSpans) buttons.push_back(Grab(span.left, kItemTop, span.right, kItemBottom - 1));
 
   std::string seen;
-  run.backend().onKey = [&] {
+  run.backend().probe = [&] {
     int highlighted = 0;
     for (int i = 0; i < 4; ++i) {
       const ItemSpan& span = MenuItemSpans[i];
@@ -217,13 +204,14 @@ TEST(MainMenuMonochrome, MovesAndBackLeaveEveryButtonAsDrawn) {
 TEST(MainMenuTune, PlaysAtTheFirstDisplayOnlyAtTheTuneSlowness) {
   for (std::int16_t slowness : {1, 3}) {
     SCOPED_TRACE(slowness);
-    const std::string log = ::testing::TempDir() + "/menu-tune-" + std::to_string(slowness) + ".log";
+    testing_support::ScratchDir scratch;
+    const std::string log = (scratch / "sound.log").string();
     // The wait outlasts the tune, so no key cuts it short.
     MenuRun run(Adapter::Vga, "<wait 40000><Esc><Esc>", 2, log);
     TunePending() = 1;
     TuneSlowness() = slowness;
     std::optional<std::string> atFirstTone;
-    run.backend().onTone = [&] {
+    run.backend().tone_probe = [&] {
       // The menu is complete on view, but neither highlight nor clock is there yet.
       if (atFirstTone) return;
       int clockPixels = 0;

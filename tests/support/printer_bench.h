@@ -14,6 +14,7 @@
 #include "platform/dos_file.h"
 #include "platform/printer_port.h"
 #include "printer/hard_copy.h"
+#include "support/scratch_dir.h"
 #include "support/scripted_machine.h"
 
 namespace testing_support {
@@ -23,7 +24,7 @@ class PrinterBench {
   explicit PrinterBench(std::string_view keys = "",
                         platform::PrinterKind kind = platform::PrinterKind::File,
                         platform::Adapter adapter = platform::Adapter::Vga)
-      : dir_(FreshDir()) {
+      : dir_(scratch_.path()) {
     platform::Config config = ScriptedMachine::DefaultConfig();
     config.adapter = adapter;
     config.printer = {kind, (dir_ / "printer.prn").string()};
@@ -53,17 +54,7 @@ class PrinterBench {
   }
 
  private:
-  static std::filesystem::path FreshDir() {
-    // Named after the test, since tests run in parallel processes sharing TempDir.
-    static int serial = 0;
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    auto dir = std::filesystem::path(::testing::TempDir()) /
-               ("printer-" + std::string(test->test_suite_name()) + "-" + test->name() + "-" + std::to_string(++serial));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-  }
-
+  ScratchDir scratch_;
   std::filesystem::path dir_;
   std::optional<ScriptedMachine> machine_;
 };

@@ -6,8 +6,8 @@
 //   ... call the screen ...; m.backend().NowUs(), m.machine().video() ...
 //
 // The clock starts at 2024-01-15 10:00:00 unless the config says otherwise; shots go
-// to the test's temporary directory. When the script runs out the program ends as in
-// a real run: platform::ProgramExit with code 3 (and final.png is written).
+// to the test program's scratch folder. When the script runs out the program ends as
+// in a real run: platform::ProgramExit with code 3 (and final.png is written).
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@
 #include "platform/config.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/machine.h"
+#include "support/scratch_dir.h"
 
 namespace testing_support {
 
@@ -31,7 +32,7 @@ class ScriptedMachine {
     platform::Config config;
     config.video = platform::VideoKind::Headless;
     config.clock_start = "2024-01-15 10:00:00";
-    config.shots_dir = ::testing::TempDir();
+    config.shots_dir = ProgramScratch().string();
     return config;
   }
 

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/scratch_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -39,16 +41,10 @@ std::vector<std::uint8_t> Pattern(std::size_t size, std::uint8_t seed) {
 class BackupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // A folder of its own: other checkouts may run the same tests at the same time.
-    std::string pattern = (fs::temp_directory_path() / "logbook-backup-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     fs::create_directories(dir_ / "diary");
     Write("pass", "correct horse\n");
     Write("wrong", "correct hors\n");
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Runs logbook-tool in dir_ (through sh, so "3<pass" gives a descriptor).
   int Run(const std::string& args) {
     std::string command = "cd " + dir_.string() + " && " + std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool " + args +
@@ -89,7 +85,8 @@ class BackupTest : public ::testing::Test {
     return names;
   }
 
-  fs::path dir_;
+  testing_support::ScratchDir scratch_;
+  fs::path dir_ = scratch_.path();
 };
 
 const char kEncrypt[] = " --encrypt --passphrase-fd 3 3<pass";

@@ -16,6 +16,7 @@
 
 #include "gfx/charset.h"
 #include "monthlog/month_file.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -31,14 +32,6 @@ constexpr std::string_view kMarkup = "night shift <script>alert(1)</script> & \"
 
 class DocumentTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           (std::string("logbook-document-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // A month file of `days` empty days with the given entries: {day, slot} -> UTF-8.
   void Month(const std::string& name, int days, const std::map<std::pair<int, int>, std::string_view>& entries) {
     std::vector<std::uint8_t> month(static_cast<std::size_t>(days) * monthlog::kDayRecordBytes, 0);
@@ -74,7 +67,8 @@ class DocumentTest : public ::testing::Test {
     return Read(".text");
   }
 
-  fs::path dir_;
+  testing_support::ScratchDir scratch_;
+  fs::path dir_ = scratch_.path();
 };
 
 std::string WithoutSpace(std::string_view text) {

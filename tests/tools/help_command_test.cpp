@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gfx/charset.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -27,14 +28,6 @@ std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
 
 class HelpCommandTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           (std::string("logbook-help-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   int Build(const std::string& text) {
     std::ofstream(dir_ / "help.txt", std::ios::binary) << text;
     std::string command = std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool help " + (dir_ / "help.txt").string() +
@@ -62,7 +55,8 @@ class HelpCommandTest : public ::testing::Test {
     return slot;
   }
 
-  fs::path dir_;
+  testing_support::ScratchDir scratch_;
+  fs::path dir_ = scratch_.path();
 };
 
 TEST_F(HelpCommandTest, LaysLinesOutInPagesOfTenSlots) {

@@ -15,6 +15,7 @@
 
 #include "gfx/charset.h"
 #include "monthlog/month_file.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -64,14 +65,6 @@ std::vector<std::uint8_t> Significant(const std::vector<std::uint8_t>& file) {
 
 class MonthToolsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           (std::string("logbook-tools-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Runs logbook-tool in dir_; keeps stdout and stderr.
   int Run(const std::string& args) {
     std::string command = "cd " + dir_.string() + " && " + std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool " + args +
@@ -99,7 +92,8 @@ class MonthToolsTest : public ::testing::Test {
     Write(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }
 
-  fs::path dir_;
+  testing_support::ScratchDir scratch_;
+  fs::path dir_ = scratch_.path();
 };
 
 TEST_F(MonthToolsTest, ExportThenImportGivesBackTheSameEntries) {

@@ -13,6 +13,7 @@
 
 #include "gfx/charset.h"
 #include "monthlog/month_file.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -21,10 +22,6 @@ namespace fs = std::filesystem;
 class PrintCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           (std::string("logbook-print-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     // JAN1995: day 7 has two entries, day 8 none.
     std::vector<std::uint8_t> month(31 * monthlog::kDayRecordBytes, 0);
     auto set = [&](int day, int slot, std::string_view utf8) {
@@ -39,7 +36,6 @@ class PrintCommandTest : public ::testing::Test {
     std::ofstream(dir_ / "JAN1995.DTA", std::ios::binary)
         .write(reinterpret_cast<const char*>(month.data()), static_cast<std::streamsize>(month.size()));
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   int Run(const std::string& args) {
     std::string command = "cd " + dir_.string() + " && " + std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool " + args +
@@ -52,7 +48,8 @@ class PrintCommandTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
-  fs::path dir_;
+  testing_support::ScratchDir scratch_;
+  fs::path dir_ = scratch_.path();
 };
 
 TEST_F(PrintCommandTest, PrintsTheDayAsTheProgramsHardCopy) {

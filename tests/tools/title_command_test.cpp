@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/png_file.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -26,14 +27,6 @@ std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
 
 class TitleCommandTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           (std::string("logbook-title-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Runs the tool on `picture`; returns its exit code and keeps its stderr.
   int Build(const RgbaPicture& picture) {
     EXPECT_TRUE(testing_support::WritePng((dir_ / "in.png").string(), picture));
@@ -53,7 +46,8 @@ class TitleCommandTest : public ::testing::Test {
   }
   fs::path Output() const { return dir_ / "OUT.FIG"; }
 
-  fs::path dir_;
+  testing_support::ScratchDir scratch_;
+  fs::path dir_ = scratch_.path();
 };
 
 constexpr std::array<std::uint8_t, 4> kBlack{0, 0, 0, 255};

@@ -1,8 +1,6 @@
 // logbook-tool import: entries from CSV or JSON into month files, made or changed as
 // the log book itself would leave them.
 
-#include <dirent.h>
-#include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -23,6 +21,7 @@
 #include "gfx/charset.h"
 #include "import_reader.h"
 #include "month_data.h"
+#include "platform/dos_names.h"
 
 namespace {
 
@@ -56,17 +55,7 @@ constexpr char kDetails[] =
 // The file of a month in `dir`: the one already there under any case, as DOS would
 // find it, or the program's upper-case name.
 std::string MonthPath(const std::string& dir, const std::string& canonical) {
-  std::string found = canonical;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      if (std::string(e->d_name) == canonical) {
-        found = canonical;
-        break;
-      }
-      if (strcasecmp(e->d_name, canonical.c_str()) == 0) found = e->d_name;
-    }
-    closedir(d);
-  }
+  const std::string found = platform::dos_names::FindEntryIn(dir, canonical).value_or(canonical);
   return dir == "." ? found : dir + "/" + found;
 }
 

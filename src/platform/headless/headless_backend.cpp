@@ -18,24 +18,10 @@
 #include "platform/errors.h"
 #include "platform/png_file.h"
 #include "platform/quit_signals.h"
+#include "platform/wall_clock.h"
 
 namespace platform::headless {
 namespace {
-
-LocalDateTime PresentLocalTime() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  LocalDateTime t;
-  t.year = local.tm_year + 1900;
-  t.month = local.tm_mon + 1;
-  t.day = local.tm_mday;
-  t.weekday = local.tm_wday;
-  t.hour = local.tm_hour;
-  t.minute = local.tm_min;
-  t.second = local.tm_sec;
-  return t;
-}
 
 // A key script is typed by hand or written by a test: a few megabytes is far more than
 // any session, and the bound keeps a device or a runaway file from filling memory.
@@ -155,8 +141,8 @@ std::unique_ptr<HeadlessBackend> MakeHeadlessBackend(std::string_view script, st
                                                      const Config& config) {
   std::optional<LocalDateTime> start;
   if (config.clock_start) start = ParseClockSetting(*config.clock_start);
-  return std::make_unique<HeadlessBackend>(ParseKeyScript(script, source), start ? *start : PresentLocalTime(),
-                                           config.shots_dir);
+  const LocalDateTime clock_start = start ? *start : LocalDateTimeAt({std::time(nullptr), 0});
+  return std::make_unique<HeadlessBackend>(ParseKeyScript(script, source), clock_start, config.shots_dir);
 }
 
 std::unique_ptr<Backend> CreateHeadlessBackend(const Config& config) {

@@ -29,6 +29,7 @@
 #include "platform/sdl/picture.h"
 #include "platform/sdl/poll_pacer.h"
 #include "platform/sdl/square_wave.h"
+#include "platform/wall_clock.h"
 
 // Last: it brings the X11 headers and their macros (None, Status, ...).
 #include <SDL_syswm.h>
@@ -602,18 +603,7 @@ LocalDateTime SdlBackend::LocalNow() {
     WaitFor(wait);
     clock_gettime(CLOCK_REALTIME, &wall);
   }
-  tm local{};
-  localtime_r(&wall.tv_sec, &local);
-  LocalDateTime now;
-  now.year = local.tm_year + 1900;
-  now.month = local.tm_mon + 1;
-  now.day = local.tm_mday;
-  now.weekday = local.tm_wday;
-  now.hour = local.tm_hour;
-  now.minute = local.tm_min;
-  now.second = std::min(local.tm_sec, 59);
-  now.hundredths = static_cast<int>(wall.tv_nsec / 10'000'000);
-  return now;
+  return LocalDateTimeAt(wall);
 }
 
 void SdlBackend::FillAudio(void* wave, Uint8* stream, int length_bytes) {

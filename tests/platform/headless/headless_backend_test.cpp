@@ -11,6 +11,7 @@
 #include "platform/errors.h"
 #include "platform/keyboard.h"
 #include "platform/timing.h"
+#include "support/scratch_dir.h"
 #include "support/scripted_machine.h"
 
 namespace platform::headless {
@@ -41,12 +42,6 @@ Picture ReadPng(const std::filesystem::path& path) {
     picture.height = static_cast<int>(image.height);
   }
   return picture;
-}
-
-std::filesystem::path FreshShotsDir(const char* name) {
-  auto dir = std::filesystem::path(::testing::TempDir()) / name;
-  std::filesystem::remove_all(dir);
-  return dir;
 }
 
 TEST(HeadlessBackend, PollsCostATenthOfAMillisecondAndWaitsHoldKeysBack) {
@@ -98,8 +93,9 @@ TEST(HeadlessBackend, VirtualClockStartsAtTheConfiguredMoment) {
 }
 
 TEST(HeadlessBackend, ReadingPastTheEndEndsTheRunWithCode3AndAFinalShot) {
+  testing_support::ScratchDir shots;
   auto config = ScriptedMachine::DefaultConfig();
-  config.shots_dir = FreshShotsDir("end-read").string();
+  config.shots_dir = shots.path().string();
   ScriptedMachine m("k", config);
   EXPECT_EQ(ReadKey(), 'k');
   try {
@@ -137,9 +133,10 @@ TEST(HeadlessBackend, ShotIsTheVisiblePageInTheScreenColours) {
       {Adapter::Hercules, 720, 348, {0, 0, 0}, {255, 255, 255}},
   };
   for (const auto& c : cases) {
+    testing_support::ScratchDir shots;
     auto config = ScriptedMachine::DefaultConfig();
     config.adapter = c.adapter;
-    config.shots_dir = FreshShotsDir("shot").string();
+    config.shots_dir = shots.path().string();
     ScriptedMachine m("<shot one>z", config);
     graph::InitGraph(c.adapter == Adapter::Hercules ? graph::kHercMono : graph::kVga, 0);
     graph::SetBkColor(1);
@@ -158,8 +155,9 @@ TEST(HeadlessBackend, ShotIsTheVisiblePageInTheScreenColours) {
 }
 
 TEST(HeadlessBackend, ShotIsTakenByAPollAndTheKeyAfterItIsSeenInTheSameLook) {
+  testing_support::ScratchDir shots;
   auto config = ScriptedMachine::DefaultConfig();
-  config.shots_dir = FreshShotsDir("shot-poll").string();
+  config.shots_dir = shots.path().string();
   ScriptedMachine m("<shot a><shot b>x", config);
   graph::InitGraph(graph::kVga, 0);
   EXPECT_TRUE(KeyPressed());

@@ -15,6 +15,7 @@
 
 #include "platform/printer/escp.h"
 #include "platform/printer/printout.h"
+#include "support/scratch_dir.h"
 
 namespace platform::printer {
 namespace {
@@ -25,16 +26,10 @@ using Bytes = std::vector<std::uint8_t>;
 class PrinterFiles : public testing::Test {
  protected:
   void SetUp() override {
-    std::string name = (fs::temp_directory_path() / "logbook-printer-XXXXXX").string();
-    ASSERT_TRUE(mkdtemp(name.data()));
-    dir_ = name;
     const char* path = getenv("PATH");
     saved_path_ = path ? path : "";
   }
-  void TearDown() override {
-    setenv("PATH", saved_path_.c_str(), 1);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { setenv("PATH", saved_path_.c_str(), 1); }
   // An `lp` that only this test's PATH finds.
   void FakeLp(const std::string& body) {
     fs::path lp = dir_ / "bin" / "lp";
@@ -59,7 +54,8 @@ class PrinterFiles : public testing::Test {
     return out;
   }
 
-  fs::path dir_;
+  testing_support::ScratchDir scratch_;
+  fs::path dir_ = scratch_.path();
   std::string saved_path_;
 };
 

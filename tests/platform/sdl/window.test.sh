@@ -169,6 +169,8 @@ sleep 0.5
 kill -KILL $xvfb
 wait $xvfb 2>/dev/null || true
 xvfb=""
+# Killed outright, the X server leaves its lock and socket behind.
+rm -f "/tmp/.X${DISPLAY#:}-lock" "/tmp/.X11-unix/X${DISPLAY#:}"
 await_end 5
 [ "$rc" = 0 ] || fail "the X server's end gave $rc, expected 0"
 [ -s "$work/err" ] && fail "the X server's end wrote to stderr"
