@@ -174,7 +174,6 @@ rm -f "/tmp/.X${DISPLAY#:}-lock" "/tmp/.X11-unix/X${DISPLAY#:}"
 await_end 5
 [ "$rc" = 0 ] || fail "the X server's end gave $rc, expected 0"
 [ -s "$work/err" ] && fail "the X server's end wrote to stderr"
-cat "$work/err"; echo "rc=$rc"; od -c "$month" | sed -n "1,3p;300,320p" | head -30
 got=$(python3 -c '
 import sys
 day = open(sys.argv[1], "rb").read()[4 * 1310:5 * 1310]
