@@ -11,7 +11,6 @@
 
 namespace {
 
-
 struct Screen {
   platform::Machine machine{std::make_unique<platform::NullBackend>(), platform::Config{}};
   platform::MachineScope scope{machine};

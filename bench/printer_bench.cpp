@@ -18,9 +18,7 @@ const std::vector<std::uint8_t>& DayPageBytes() {
   return bytes;
 }
 
-std::string ScratchPath(const char* ext) {
-  return "/tmp/logbook-printer-bench-" + std::to_string(getpid()) + ext;
-}
+std::string ScratchPath(const char* ext) { return "/tmp/logbook-printer-bench-" + std::to_string(getpid()) + ext; }
 
 void BM_PrintStream(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(PrintStream(DayPageBytes()));

@@ -20,7 +20,8 @@ std::vector<std::uint8_t> Bytes(std::size_t size, std::uint8_t seed) {
 }
 
 void Save(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<std::uint8_t> Sealed(const std::vector<std::uint8_t>& plain) {
@@ -42,7 +43,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[1];
-  const std::vector<backup::ArchivedFile> two = {{"FEB2024.DTA", Bytes(300, 1), {}}, {"JAN2026.DTA", Bytes(131, 2), {}}};
+  const std::vector<backup::ArchivedFile> two = {{"FEB2024.DTA", Bytes(300, 1), {}},
+                                                 {"JAN2026.DTA", Bytes(131, 2), {}}};
   const std::vector<backup::ArchivedFile> big = {{"DEC1999.DTA", Bytes(70000, 3), {}}};
   Save(dir + "/plain_empty", backup::WritePlainArchive({}));
   Save(dir + "/plain_two_months", backup::WritePlainArchive(two));

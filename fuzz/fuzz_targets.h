@@ -148,8 +148,8 @@ inline void PrinterStream(std::span<const std::uint8_t> bytes) { platform::print
 // A headless key script; one that cannot be read is refused with its line named.
 inline void KeyScript(std::span<const std::uint8_t> bytes) {
   try {
-    platform::headless::ParseKeyScript(
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), "fuzz input");
+    platform::headless::ParseKeyScript(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                       "fuzz input");
   } catch (const platform::headless::ScriptError&) {
   }
 }
@@ -159,8 +159,10 @@ inline void KeyScript(std::span<const std::uint8_t> bytes) {
 inline void ImportText(std::span<const std::uint8_t> bytes, bool json) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   tool::Importer importer("fuzz input");
-  if (json) tool::ReadImportJson(text, importer);
-  else tool::ReadImportCsv(text, importer);
+  if (json)
+    tool::ReadImportJson(text, importer);
+  else
+    tool::ReadImportCsv(text, importer);
   for (const tool::Assignment& a : importer.assignments()) {
     const bool fits = a.day >= 1 && a.day <= a.month.days && a.slot >= 0 && a.slot <= monthlog::kSlotCount &&
                       a.code.size() <= monthlog::SlotEntry::kCapacity && tool::TextCells(a.code) <= tool::kDayPageCells;
@@ -179,8 +181,8 @@ inline void ImportJson(std::span<const std::uint8_t> bytes) { ImportText(bytes, 
 inline void MonthRecords(std::span<const std::uint8_t> bytes) {
   const std::size_t days = bytes.size() / monthlog::kDayRecordBytes;
   for (std::size_t day = 0; day < days; ++day) {
-    const auto record = monthlog::DayRecordFromBytes(
-        bytes.subspan(day * monthlog::kDayRecordBytes).first<monthlog::kDayRecordBytes>());
+    const auto record =
+        monthlog::DayRecordFromBytes(bytes.subspan(day * monthlog::kDayRecordBytes).first<monthlog::kDayRecordBytes>());
     for (const auto& slot : record.slots)
       if (slot.view().size() > monthlog::SlotEntry::kCapacity) std::abort();
     for (int slot = 1; slot <= monthlog::kSlotCount; ++slot) {

@@ -15,8 +15,8 @@ int main() {
     std::fprintf(stderr, "%s\n", SDL_GetError());
     return 1;
   }
-  SDL_Window* window = SDL_CreateWindow("sdl-floor", SDL_WINDOWPOS_CENTERED,
-                                        SDL_WINDOWPOS_CENTERED, 1280, 700, SDL_WINDOW_RESIZABLE);
+  SDL_Window* window =
+      SDL_CreateWindow("sdl-floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 700, SDL_WINDOW_RESIZABLE);
   SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
   if (!surface) {
     std::fprintf(stderr, "%s\n", SDL_GetError());
@@ -30,8 +30,7 @@ int main() {
     if (std::FILE* trace = std::fopen(path, "w")) {
       timespec now{};
       clock_gettime(CLOCK_REALTIME, &now);
-      std::fprintf(trace, "present %lld\n",
-                   static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
+      std::fprintf(trace, "present %lld\n", static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
       std::fclose(trace);
     }
   }
@@ -39,8 +38,7 @@ int main() {
   while (SDL_WaitEvent(&event)) {
     if (event.type == SDL_QUIT) break;
     if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) break;
-    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED)
-      SDL_UpdateWindowSurface(window);
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) SDL_UpdateWindowSurface(window);
   }
   SDL_DestroyWindow(window);
   SDL_Quit();

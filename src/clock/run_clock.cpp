@@ -50,8 +50,7 @@ void RunClock(gfx::ByteString<160>& timeText, int x, int y) {
   if (hadTime) {
     gfx::SetDrawColor(background);
     for (std::size_t i = 0; i < shownBefore.size(); ++i)
-      if (shownBefore[i] != timeText.view()[i])
-        DrawClockChar(shownBefore[i], x + kCellPitch * static_cast<int>(i), y);
+      if (shownBefore[i] != timeText.view()[i]) DrawClockChar(shownBefore[i], x + kCellPitch * static_cast<int>(i), y);
   }
   gfx::SetColorBlack();
   DrawClockText(x, y, timeText.view());

@@ -86,8 +86,7 @@ void DrawClockChar(std::uint8_t ch, int x, int y) {
 
 void DrawClockText(int x, int y, std::span<const std::uint8_t> text) {
   if (text.size() > 160) text = text.first(160);
-  for (std::size_t i = 0; i < text.size(); ++i)
-    DrawClockChar(text[i], x + kCellPitch * static_cast<int>(i), y);
+  for (std::size_t i = 0; i < text.size(); ++i) DrawClockChar(text[i], x + kCellPitch * static_cast<int>(i), y);
 }
 
 }  // namespace clockdisplay

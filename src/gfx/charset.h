@@ -33,8 +33,8 @@ constexpr bool IsStackedMark(std::uint8_t code) {
 // Codes counted as one cell when a text is centred. Deliberately not the set of codes
 // that advance the pen: 205 counts though it takes no cell, controls and 127-159 do not.
 constexpr bool IsCentringCode(std::uint8_t code) {
-  return (code >= 32 && code <= 91) || (code >= 93 && code <= 95) ||
-         (code >= 97 && code <= 126) || (code >= 160 && code <= 214);
+  return (code >= 32 && code <= 91) || (code >= 93 && code <= 95) || (code >= 97 && code <= 126) ||
+         (code >= 160 && code <= 214);
 }
 
 // clang-format off
@@ -49,18 +49,14 @@ constexpr bool IsAltLetter(std::uint8_t code) {
   }
 }
 // clang-format on
-constexpr bool IsNationalCode(std::uint8_t code) {
-  return (code >= 161 && code <= 228) || code == 235;
-}
+constexpr bool IsNationalCode(std::uint8_t code) { return (code >= 161 && code <= 228) || code == 235; }
 // The 180 codes that have a glyph (code 32's is blank).
 constexpr bool HasGlyph(std::uint8_t code) {
   return (code >= 32 && code <= 126 && code != 96) || IsAltLetter(code) || IsNationalCode(code);
 }
 
 // How far DrawText moves the pen for a code.
-constexpr int Advance(std::uint8_t code) {
-  return IsSkippedCode(code) || IsNonSpacingMark(code) ? 0 : kCellWidth;
-}
+constexpr int Advance(std::uint8_t code) { return IsSkippedCode(code) || IsNonSpacingMark(code) ? 0 : kCellWidth; }
 
 // The centring rule's cell count of a text.
 constexpr std::size_t CountedCells(std::span<const std::uint8_t> text) {
@@ -140,9 +136,9 @@ constexpr std::optional<std::uint8_t> CodeForUnicode(char32_t u) {
 // UTF-8 text in the code. Unicode writes a tone mark before SARA AM; the code writes it
 // after, where the mark is drawn lifted over the base consonant, so such a pair swaps.
 struct Utf8Encoding {
-  std::size_t length = 0;                    // code bytes written
-  std::optional<std::size_t> failedAt;       // byte offset of a character the code lacks
-  bool malformed = false;                    // what stands at failedAt is not UTF-8 at all
+  std::size_t length = 0;               // code bytes written
+  std::optional<std::size_t> failedAt;  // byte offset of a character the code lacks
+  bool malformed = false;               // what stands at failedAt is not UTF-8 at all
 };
 
 template <typename Char>

@@ -87,16 +87,11 @@ EditKey ReadEditKey() {
 bool AcceptedByMode(EditMode mode, std::uint8_t b) {
   auto in = [b](char lo, char hi) { return b >= static_cast<std::uint8_t>(lo) && b <= static_cast<std::uint8_t>(hi); };
   switch (mode) {
-    case EditMode::AsciiText:
-      return b >= 32 && b <= 127;
-    case EditMode::LettersAndDigits:
-      return in('0', '9') || in('A', 'Z') || in('a', 'z');
-    case EditMode::Number:
-      return in('0', '9') || b == '-' || b == '.';
-    case EditMode::LettersSpaceZero:
-      return in('A', 'Z') || in('a', 'z') || b == ' ' || b == '0';
-    default:
-      return b >= 32 || b == kLayoutSwitch;
+    case EditMode::AsciiText: return b >= 32 && b <= 127;
+    case EditMode::LettersAndDigits: return in('0', '9') || in('A', 'Z') || in('a', 'z');
+    case EditMode::Number: return in('0', '9') || b == '-' || b == '.';
+    case EditMode::LettersSpaceZero: return in('A', 'Z') || in('a', 'z') || b == ' ' || b == '0';
+    default: return b >= 32 || b == kLayoutSwitch;
   }
 }
 

@@ -38,9 +38,7 @@ class CodeSet {
     return set;
   }
   constexpr void Add(std::uint8_t code) { words_[code / 64] |= std::uint64_t{1} << (code % 64); }
-  constexpr bool Contains(std::uint8_t code) const {
-    return (words_[code / 64] >> (code % 64)) & 1u;
-  }
+  constexpr bool Contains(std::uint8_t code) const { return (words_[code / 64] >> (code % 64)) & 1u; }
   constexpr CodeSet operator|(const CodeSet& other) const {
     CodeSet set = *this;
     for (std::size_t i = 0; i < words_.size(); ++i) set.words_[i] |= other.words_[i];
@@ -51,8 +49,7 @@ class CodeSet {
   std::array<std::uint64_t, 4> words_{};
 };
 
-inline constexpr CodeSet LeadingRefused =
-    CodeSet{92, 235} | CodeSet::Range(204, 207) | CodeSet::Range(213, 228);
+inline constexpr CodeSet LeadingRefused = CodeSet{92, 235} | CodeSet::Range(204, 207) | CodeSet::Range(213, 228);
 
 struct PairRule {
   CodeSet next;      // the byte being typed
@@ -60,8 +57,7 @@ struct PairRule {
 };
 
 // Digits and punctuation that carry no marks.
-inline constexpr CodeSet kBareSigns =
-    CodeSet{34, 37, 40, 41, 44, 45, 63, 126} | CodeSet::Range(47, 57);
+inline constexpr CodeSet kBareSigns = CodeSet{34, 37, 40, 41, 44, 45, 63, 126} | CodeSet::Range(47, 57);
 
 // Tested in this order; rule n is PairRules[n - 1]. Only rule 4 (no two backslashes in a
 // row) holds outside the national layout.
@@ -73,7 +69,8 @@ inline constexpr std::array<PairRule, 8> PairRules = {{
     {CodeSet{215, 216}, CodeSet{92}},
     {CodeSet{92}, CodeSet{215, 216}},
     {CodeSet{207, 223, 235} | CodeSet::Range(215, 221), kBareSigns | CodeSet::Range(204, 228) | CodeSet{235}},
-    {CodeSet::Range(223, 228), kBareSigns | CodeSet::Range(204, 206) | CodeSet::Range(208, 214) | CodeSet::Range(222, 228)},
+    {CodeSet::Range(223, 228),
+     kBareSigns | CodeSet::Range(204, 206) | CodeSet::Range(208, 214) | CodeSet::Range(222, 228)},
 }};
 
 // The number (1-8) of the first rule that refuses `next` after `previous`.

@@ -26,9 +26,7 @@ void DrawText(std::int16_t x, std::int16_t y, const ByteString<N>& text) {
 void DrawGlyph(std::uint8_t code, std::uint8_t previous, std::int16_t& x, std::int16_t& y);
 
 // The x at which n cells are centred on the layout width; negative past 80 cells.
-constexpr std::int16_t CentreXForCount(std::int16_t n) {
-  return static_cast<std::int16_t>((kLayoutWidth - 8 * n) / 2);
-}
+constexpr std::int16_t CentreXForCount(std::int16_t n) { return static_cast<std::int16_t>((kLayoutWidth - 8 * n) / 2); }
 std::int16_t CentreX(std::span<const std::uint8_t> text);
 template <std::size_t N>
 std::int16_t CentreX(const ByteString<N>& text) {

@@ -51,7 +51,7 @@ concept TextInTheCode =
     !detail::kEncoded<S>.encoding.failedAt.has_value() && detail::kEncoded<S>.encoding.length <= 255;
 
 template <Utf8Literal S>
-  requires TextInTheCode<S>
+requires TextInTheCode<S>
 consteval auto Text() {
   constexpr auto& e = detail::kEncoded<S>;
   ByteString<std::max<std::size_t>(e.encoding.length, 1)> text;

@@ -30,8 +30,6 @@ void ClearWorkArea();
 void TitleBar(TextBytes title, TextBytes fileName, int number);
 
 // Half-away-from-zero division by two, for centring a label in a button.
-constexpr int HalfRounded(int difference) {
-  return difference >= 0 ? (difference + 1) / 2 : -((-difference + 1) / 2);
-}
+constexpr int HalfRounded(int difference) { return difference >= 0 ? (difference + 1) / 2 : -((-difference + 1) / 2); }
 
 }  // namespace gfx

@@ -47,16 +47,13 @@ Action ActionOf(gfx::KeyRecord key) {
   return action;
 }
 
-
 // The Enter button of the missing-file and closing boxes, its edge framed in the
 // panel's field colour.
 void DrawBoxEnterButton(int frameColour, int labelColour) {
   gfx::KeyButton(230, 171, 280, 195, texts::kEnterLabel.view(), labelColour, frameColour);
 }
 
-void DrawCentred(std::int16_t y, std::span<const std::uint8_t> text) {
-  gfx::DrawText(gfx::CentreX(text), y, text);
-}
+void DrawCentred(std::int16_t y, std::span<const std::uint8_t> text) { gfx::DrawText(gfx::CentreX(text), y, text); }
 
 void ShowMissingFileBox() {
   gfx::AlertBeep();
@@ -196,9 +193,7 @@ void RunHelpViewer(platform::DosFile& file) {
     } while (action == Action::None);
 
     switch (action) {
-      case Action::Next:
-        ++pageIndex;
-        break;
+      case Action::Next: ++pageIndex; break;
       case Action::First:
         if (pageIndex == 0) {
           action = Action::Stay;
@@ -207,9 +202,7 @@ void RunHelpViewer(platform::DosFile& file) {
           pageIndex = 0;
         }
         break;
-      case Action::Last:
-        pageIndex = pageCount - 1;
-        break;
+      case Action::Last: pageIndex = pageCount - 1; break;
       case Action::Previous:
         // On the first page there is nothing before it, also when it is the last one;
         // the page stays, and on a file of one page that ends the paging as Home does.
@@ -222,8 +215,7 @@ void RunHelpViewer(platform::DosFile& file) {
           --pageIndex;
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
   platform::IoResult();

@@ -46,8 +46,7 @@ static_assert(Fits(kViewerTitle, 25));
 // Followed by the page number.
 inline constexpr auto kPageLabel = LB_TEXT("หน้า ");
 static_assert(Fits(kPageLabel, 5) && kPageLabel.view().back() == ' ');
-inline constexpr auto kKeyLegend =
-    LB_TEXT("Enter,PgDn-หน้าถัดไป  PgUp-ย้อนไป  Home-หน้าแรก  End-หน้าสุดท้าย  Esc-ออกจากวิธีใช้");
+inline constexpr auto kKeyLegend = LB_TEXT("Enter,PgDn-หน้าถัดไป  PgUp-ย้อนไป  Home-หน้าแรก  End-หน้าสุดท้าย  Esc-ออกจากวิธีใช้");
 static_assert(Fits(kKeyLegend, 83, 73));
 inline constexpr int kKeyLegendCells = 73;
 

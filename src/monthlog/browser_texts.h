@@ -9,8 +9,8 @@ namespace monthlog::texts {
 inline constexpr auto kBrowserTitle = LB_TEXT("อ่านบันทึก");
 static_assert(kBrowserTitle.size() == 10);
 
-inline constexpr auto kBrowserLegend = LB_TEXT(
-    "  PgDn=วันต่อไป,PgUp=ย้อนกลับ,Home=วันแรกของเดือน,End=วันสุดท้าย,Esc=เลิกดู,Ctrl-P=สั่งพิมพ์");
+inline constexpr auto kBrowserLegend =
+    LB_TEXT("  PgDn=วันต่อไป,PgUp=ย้อนกลับ,Home=วันแรกของเดือน,End=วันสุดท้าย,Esc=เลิกดู,Ctrl-P=สั่งพิมพ์");
 static_assert(kBrowserLegend.size() == 92 && gfx::CountedCells(kBrowserLegend.view()) == 77);
 
 inline constexpr auto kBrowserClosing = LB_TEXT("ได้ดูบันทึกของเดือนนี้ครบแล้ว");

@@ -39,8 +39,8 @@ struct ShownMonth {
 
 std::optional<ShownMonth> LoadMonth(MonthKey month) {
   const gfx::ByteString<130> name = MonthFileNameOf(month);
-  std::optional<MonthPages> pages =
-      ReadMonthForLooking(std::string_view(reinterpret_cast<const char*>(name.bytes.data()), name.size()), DaysIn(month));
+  std::optional<MonthPages> pages = ReadMonthForLooking(
+      std::string_view(reinterpret_cast<const char*>(name.bytes.data()), name.size()), DaysIn(month));
   if (!pages) return std::nullopt;
   ShownMonth shown{month, DaysIn(month), std::move(*pages), std::nullopt};
   if (ThisMonth() == month) shown.today = TodaysDay();
@@ -173,7 +173,8 @@ void DrawCalendarScreen(const ShownMonth& shown, int cursor) {
   for (int c = 0; c < 7; ++c) {
     const auto& name = texts::kWeekdayAbbreviations[static_cast<std::size_t>(c)];
     const int cells = static_cast<int>(gfx::CountedCells(name.view()));
-    gfx::DrawText(static_cast<std::int16_t>(kGridLeft + kCellWidth * c + (kCellWidth - 8 * cells) / 2), kWeekdayY, name);
+    gfx::DrawText(static_cast<std::int16_t>(kGridLeft + kCellWidth * c + (kCellWidth - 8 * cells) / 2), kWeekdayY,
+                  name);
   }
   gfx::SetDrawColor(kGridColour);
   const int bottom = kGridTop + kCellHeight * kWeeks;
@@ -205,7 +206,8 @@ std::optional<BrowserPlace> CalendarPage(const BrowserPlace& from) {
     if (key == kEsc) return std::nullopt;
     if (key == kEnter) {
       // A day the file does not hold cannot be shown in the browser.
-      if (DayOf(*shown, cursor)) return BrowserPlace{MonthFileNameOf(shown->month), static_cast<std::int16_t>(cursor - 1)};
+      if (DayOf(*shown, cursor))
+        return BrowserPlace{MonthFileNameOf(shown->month), static_cast<std::int16_t>(cursor - 1)};
       gfx::AlertBeep();
       continue;
     }

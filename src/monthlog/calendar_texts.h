@@ -17,12 +17,15 @@ inline constexpr std::size_t kNoFileForTodayCells = gfx::CountedCells(kNoFileFor
 inline constexpr auto kCalendarTitle = LB_TEXT("ปฏิทิน");
 // Sunday first.
 inline constexpr std::array<gfx::ByteString<3>, 7> kWeekdayAbbreviations = {
-    LB_TEXT("อา."), gfx::ByteString<3>(LB_TEXT("จ.").view()), gfx::ByteString<3>(LB_TEXT("อ.").view()),
-    gfx::ByteString<3>(LB_TEXT("พ.").view()), LB_TEXT("พฤ."), gfx::ByteString<3>(LB_TEXT("ศ.").view()),
+    LB_TEXT("อา."),
+    gfx::ByteString<3>(LB_TEXT("จ.").view()),
+    gfx::ByteString<3>(LB_TEXT("อ.").view()),
+    gfx::ByteString<3>(LB_TEXT("พ.").view()),
+    LB_TEXT("พฤ."),
+    gfx::ByteString<3>(LB_TEXT("ศ.").view()),
     gfx::ByteString<3>(LB_TEXT("ส.").view()),
 };
-inline constexpr auto kCalendarLegend =
-    LB_TEXT("ลูกศร=เลือกวัน, PgUp/PgDn=เดือนก่อน/เดือนถัดไป, Enter=ดูวันที่เลือก, Esc=กลับ");
+inline constexpr auto kCalendarLegend = LB_TEXT("ลูกศร=เลือกวัน, PgUp/PgDn=เดือนก่อน/เดือนถัดไป, Enter=ดูวันที่เลือก, Esc=กลับ");
 inline constexpr std::size_t kCalendarLegendCells = gfx::CountedCells(kCalendarLegend.view());
 static_assert(kCalendarLegendCells <= 77);
 inline constexpr auto kNoEntries = LB_TEXT("ยังไม่มีบันทึกในวันที่เลือก");

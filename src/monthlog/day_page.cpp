@@ -30,8 +30,7 @@ std::int16_t RowY(int slot, int offset) { return static_cast<std::int16_t>(kRowP
 
 gfx::ByteString<130>& LastHeaderLine() { return platform::CurrentMachine().part<DayPageState>().last_header_line; }
 
-void DrawDayHeader(std::span<const std::uint8_t> title, std::span<const std::uint8_t> monthFileName,
-                   int dayIndex) {
+void DrawDayHeader(std::span<const std::uint8_t> title, std::span<const std::uint8_t> monthFileName, int dayIndex) {
   gfx::FilledPanel(4, 2, 635, 34);
   gfx::SetColorBlack();
   gfx::DrawText(14, 14, title);
@@ -65,8 +64,7 @@ void DrawDaySlots(const DayRecord& record) {
     gfx::DrawText(kLabelX, RowY(slot, 19), to);
   }
   gfx::SetDrawColor(14);
-  for (int slot = 1; slot <= kSlotCount; ++slot)
-    gfx::DrawText(kEntryX, RowY(slot, 17), record.slots[slot - 1]);
+  for (int slot = 1; slot <= kSlotCount; ++slot) gfx::DrawText(kEntryX, RowY(slot, 17), record.slots[slot - 1]);
 }
 
 void PrintDayPage(const DayRecord& record, std::uint8_t gridColour) {

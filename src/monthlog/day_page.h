@@ -14,8 +14,7 @@ namespace monthlog {
 // machine's.
 gfx::ByteString<130>& LastHeaderLine();
 
-void DrawDayHeader(std::span<const std::uint8_t> title, std::span<const std::uint8_t> monthFileName,
-                   int dayIndex);
+void DrawDayHeader(std::span<const std::uint8_t> title, std::span<const std::uint8_t> monthFileName, int dayIndex);
 void DrawDaySlots(const DayRecord& record);
 // Composes the print page on page 0 and prints it as one printout. The final paper
 // feed runs unchecked and its failure stays as the pending I/O status: day entry asks

@@ -44,8 +44,7 @@ inline constexpr auto kPromptLead = [] {
 static_assert(kPromptLead.size() == 15 && kPromptLead[6] == kBlankCell && kPromptLead[9] == kBlankCell);
 static_assert(gfx::CountedCells(kPromptDay) == 4);  // the field starts 4 cells in, at x = 52
 
-inline constexpr auto kPromptHint =
-    LB_TEXT("ใส่วันที่แล้วกดปุ่ม Enter หรือพิมพ์ 0 แล้วกด Enter เพื่อกลับสู่เมนูหลัก");
+inline constexpr auto kPromptHint = LB_TEXT("ใส่วันที่แล้วกดปุ่ม Enter หรือพิมพ์ 0 แล้วกด Enter เพื่อกลับสู่เมนูหลัก");
 static_assert(kPromptHint.size() == 71 && gfx::CountedCells(kPromptHint) == 53);
 
 inline constexpr auto kNotANumber = LB_TEXT("วันที่ต้องเป็นตัวเลขล้วน โปรดใส่วันที่ใหม่");

@@ -197,9 +197,7 @@ void MonthBrowser(platform::DosFile& monthFile, gfx::ByteString<130>& monthFileN
           i = 0;
         }
         break;
-      case BrowserAction::Last:
-        i = static_cast<std::int16_t>(std::max<std::int64_t>(view.Records() - 1, 0));
-        break;
+      case BrowserAction::Last: i = static_cast<std::int16_t>(std::max<std::int64_t>(view.Records() - 1, 0)); break;
       case BrowserAction::Previous: {
         const std::int64_t records = view.Records();
         if (i == records - 1) {

@@ -44,8 +44,7 @@ gfx::ByteString<130> DecimalText(unsigned value) {
 DayRecord DayRecordFromBytes(std::span<const std::uint8_t, kDayRecordBytes> bytes) {
   DayRecord record;
   std::memcpy(&record, bytes.data(), kDayRecordBytes);
-  for (SlotEntry& entry : record.slots)
-    entry.length = static_cast<std::uint8_t>(entry.size());
+  for (SlotEntry& entry : record.slots) entry.length = static_cast<std::uint8_t>(entry.size());
   return record;
 }
 
@@ -64,8 +63,7 @@ void FebruaryDays(std::int16_t yearBE, std::int16_t& days) {
 MonthFileNameParts ReadMonthFileName(std::span<const std::uint8_t> name) {
   MonthFileNameParts parts;
   const std::span<const std::uint8_t> year =
-      name.size() > 3 ? name.subspan(3, std::min<std::size_t>(4, name.size() - 3))
-                      : std::span<const std::uint8_t>{};
+      name.size() > 3 ? name.subspan(3, std::min<std::size_t>(4, name.size() - 3)) : std::span<const std::uint8_t>{};
   parts.yearBE = static_cast<std::int16_t>(WholeNumberOrZero(year) + kEraOffset);
   parts.yearText = DecimalText(static_cast<unsigned>(parts.yearBE));  // 543 at least
 

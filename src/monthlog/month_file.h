@@ -17,7 +17,7 @@
 namespace monthlog {
 
 inline constexpr int kSlotCount = 10;
-inline constexpr int kEraOffset = 543;        // Buddhist Era = Common Era + 543
+inline constexpr int kEraOffset = 543;  // Buddhist Era = Common Era + 543
 inline constexpr std::int16_t kSmallestYearBE = 1000 + kEraOffset;
 
 // One time slot's text in its stored form: a length byte and up to 130 bytes.
@@ -37,8 +37,8 @@ DayRecord DayRecordFromBytes(std::span<const std::uint8_t, kDayRecordBytes> byte
 std::array<std::uint8_t, kDayRecordBytes> DayRecordBytes(const DayRecord& record);
 
 struct MonthCode {
-  std::string_view code;  // three upper-case ASCII letters
-  std::uint8_t days = 0;  // 0 for February, whose days depend on the year
+  std::string_view code;                 // three upper-case ASCII letters
+  std::uint8_t days = 0;                 // 0 for February, whose days depend on the year
   std::span<const std::uint8_t> name{};  // in the program's character code
 };
 

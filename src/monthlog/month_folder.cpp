@@ -95,8 +95,8 @@ std::vector<MonthKey> MonthFilesInFolder() {
   std::vector<MonthKey> months;
   platform::SearchRec search;
   const std::string pattern = platform::GetDir(0) + "*" + std::string(kMonthExtension);
-  for (int status = platform::FindFirst(pattern, platform::kAttrReadOnly | platform::kAttrArchive, search);
-       status == 0; status = platform::FindNext(search)) {
+  for (int status = platform::FindFirst(pattern, platform::kAttrReadOnly | platform::kAttrArchive, search); status == 0;
+       status = platform::FindNext(search)) {
     if (search.attr & platform::kAttrDirectory) continue;
     if (auto month = MonthOfFileName(std::string_view(search.name))) months.push_back(*month);
   }

@@ -60,8 +60,7 @@ bool EntryHolds(std::span<const std::uint8_t> entry, std::span<const std::uint8_
 std::optional<FoundDay> FindDayHolding(std::span<const std::uint8_t> text, const gfx::ByteString<130>& fileName,
                                        int dayIndex) {
   const std::optional<MonthKey> start = MonthOfFileName(fileName.view());
-  if (auto found = FindInMonth(text, fileName, start ? DaysIn(*start) : kMostDaysOfAnyMonth, dayIndex))
-    return found;
+  if (auto found = FindInMonth(text, fileName, start ? DaysIn(*start) : kMostDaysOfAnyMonth, dayIndex)) return found;
   if (!start) return std::nullopt;
   for (const MonthKey month : MonthFilesInFolder()) {
     if (month <= *start) continue;
@@ -77,7 +76,8 @@ std::optional<gfx::ByteString<130>> AskSearchText() {
   gfx::DrawText(kAskLeft + 20, kAskTextY, texts::kSearchLabel);
   gfx::SetDrawColor(3);
   gfx::MessageBox(static_cast<std::int16_t>(texts::kSearchHintCells), 4, 315, 635, 345, texts::kSearchHint.view());
-  const auto fieldX = static_cast<std::int16_t>(kAskLeft + 20 + 8 * (gfx::CountedCells(texts::kSearchLabel.view()) + 1));
+  const auto fieldX =
+      static_cast<std::int16_t>(kAskLeft + 20 + 8 * (gfx::CountedCells(texts::kSearchLabel.view()) + 1));
   gfx::ByteString<130> text;
   gfx::SetColorWhite();
   gfx::EditLine(gfx::EditMode::FreeText, fieldX, kAskTextY, kAskRight - 20, text);

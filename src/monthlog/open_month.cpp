@@ -35,8 +35,7 @@ constexpr std::string_view kMonthExtension = ".DTA";
 // A new month is built under this extension and renamed when it is complete.
 constexpr std::string_view kBuildingExtension = ".$$$";
 constexpr std::size_t kMostListed = 25;
-constexpr std::uint8_t kListAttributes =
-    platform::kAttrReadOnly | platform::kAttrDirectory | platform::kAttrArchive;
+constexpr std::uint8_t kListAttributes = platform::kAttrReadOnly | platform::kAttrDirectory | platform::kAttrArchive;
 constexpr std::uint32_t kRefusalShownMs = 2500;
 
 // The month field: mode 2 at x = 140 with room for 7 characters.
@@ -59,9 +58,7 @@ void AppendDecimal(gfx::ByteString<N>& text, std::uint32_t value) {
   text.Append(AsciiBytes(digits));
 }
 
-void DrawCentred(std::int16_t y, std::span<const std::uint8_t> text) {
-  gfx::DrawText(gfx::CentreX(text), y, text);
-}
+void DrawCentred(std::int16_t y, std::span<const std::uint8_t> text) { gfx::DrawText(gfx::CentreX(text), y, text); }
 
 void DrawMonthLegend() {
   struct Place {
@@ -279,8 +276,7 @@ void OpenOrCreateMonth(platform::DosFile& monthFile, gfx::ByteString<130>& month
       if (preset) {
         typed = *std::exchange(preset, std::nullopt);
         gfx::DrawText(kFieldX, kFieldY, typed);
-      } else if (gfx::EditLineUntil(gfx::EditMode::LettersAndDigits, kFieldX, kFieldY, kFieldMaxX, typed,
-                                    kTodayKey)) {
+      } else if (gfx::EditLineUntil(gfx::EditMode::LettersAndDigits, kFieldX, kFieldY, kFieldMaxX, typed, kTodayKey)) {
         TypeThisMonth(typed);
       }
     } while (!(typed.size() >= 2 || (typed.size() == 1 && typed[0] == '0')));

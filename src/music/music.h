@@ -14,10 +14,10 @@ inline constexpr std::size_t kNoteCount = 117;
 // Carried from each music string to the next for the whole run.
 struct MusicState {
   std::uint8_t octave_shift = 0;
-  std::uint8_t octave = 3;  // octave 3 runs from middle C to the B above 440 Hz
-  std::uint8_t default_length = 4;  // 1 whole, 2 half, 4 quarter, ...
-  std::uint8_t tempo = 120;  // quarter notes per minute at duration base 1000
-  std::uint8_t articulation = 7;  // eighths of a note's time during which it sounds
+  std::uint8_t octave = 3;            // octave 3 runs from middle C to the B above 440 Hz
+  std::uint8_t default_length = 4;    // 1 whole, 2 half, 4 quarter, ...
+  std::uint8_t tempo = 120;           // quarter notes per minute at duration base 1000
+  std::uint8_t articulation = 7;      // eighths of a note's time during which it sounds
   std::int16_t duration_base = 1000;  // 1000 x the tune's slowness; not reset by BuildNoteTable
 };
 

@@ -37,8 +37,7 @@ void BuildNoteTable() {
   NoteTable().fill(0);
   long double a = 27.5L;
   for (std::size_t i = 0; i < 8; ++i) {
-    const long double A = a, B = A * r * r, C = B * r, D = C * r * r, E = D * r * r, F = E * r,
-                      G = F * r * r;
+    const long double A = a, B = A * r * r, C = B * r, D = C * r * r, E = D * r * r, F = E * r, G = F * r * r;
     const long double letters[7] = {A, B, C, D, E, F, G};
     for (std::size_t j = 1; j <= 7; ++j) {
       NoteTable()[7 * i + j] = RoundHz(letters[j - 1]);

@@ -107,12 +107,8 @@ void PlayMusicString(std::string_view text) {
         if (value != 0) (c == 'L' ? state.default_length : state.tempo) = value;
         break;
       }
-      case 'O':
-        state.octave = static_cast<std::uint8_t>(ReadMusicNumber(text, p).value + state.octave_shift);
-        break;
-      case 'S':
-        state.octave_shift = ReadMusicNumber(text, p).value;
-        break;
+      case 'O': state.octave = static_cast<std::uint8_t>(ReadMusicNumber(text, p).value + state.octave_shift); break;
+      case 'S': state.octave_shift = ReadMusicNumber(text, p).value; break;
       case 'M': {
         const char how = At(text, p + 1);
         if (how == 'S') state.articulation = 6;
@@ -126,9 +122,7 @@ void PlayMusicString(std::string_view text) {
         ApplyDots(text, p, base);
         if (length != 0) platform::Delay(PauseTime(base, state.tempo, length));  // P0: no pause
         break;
-      default:
-        ++p;
-        break;
+      default: ++p; break;
     }
     if (c == '$') {
       platform::NoSound();

@@ -17,10 +17,10 @@ struct KeyEvent {
 };
 
 struct LocalDateTime {
-  int year = 1980;      // Common Era
-  int month = 1;        // 1-12
-  int day = 1;          // 1-31
-  int weekday = 2;      // 0 = Sunday ... 6 = Saturday
+  int year = 1980;  // Common Era
+  int month = 1;    // 1-12
+  int day = 1;      // 1-31
+  int weekday = 2;  // 0 = Sunday ... 6 = Saturday
   int hour = 0;
   int minute = 0;
   int second = 0;

@@ -13,9 +13,7 @@ struct CommandLine {
 std::vector<std::string>& Arguments() { return CurrentMachine().part<CommandLine>().arguments; }
 }  // namespace
 
-void SetCommandLine(int argc, const char* const* argv) {
-  Arguments().assign(argv, argv + (argc > 0 ? argc : 0));
-}
+void SetCommandLine(int argc, const char* const* argv) { Arguments().assign(argv, argv + (argc > 0 ? argc : 0)); }
 
 int ParamCount() { return Arguments().empty() ? 0 : static_cast<int>(Arguments().size()) - 1; }
 

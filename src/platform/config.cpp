@@ -38,12 +38,8 @@ struct OpName {
   std::string_view name;
   FileOp op;
 };
-constexpr OpName kOpNames[] = {{"open", FileOp::Open},
-                               {"create", FileOp::Create},
-                               {"read", FileOp::Read},
-                               {"write", FileOp::Write},
-                               {"close", FileOp::Close},
-                               {"flush", FileOp::Flush}};
+constexpr OpName kOpNames[] = {{"open", FileOp::Open},   {"create", FileOp::Create}, {"read", FileOp::Read},
+                               {"write", FileOp::Write}, {"close", FileOp::Close},   {"flush", FileOp::Flush}};
 
 constexpr std::string_view kFaultSyntax =
     "comma-separated OP:NAME=ERRNO*COUNT@FIRST items, OP one of open create read write close flush, "
@@ -106,8 +102,7 @@ std::vector<FaultRule> ParseFaults(std::string_view text) {
 }
 
 PrinterSetting ParsePrinter(std::string_view text) {
-  constexpr std::string_view kAccepts =
-      "dir:PATH, file:PATH, lp, lp:QUEUE, offline or nopaper";
+  constexpr std::string_view kAccepts = "dir:PATH, file:PATH, lp, lp:QUEUE, offline or nopaper";
   auto target = [&](std::string_view prefix) -> std::optional<std::string> {
     if (!text.starts_with(prefix)) return std::nullopt;
     return std::string(text.substr(prefix.size()));

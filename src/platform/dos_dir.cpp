@@ -63,9 +63,7 @@ std::uint32_t PackedDosTime(time_t when) {
   return date << 16 | clock;
 }
 
-void Take(SearchRec& search) {
-  static_cast<DirEntry&>(search) = search.remaining[search.next++];
-}
+void Take(SearchRec& search) { static_cast<DirEntry&>(search) = search.remaining[search.next++]; }
 
 }  // namespace
 
@@ -104,8 +102,8 @@ int FindFirst(std::string_view pattern, std::uint8_t attribute_mask, SearchRec& 
       continue;
     }
     found.time = PackedDosTime(info.st_mtime);
-    found.size = static_cast<std::uint32_t>(
-        std::min<std::int64_t>(info.st_size, std::numeric_limits<std::uint32_t>::max()));
+    found.size =
+        static_cast<std::uint32_t>(std::min<std::int64_t>(info.st_size, std::numeric_limits<std::uint32_t>::max()));
     found.name = std::move(*shortName);
     search.remaining.push_back(std::move(found));
   }

@@ -23,7 +23,7 @@ struct DirEntry {
   std::uint8_t attr = 0;
   std::uint32_t time = 0;  // DOS packed date (high word) and time (low word)
   std::uint32_t size = 0;
-  std::string name;        // 8.3, at most 12 characters
+  std::string name;  // 8.3, at most 12 characters
 };
 
 struct SearchRec : DirEntry {

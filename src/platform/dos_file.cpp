@@ -34,12 +34,10 @@ constexpr std::uint8_t kDriveC = 2;
 
 enum class Op { Open, Create, Rename, Erase, Read, Write, Close, Flush, Seek, Query };
 
-bool IsDirectoryOp(Op op) {
-  return op == Op::Open || op == Op::Create || op == Op::Rename || op == Op::Erase;
-}
+bool IsDirectoryOp(Op op) { return op == Op::Open || op == Op::Create || op == Op::Rename || op == Op::Erase; }
 bool IsWriteOp(Op op) {
-  return op == Op::Create || op == Op::Rename || op == Op::Erase || op == Op::Write ||
-         op == Op::Close || op == Op::Flush;
+  return op == Op::Create || op == Op::Rename || op == Op::Erase || op == Op::Write || op == Op::Close ||
+         op == Op::Flush;
 }
 
 // clang-format off
@@ -150,7 +148,6 @@ void SetPendingIoStatus(int code) { Dos().pending_status = code; }
 CriticalErrorHandler SetCriticalErrorHandler(CriticalErrorHandler handler) {
   return std::exchange(Dos().critical_handler, std::move(handler));
 }
-
 
 DosFile::~DosFile() { ReleaseHandle(); }
 
@@ -385,9 +382,10 @@ void Rename(std::string_view old_name, std::string_view new_name, Io io) {
   if (!source) return Fail(io, 2, name);
   const std::string target(new_name);
   if (auto existing = dos_names::FindEntry(new_name)) {
-    struct stat a {}, b {};
-    bool sameFile = lstat(source->c_str(), &a) == 0 && lstat(existing->c_str(), &b) == 0 &&
-                    a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    struct stat a {
+    }, b{};
+    bool sameFile = lstat(source->c_str(), &a) == 0 && lstat(existing->c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+                    a.st_ino == b.st_ino;
     if (!sameFile) return Fail(io, 5, name);
     if (*existing == target) return;
   }
@@ -411,9 +409,7 @@ void FlushDirectory(std::string_view name, Io io) {
   if (synced != 0) FailDisk(io, Op::Flush, error, reported);
 }
 
-bool NameInUse(std::string_view name) {
-  return !dos_names::RefusalOf(name) && dos_names::FindEntry(name).has_value();
-}
+bool NameInUse(std::string_view name) { return !dos_names::RefusalOf(name) && dos_names::FindEntry(name).has_value(); }
 
 void Erase(std::string_view name, Io io) {
   const std::string reported(name);
@@ -464,7 +460,8 @@ FileLock::State FileLock::Take(std::string_view name) {
   for (int attempt = 0; attempt < 8; ++attempt) {
     const int fd = OpenNoInterrupt(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return State::Unlocked;
-    struct stat locked {}, named {};
+    struct stat locked {
+    }, named{};
     if (fstat(fd, &locked) != 0 || !S_ISREG(locked.st_mode)) {
       ::close(fd);
       return State::Unlocked;

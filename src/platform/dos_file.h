@@ -59,8 +59,7 @@ void SetPendingIoStatus(int code);
 // for a device other than a disk; bit 0 set for a write), the drive (0 = A, 2 = C) and
 // the critical-error code (0 write-protected, 2 drive not ready, 9 printer out of
 // paper, 12 general failure).
-using CriticalErrorHandler =
-    std::function<void(std::uint8_t info, std::uint8_t drive, std::uint8_t code)>;
+using CriticalErrorHandler = std::function<void(std::uint8_t info, std::uint8_t drive, std::uint8_t code)>;
 // Installs the handler and returns the previous one; an empty handler records nothing.
 CriticalErrorHandler SetCriticalErrorHandler(CriticalErrorHandler handler);
 
@@ -81,8 +80,7 @@ class DosFile {
   bool IsOpen() const { return kind_ != Kind::Closed; }
 
   // Opens the existing file (an open file is closed first).
-  void Reset(std::uint16_t record_size, FileAccess access = FileAccess::ReadWrite,
-             Io io = Io::Checked);
+  void Reset(std::uint16_t record_size, FileAccess access = FileAccess::ReadWrite, Io io = Io::Checked);
   // Creates the file, or empties the existing one, for reading and writing. A name
   // that is a symbolic link, or one of several hard links, is replaced by a new file
   // of its own: what it led to is never emptied.

@@ -22,8 +22,7 @@ enum class EntryKind { Any, RegularFile };
 // The entry of folder `dir` that `name` stands for, as DOS would find it: the exact name
 // when it exists, else the first entry in directory order equal to it without regard to
 // case. With EntryKind::RegularFile only regular files (or links to them) count.
-std::optional<std::string> FindEntryIn(const std::string& dir, std::string_view name,
-                                       EntryKind kind = EntryKind::Any);
+std::optional<std::string> FindEntryIn(const std::string& dir, std::string_view name, EntryKind kind = EntryKind::Any);
 
 // The entry of the current directory that `name` stands for.
 inline std::optional<std::string> FindEntry(std::string_view name) { return FindEntryIn(".", name); }

@@ -5,8 +5,8 @@
 namespace platform {
 
 RunTimeError::RunTimeError(int code, std::string file_name)
-    : std::runtime_error("Runtime error " + std::to_string(code) + ": " + DosErrorMeaning(code) +
-                         " (" + file_name + ")"),
+    : std::runtime_error("Runtime error " + std::to_string(code) + ": " + DosErrorMeaning(code) + " (" + file_name +
+                         ")"),
       code_(code),
       file_name_(std::move(file_name)) {}
 

@@ -31,8 +31,7 @@ class QuitRequest : public std::runtime_error {
 // (the headless key script ending, a bad setting).
 class ProgramExit : public std::runtime_error {
  public:
-  ProgramExit(int exit_code, std::string message)
-      : std::runtime_error(message), exit_code_(exit_code) {}
+  ProgramExit(int exit_code, std::string message) : std::runtime_error(message), exit_code_(exit_code) {}
   int exit_code() const { return exit_code_; }
 
  private:

@@ -7,7 +7,7 @@
 namespace platform::keys {
 
 inline constexpr std::uint8_t kExtended = 0;  // its scan code is the next byte read
-inline constexpr std::uint8_t kCtrlC = 3;  // also Ctrl-Break, with the break check off
+inline constexpr std::uint8_t kCtrlC = 3;     // also Ctrl-Break, with the break check off
 inline constexpr std::uint8_t kBackspace = 8;
 inline constexpr std::uint8_t kCtrlF = 6;
 inline constexpr std::uint8_t kEnter = 13;

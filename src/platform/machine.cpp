@@ -7,9 +7,7 @@
 
 namespace platform {
 Machine::Machine(std::unique_ptr<Backend> backend, Config config)
-    : backend_(std::move(backend)),
-      config_(std::move(config)),
-      pending_faults_(config_.faults) {
+    : backend_(std::move(backend)), config_(std::move(config)), pending_faults_(config_.faults) {
   video_.SetMode(config_.adapter);
 }
 
@@ -33,8 +31,9 @@ void Machine::CheckQuit() {
 
 namespace machine_detail {
 void NoMachineInstalled() {
-  throw std::logic_error("no machine is installed: build a platform::Machine and install it with a MachineScope "
-                         "before using the services of the platform, the graphics or the program");
+  throw std::logic_error(
+      "no machine is installed: build a platform::Machine and install it with a MachineScope "
+      "before using the services of the platform, the graphics or the program");
 }
 
 std::size_t NewPartIndex() {

@@ -47,8 +47,8 @@ class Machine {
   Config config_;
   std::vector<FaultRule> pending_faults_;
   VideoMemory video_;
-  std::vector<void*> parts_;                   // by part index; null until made
-  std::vector<std::shared_ptr<void>> owned_;   // in the order made, undone in reverse
+  std::vector<void*> parts_;                  // by part index; null until made
+  std::vector<std::shared_ptr<void>> owned_;  // in the order made, undone in reverse
 };
 
 namespace machine_detail {

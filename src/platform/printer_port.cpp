@@ -172,10 +172,12 @@ void Keep(PrinterState& state, std::span<const std::uint8_t> bytes, const std::s
           const std::string& summary) {
   const SavedPrintout saved = SavePrintout(bytes, folder);
   if (saved.failure) {
-    WriteStderr("logbook: " + lead + (lead.empty() ? "" : "; ") + "the printout could not be saved: " + *saved.failure + "\n");
+    WriteStderr("logbook: " + lead + (lead.empty() ? "" : "; ") + "the printout could not be saved: " + *saved.failure +
+                "\n");
     return;
   }
-  for (const std::string& failure : saved.picture_failures) WriteStderr("logbook: printout picture missing: " + failure + "\n");
+  for (const std::string& failure : saved.picture_failures)
+    WriteStderr("logbook: printout picture missing: " + failure + "\n");
   WriteStderr("logbook: " + lead + (lead.empty() ? "printout saved in " : "; kept in ") + WhatWasSaved(saved) + "\n");
   if (state.notifier) state.notifier(summary, FileToOpen(saved));
 }

@@ -67,8 +67,8 @@ void OpenPrinterDevice() {
 platform::DosFile& PrinterDevice() { return platform::CurrentMachine().part<PrinterDeviceFile>().file; }
 
 void HardCopy(int firstBand, int bottomRows) {
-  Send({kEsc, '3', 24});   // line spacing 24/216 inch: one band
-  Send({kEsc, 'l', 16});   // left margin
+  Send({kEsc, '3', 24});  // line spacing 24/216 inch: one band
+  Send({kEsc, 'l', 16});  // left margin
   const int lastBand = (kScreenRows - bottomRows) / kBandRows;
   for (int band = firstBand; band <= lastBand; ++band) PrintBand(band);
   if (bottomRows != 0) Send({kEsc, 'j', 46});  // reverse feed 46/216 inch

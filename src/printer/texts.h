@@ -7,12 +7,10 @@
 
 namespace printer::texts {
 
-inline constexpr auto kNotReady =
-    LB_TEXT("เครื่องพิมพ์ยังไม่พร้อม กรุณาตรวจเครื่องแล้วกด Enter หรือกด Esc เพื่อยกเลิกการพิมพ์");
+inline constexpr auto kNotReady = LB_TEXT("เครื่องพิมพ์ยังไม่พร้อม กรุณาตรวจเครื่องแล้วกด Enter หรือกด Esc เพื่อยกเลิกการพิมพ์");
 static_assert(kNotReady.size() == 83 && gfx::CountedCells(kNotReady) == 66);
 
-inline constexpr auto kOutOfPaper =
-    LB_TEXT("เครื่องพิมพ์ไม่มีกระดาษ โปรดใส่กระดาษแล้วกด Enter หรือกด Esc เพื่อยกเลิกการพิมพ์นี้");
+inline constexpr auto kOutOfPaper = LB_TEXT("เครื่องพิมพ์ไม่มีกระดาษ โปรดใส่กระดาษแล้วกด Enter หรือกด Esc เพื่อยกเลิกการพิมพ์นี้");
 static_assert(kOutOfPaper.size() == 83 && gfx::CountedCells(kOutOfPaper) == 67);
 
 }  // namespace printer::texts

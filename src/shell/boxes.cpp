@@ -75,9 +75,8 @@ void ShowClosingScreen() {
     std::span<const std::uint8_t> text;
   };
   const Line lines[] = {
-      {15, 125, texts::kClosing1.view()}, {14, 148, texts::kClosing2.view()},
-      {6, 178, texts::kClosing3.view()},  {1, 205, texts::kClosing4.view()},
-      {1, 225, texts::kClosing5.view()},  {1, 245, texts::kClosing6.view()},
+      {15, 125, texts::kClosing1.view()}, {14, 148, texts::kClosing2.view()}, {6, 178, texts::kClosing3.view()},
+      {1, 205, texts::kClosing4.view()},  {1, 225, texts::kClosing5.view()},  {1, 245, texts::kClosing6.view()},
   };
   for (std::size_t i = 0; i < std::size(lines); ++i) {
     gfx::SetDrawColor(lines[i].colour);

@@ -21,7 +21,7 @@ std::int16_t ReadCommandLineNumber(std::string_view argument) {
   std::int64_t magnitude = 0;
   for (; at < argument.size(); ++at) {
     char c = argument[at];
-    int digit = c >= '0' && c <= '9' ? c - '0'
+    int digit = c >= '0' && c <= '9'                 ? c - '0'
                 : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
                 : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
                                                      : -1;

@@ -72,9 +72,7 @@ void MoveHighlight(std::uint16_t& item, std::uint16_t next) {
 }
 
 // Appends the decimal digits of value, without leading zeros.
-void AppendNumber(gfx::ByteString<160>& text, unsigned value) {
-  text.Append(gfx::AsciiBytes(std::to_string(value)));
-}
+void AppendNumber(gfx::ByteString<160>& text, unsigned value) { text.Append(gfx::AsciiBytes(std::to_string(value))); }
 
 }  // namespace
 

@@ -125,7 +125,8 @@ TEST(PlatformBoundary, TheBackendScanFindsAnInclude) {
       {"src/platform/sdl/fine.cpp", "#include \"platform/sdl/key_table.h\"\n", false},
       {"src/platform/headless/fine.cpp", "#include \"platform/headless/key_script.h\"\n", false},
       {"tools/logbook-tool/fine.cpp", "#include \"platform/headless/headless_backend.h\"\n", false},
-      {"src/shell/fine.cpp", "// #include \"platform/sdl/sdl_backend.h\"\n#include \"platform/null_backend.h\"\n", false},
+      {"src/shell/fine.cpp", "// #include \"platform/sdl/sdl_backend.h\"\n#include \"platform/null_backend.h\"\n",
+       false},
   };
   std::string pattern = (fs::temp_directory_path() / "logbook-backend-check-XXXXXX").string();
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);

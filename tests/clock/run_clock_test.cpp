@@ -155,11 +155,8 @@ TEST(RunClock, TheNextRunShowsOneTimeWhenTheClockMovedInBetween) {
     int secondsLater;
     const char* shown;
   } cases[] = {
-      {"the same second", 0, "12:00:58"},
-      {"one digit: 8 then 9", 1, "12:00:59"},
-      {"two fields", 2, "12:01:00"},
-      {"several seconds", 7, "12:01:05"},
-      {"an hour and more", 3725, "13:03:03"},
+      {"the same second", 0, "12:00:58"}, {"one digit: 8 then 9", 1, "12:00:59"}, {"two fields", 2, "12:01:00"},
+      {"several seconds", 7, "12:01:05"}, {"an hour and more", 3725, "13:03:03"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

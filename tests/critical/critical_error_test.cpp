@@ -160,7 +160,8 @@ TEST_F(RetryAbortTest, MessagesByCode) {
 }
 
 TEST_F(RetryAbortTest, LaterFailureWithoutCriticalErrorShowsTheOldBox) {
-  StartMachine("Ra", {{platform::FileOp::Create, "DUMMY.FIL", EROFS, 1}, {platform::FileOp::Create, "DUMMY.FIL", EACCES, 1}});
+  StartMachine("Ra",
+               {{platform::FileOp::Create, "DUMMY.FIL", EROFS, 1}, {platform::FileOp::Create, "DUMMY.FIL", EACCES, 1}});
   ASSERT_TRUE(WriteTestFails());
   EXPECT_EQ(Prompt(), 'R');
   graph::ClearViewPort();

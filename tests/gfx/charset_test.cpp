@@ -16,17 +16,17 @@ TEST(Charset, EachCodeHasItsRoleInTheCodeTable) {
     int advance;
     bool counted;
   } rows[] = {
-      {0, false, 8, false},    {19, false, 8, false},   {20, false, 0, false},   {21, false, 8, false},
-      {31, false, 8, false},   {32, true, 8, true},     {33, true, 8, true},     {91, true, 8, true},
-      {92, true, 0, false},    {93, true, 8, true},     {95, true, 8, true},     {96, false, 0, false},
-      {97, true, 8, true},     {125, true, 8, true},    {126, true, 8, true},    {127, false, 8, false},
-      {128, true, 8, false},   {133, true, 8, false},   {134, false, 8, false},  {135, true, 8, false},
-      {141, false, 8, false},  {142, false, 8, false},  {143, true, 8, false},   {145, false, 8, false},
-      {147, true, 8, false},   {148, false, 8, false},  {151, true, 8, false},   {152, false, 8, false},
-      {159, false, 8, false},  {160, false, 8, true},   {161, true, 8, true},    {204, true, 8, true},
-      {205, true, 0, true},    {206, true, 8, true},    {207, true, 8, true},    {214, true, 8, true},
-      {215, true, 0, false},   {222, true, 0, false},   {228, true, 0, false},   {229, false, 8, false},
-      {234, false, 8, false},  {235, true, 0, false},   {236, false, 8, false},  {255, false, 8, false},
+      {0, false, 8, false},   {19, false, 8, false},  {20, false, 0, false},  {21, false, 8, false},
+      {31, false, 8, false},  {32, true, 8, true},    {33, true, 8, true},    {91, true, 8, true},
+      {92, true, 0, false},   {93, true, 8, true},    {95, true, 8, true},    {96, false, 0, false},
+      {97, true, 8, true},    {125, true, 8, true},   {126, true, 8, true},   {127, false, 8, false},
+      {128, true, 8, false},  {133, true, 8, false},  {134, false, 8, false}, {135, true, 8, false},
+      {141, false, 8, false}, {142, false, 8, false}, {143, true, 8, false},  {145, false, 8, false},
+      {147, true, 8, false},  {148, false, 8, false}, {151, true, 8, false},  {152, false, 8, false},
+      {159, false, 8, false}, {160, false, 8, true},  {161, true, 8, true},   {204, true, 8, true},
+      {205, true, 0, true},   {206, true, 8, true},   {207, true, 8, true},   {214, true, 8, true},
+      {215, true, 0, false},  {222, true, 0, false},  {228, true, 0, false},  {229, false, 8, false},
+      {234, false, 8, false}, {235, true, 0, false},  {236, false, 8, false}, {255, false, 8, false},
   };
   for (const Row& row : rows) {
     auto code = static_cast<std::uint8_t>(row.code);

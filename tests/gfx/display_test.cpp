@@ -26,8 +26,10 @@ TEST(Display, ColourRuleAndFillAfterInit) {
     std::uint8_t in;
     int out;
   } cases[] = {
-      {platform::Adapter::Vga, false, 0, 0},       {platform::Adapter::Vga, false, 14, 14},
-      {platform::Adapter::Hercules, true, 0, 0},   {platform::Adapter::Hercules, true, 14, 15},
+      {platform::Adapter::Vga, false, 0, 0},
+      {platform::Adapter::Vga, false, 14, 14},
+      {platform::Adapter::Hercules, true, 0, 0},
+      {platform::Adapter::Hercules, true, 14, 15},
   };
   for (const auto& c : cases) {
     testing_support::TestMachine m(c.adapter);

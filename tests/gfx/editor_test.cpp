@@ -38,7 +38,8 @@ constexpr std::uint32_t kAlert = 440, kRefuse = 1500;
 
 class EditorTest : public ::testing::Test {
  protected:
-  EditorTest() : backend_(new KeyFeedBackend), machine_(std::unique_ptr<platform::Backend>(backend_), {}), scope_(machine_) {
+  EditorTest()
+      : backend_(new KeyFeedBackend), machine_(std::unique_ptr<platform::Backend>(backend_), {}), scope_(machine_) {
     InitDisplay();
     SetDrawColor(14);
   }
@@ -179,13 +180,12 @@ TEST_F(EditorTest, ModeSetsOfTheRestrictedModes) {
 
 TEST_F(EditorTest, FreeTextStartsNationalAndBackquoteSwitchesToAscii) {
   auto& seen = WatchCursor();
-  ByteString<160> text = Edit(EditMode::FreeText, Typed("d") + std::vector{kBackquote} + Typed("d") + std::vector{kEnter});
+  ByteString<160> text =
+      Edit(EditMode::FreeText, Typed("d") + std::vector{kBackquote} + Typed("d") + std::vector{kEnter});
   EXPECT_EQ(Bytes(text), (std::vector<std::uint8_t>{Code(U'ก'), 'd'}));
   EXPECT_EQ(tones(), std::vector<std::uint32_t>{kAlert});
-  EXPECT_EQ(seen, (std::vector<CursorSeen>{{kX, Cursor::Block},
-                                            {kX + 8, Cursor::Block},
-                                            {kX + 8, Cursor::Bar},
-                                            {kX + 16, Cursor::Bar}}));
+  EXPECT_EQ(seen, (std::vector<CursorSeen>{
+                      {kX, Cursor::Block}, {kX + 8, Cursor::Block}, {kX + 8, Cursor::Bar}, {kX + 16, Cursor::Bar}}));
   ExpectScreenShows(text.view());
 }
 
@@ -212,7 +212,8 @@ TEST_F(EditorTest, MarkIsRefusedFirstAndSitsUnderTheLetterAfterIt) {
 }
 
 TEST_F(EditorTest, BackslashTwiceInARowIsRefusedButNotAfterABackspace) {
-  ByteString<160> text = Edit(EditMode::AsciiText, Typed("\\a\\\\") + std::vector{kBackspace} + Typed("\\") + std::vector{kEnter});
+  ByteString<160> text =
+      Edit(EditMode::AsciiText, Typed("\\a\\\\") + std::vector{kBackspace} + Typed("\\") + std::vector{kEnter});
   EXPECT_EQ(text, ByteString<160>(AsciiBytes("a\\")));
   EXPECT_EQ(tones(), (std::vector<std::uint32_t>{kAlert, kAlert}));
   tones().clear();
@@ -274,12 +275,11 @@ TEST(PairRules, EachRuleInItsOrder) {
     bool national;
     std::optional<int> rule;
   } cases[] = {
-      {205, 215, true, 1},        {222, 222, true, 2},  // 222 after 222 would also meet rule 3
-      {205, 161, true, {}},       {222, 215, true, {}}, {205, 50, true, 3},  {222, 207, true, 3},
-      {92, 92, true, 4},          {92, 92, false, 4},   {215, 92, true, 5},  {215, 92, false, {}},
-      {92, 216, true, 6},         {218, 161, true, {}}, {218, 32, true, {}}, {218, 206, true, 7},
-      {207, 126, true, 7},        {235, 235, true, 7},  {224, 218, true, {}}, {224, 207, true, {}},
-      {224, 222, true, 8},        {228, 224, true, 8},  {224, 210, true, 8}, {224, 57, true, 8},
+      {205, 215, true, 1},  {222, 222, true, 2},  // 222 after 222 would also meet rule 3
+      {205, 161, true, {}}, {222, 215, true, {}}, {205, 50, true, 3},   {222, 207, true, 3}, {92, 92, true, 4},
+      {92, 92, false, 4},   {215, 92, true, 5},   {215, 92, false, {}}, {92, 216, true, 6},  {218, 161, true, {}},
+      {218, 32, true, {}},  {218, 206, true, 7},  {207, 126, true, 7},  {235, 235, true, 7}, {224, 218, true, {}},
+      {224, 207, true, {}}, {224, 222, true, 8},  {228, 224, true, 8},  {224, 210, true, 8}, {224, 57, true, 8},
       {224, 65, true, {}},
   };
   for (const Case& c : cases) {
@@ -321,7 +321,7 @@ TEST(NationalKeyTable, KeysByPositionAndKeysOutsideIt) {
   struct Case {
     char key;
     char32_t gives;
-  } cases[] = {{'d', U'ก'}, {'v', U'อ'}, {'h', U'้'}, {'V', U'ฮ'}, {'@', U'1'}, {'Q', U'0'},
+  } cases[] = {{'d', U'ก'}, {'v', U'อ'}, {'h', U'้'},    {'V', U'ฮ'}, {'@', U'1'}, {'Q', U'0'},
                {'2', U'/'}, {' ', U' '}, {'\\', U'\\'}, {'|', U'|'}, {'~', U'~'}};
   for (const Case& c : cases) {
     std::uint8_t expected = c.gives == U'\\' ? 92 : Code(c.gives);

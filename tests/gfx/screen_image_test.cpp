@@ -245,7 +245,8 @@ std::vector<int> TitlePixels(int& width, int& height) {
   for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
     platform::Rgb pixel{rgb[i], rgb[i + 1], rgb[i + 2]};
     auto found = std::find(platform::kEgaPalette.begin(), platform::kEgaPalette.end(), pixel);
-    colours.push_back(found == platform::kEgaPalette.end() ? -1 : static_cast<int>(found - platform::kEgaPalette.begin()));
+    colours.push_back(found == platform::kEgaPalette.end() ? -1
+                                                           : static_cast<int>(found - platform::kEgaPalette.begin()));
   }
   return colours;
 }

@@ -9,7 +9,9 @@ namespace {
 
 // Whether a text literal compiles at all.
 template <Utf8Literal S>
-concept Compiles = requires { Text<S>(); };
+concept Compiles = requires {
+  Text<S>();
+};
 
 static_assert(Compiles<"Enter">);
 static_assert(Compiles<u8"ต้องการออกจากโปรแกรม?">);

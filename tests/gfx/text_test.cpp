@@ -56,7 +56,8 @@ TEST_F(TextTest, CodesArePlacedCellByCell) {
       {"96 takes no cell", {65, 96, 66}, {{65, kX}, {66, kX + 8}}},
       {"20 takes no cell", {20, 65, 20, 20, 66}, {{65, kX}, {66, kX + 8}}},
       {"126 shows the dot", {126, 65}, {{46, kX}, {65, kX + 8}}},
-      {"control and unassigned codes take a cell", {65, 7, 127, 200 - 70, 66},
+      {"control and unassigned codes take a cell",
+       {65, 7, 127, 200 - 70, 66},
        {{65, kX}, {200 - 70, kX + 24}, {66, kX + 32}}},
       {"a mark under lands in the previous cell", {kKo, 215, kKho}, {{kKo, kX}, {215, kX + 8}, {kKho, kX + 8}}},
       {"a mark first in a text reaches left", {215, 65}, {{215, kX}, {65, kX}}},
@@ -92,8 +93,8 @@ TEST_F(TextTest, DrawGlyphMovesThePenBackOnlyForMarks) {
   struct Case {
     std::uint8_t code, previous;
     int dx;
-  } cases[] = {{65, 32, 0}, {kOverhangBase, kKo, 0}, {215, kKo, -8}, {92, 65, -8}, {224, 217, -8}, {224, 207, -8},
-               {235, 207, -8}, {0, 32, 0}};
+  } cases[] = {{65, 32, 0},    {kOverhangBase, kKo, 0}, {215, kKo, -8}, {92, 65, -8},
+               {224, 217, -8}, {224, 207, -8},          {235, 207, -8}, {0, 32, 0}};
   for (const Case& k : cases) {
     std::int16_t x = kX, y = kY;
     DrawGlyph(k.code, k.previous, x, y);

@@ -47,8 +47,9 @@ struct Golden {
 // (Kedmanee keys for สวัสดี), Latin after the layout switch in slot 2, Thai with a tone
 // and a lower vowel in slot 3, the rest left as they are.
 #define DAY_5 "<Left><Left><Enter>5<Enter>"
-#define TYPE_DAY "1<Space>l;ylfu<Enter><Space>`Good morning, 8 o'clock<Enter><Space>ke0hk'8iy[<Enter>" \
-                 "<Enter><Enter><Enter><Enter><Enter><Enter><Enter>"
+#define TYPE_DAY                                                                        \
+  "1<Space>l;ylfu<Enter><Space>`Good morning, 8 o'clock<Enter><Space>ke0hk'8iy[<Enter>" \
+  "<Enter><Enter><Enter><Enter><Enter><Enter><Enter>"
 #define HELP "<F1><Enter>"
 #define PAGE "<PgDn>"
 // From the pass over day 5 to the month browser at day 1.
@@ -63,11 +64,13 @@ const Golden kGoldens[] = {
     {.name = "menu-herc", .keys = MENU "<shot menu-herc>", .env = "LOGBOOK_ADAPTER=herc"},
     {.name = "open-month", .keys = MENU NEW_MONTH("jan2026") ANOTHER_MONTH("feb2026") "<Enter><shot open-month>"},
     {.name = "day-form", .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY "<shot day-form>"},
-    {.name = "day-form-herc", .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY "<shot day-form-herc>",
+    {.name = "day-form-herc",
+     .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY "<shot day-form-herc>",
      .env = "LOGBOOK_ADAPTER=herc"},
     {.name = "day-prompt", .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY "<Ctrl+C><shot day-prompt>"},
-    {.name = "browser", .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY "<Ctrl+C>0<Enter><Right><Enter><PgDn><PgDn>"
-                                "<PgDn><PgDn><shot browser>"},
+    {.name = "browser",
+     .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY "<Ctrl+C>0<Enter><Right><Enter><PgDn><PgDn>"
+                                                      "<PgDn><PgDn><shot browser>"},
     {.name = "browser-end", .keys = MENU NEW_MONTH("jan2026") "<Left><Enter><Esc><shot browser-end>"},
     {.name = "help-question", .keys = MENU "<F1><shot help-question>"},
     {.name = "help-1", .keys = MENU HELP "<shot help-1>"},
@@ -88,31 +91,41 @@ const Golden kGoldens[] = {
     {.name = "help-15", .keys = MENU HELP "<End><shot help-15>"},
     {.name = "help-end", .keys = MENU HELP "<Esc><shot help-end>"},
     {.name = "no-month", .keys = MENU "<Enter><shot no-month>"},
-    {.name = "no-room", .keys = MENU "<Right><Right><Enter>jan1995<Enter><shot no-room>", .env = "LOGBOOK_DISK_FREE=40609"},
-    {.name = "retry-abort", .keys = MENU "<Right><Right><Enter><shot retry-abort>",
+    {.name = "no-room",
+     .keys = MENU "<Right><Right><Enter>jan1995<Enter><shot no-room>",
+     .env = "LOGBOOK_DISK_FREE=40609"},
+    {.name = "retry-abort",
+     .keys = MENU "<Right><Right><Enter><shot retry-abort>",
      .env = "LOGBOOK_FAULTS=create:DUMMY.FIL=EROFS*1"},
-    {.name = "printer-not-ready", .keys = MENU NEW_MONTH("jan2026") DAY_5 "<Ctrl+P><shot printer-not-ready>",
+    {.name = "printer-not-ready",
+     .keys = MENU NEW_MONTH("jan2026") DAY_5 "<Ctrl+P><shot printer-not-ready>",
      .env = "LOGBOOK_PRINTER=offline"},
     {.name = "exit-question", .keys = MENU "<Esc><shot exit-question>"},
     {.name = "exit-question-herc", .keys = MENU "<Esc><shot exit-question-herc>", .env = "LOGBOOK_ADAPTER=herc"},
     // The wait lets the second Esc stand alone, as a choice and not the start of a sequence.
     {.name = "closing", .keys = MENU "<Esc><Esc><wait 100><shot closing>"},
-    {.name = "printout", .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY "<Ctrl+C>5<Enter><Ctrl+P><wait 1000>",
+    {.name = "printout",
+     .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY "<Ctrl+C>5<Enter><Ctrl+P><wait 1000>",
      .picture = "PRINTOUT/printout-0001.png"},
     {.name = "glyph-sheet", .command = "{tool}/glyph-sheet {out} 1"},
     // Our additions: today (F2), the calendar page (F3) and search (F4, Ctrl-F).
     {.name = "day-today", .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY "<Ctrl+C><F2><shot day-today>"},
     {.name = "browser-today", .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY BROWSER "<F2><shot browser-today>"},
-    {.name = "browser-today-herc", .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY BROWSER "<F2><shot browser-today-herc>",
+    {.name = "browser-today-herc",
+     .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY BROWSER "<F2><shot browser-today-herc>",
      .env = "LOGBOOK_ADAPTER=herc"},
     {.name = "calendar", .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY BROWSER CALENDAR_DAY_5 "<shot calendar>"},
-    {.name = "calendar-herc", .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY BROWSER CALENDAR_DAY_5 "<shot calendar-herc>",
+    {.name = "calendar-herc",
+     .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY BROWSER CALENDAR_DAY_5 "<shot calendar-herc>",
      .env = "LOGBOOK_ADAPTER=herc"},
     {.name = "search-ask", .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY BROWSER "<F4><shot search-ask>"},
-    {.name = "search-found", .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY BROWSER SEARCH_GOOD "<shot search-found>"},
-    {.name = "search-found-herc", .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY BROWSER SEARCH_GOOD "<shot search-found-herc>",
+    {.name = "search-found",
+     .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY BROWSER SEARCH_GOOD "<shot search-found>"},
+    {.name = "search-found-herc",
+     .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY BROWSER SEARCH_GOOD "<shot search-found-herc>",
      .env = "LOGBOOK_ADAPTER=herc"},
-    {.name = "search-none", .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY BROWSER SEARCH_GOOD "<Ctrl+F><shot search-none>"},
+    {.name = "search-none",
+     .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY BROWSER SEARCH_GOOD "<Ctrl+F><shot search-none>"},
 };
 
 struct Picture {
@@ -209,7 +222,8 @@ fs::path Make(const Golden& golden, const fs::path& dir) {
     EXPECT_EQ(status, 0) << command;
     return dir / "picture.png";
   }
-  return dir / (golden.picture != nullptr ? fs::path(golden.picture) : fs::path("shots") / (std::string(golden.name) + ".png"));
+  return dir / (golden.picture != nullptr ? fs::path(golden.picture)
+                                          : fs::path("shots") / (std::string(golden.name) + ".png"));
 }
 
 void PrintTo(const Golden& golden, std::ostream* os) { *os << golden.name; }
@@ -226,7 +240,8 @@ TEST_P(GoldenPicture, MatchesItsReference) {
   std::optional<Picture> actual = ReadPng(made);
   if (!actual || HasFailure()) work.Keep();  // its out.txt says what went wrong
   ASSERT_TRUE(actual) << golden.name << ": the run made no picture " << made << " (see "
-                      << made.parent_path() / "out.txt" << ")";
+                      << made.parent_path() / "out.txt"
+                      << ")";
 
   const fs::path actualPath = references / (std::string(golden.name) + "-ACTUAL.png");
   const fs::path diffPath = references / (std::string(golden.name) + "-DIFF.png");
@@ -259,9 +274,9 @@ TEST_P(GoldenPicture, MatchesItsReference) {
   WritePng(actualPath, *actual);
   WritePng(diffPath, Difference(*expected, *actual));
   const auto [x, y] = *first;
-  ADD_FAILURE() << golden.name << ": " << differing << " pixels differ; the first at (" << x << ", " << y
-                << ") is " << Hex(actual->At(x, y)) << ", the reference has " << Hex(expected->At(x, y))
-                << "; see " << actualPath << " and " << diffPath;
+  ADD_FAILURE() << golden.name << ": " << differing << " pixels differ; the first at (" << x << ", " << y << ") is "
+                << Hex(actual->At(x, y)) << ", the reference has " << Hex(expected->At(x, y)) << "; see " << actualPath
+                << " and " << diffPath;
 }
 
 std::string RowName(const ::testing::TestParamInfo<Golden>& info) {

@@ -33,14 +33,13 @@ enum class Box { None, Prompt, Missing, Closing, RetryAbort };
 // What the screen showed when a key was read.
 struct Look {
   Box box = Box::None;
-  int pageNumber = 0;        // the number in the title bar, 0 when none is readable
-  std::set<int> rows;        // the line rows (1-10) that carry ink
-  bool redrawn = true;       // the page screen was drawn again since the last key
+  int pageNumber = 0;   // the number in the title bar, 0 when none is readable
+  std::set<int> rows;   // the line rows (1-10) that carry ink
+  bool redrawn = true;  // the page screen was drawn again since the last key
 
   bool operator==(const Look& other) const {
     if (box != other.box) return false;
-    return box != Box::None ||
-           (pageNumber == other.pageNumber && rows == other.rows && redrawn == other.redrawn);
+    return box != Box::None || (pageNumber == other.pageNumber && rows == other.rows && redrawn == other.redrawn);
   }
   friend void PrintTo(const Look& look, std::ostream* os) {
     const char* names[] = {"page", "prompt", "missing-file box", "closing box", "retry/abort box"};
@@ -138,10 +137,14 @@ class HelpViewerTest : public dos_test::InTempDirectory {
   Look LookAtScreen() {
     Look look;
     bool marked = graph::GetPixel(kMarkX, kMarkY) == kMarkColour;
-    if (graph::GetPixel(205, 130) == 7) look.box = Box::Closing;
-    else if (graph::GetPixel(462, 230) == 6) look.box = Box::RetryAbort;
-    else if (graph::GetPixel(185, 110) == 5) look.box = Box::Missing;
-    else if (graph::GetPixel(185, 240) == 6) look.box = Box::Prompt;
+    if (graph::GetPixel(205, 130) == 7)
+      look.box = Box::Closing;
+    else if (graph::GetPixel(462, 230) == 6)
+      look.box = Box::RetryAbort;
+    else if (graph::GetPixel(185, 110) == 5)
+      look.box = Box::Missing;
+    else if (graph::GetPixel(185, 240) == 6)
+      look.box = Box::Prompt;
     if (look.box != Box::None) return look;
     auto bar = std::find(titleBars_.begin(), titleBars_.end(), TitleBarEnd());
     look.pageNumber = bar == titleBars_.end() ? 0 : static_cast<int>(bar - titleBars_.begin()) + 1;
@@ -172,22 +175,25 @@ struct PagingCase {
 
 TEST_F(HelpViewerTest, PagesThroughThreePages) {
   const std::vector<PagingCase> cases = {
-      {"PgDn to the end and past it", {"PgDn", "PgDn", "PgDn", "Enter"},
+      {"PgDn to the end and past it",
+       {"PgDn", "PgDn", "PgDn", "Enter"},
        {Page(1, {1}), Page(2, {2}), Page(3, {3}), kClosing}},
-      {"Enter pages like PgDn", {"Enter", "Enter", "Enter", "Enter"},
+      {"Enter pages like PgDn",
+       {"Enter", "Enter", "Enter", "Enter"},
        {Page(1, {1}), Page(2, {2}), Page(3, {3}), kClosing}},
-      {"moves back from the last page after a rewind", {"End", "PgUp", "Home", "End", "End", "Enter"},
+      {"moves back from the last page after a rewind",
+       {"End", "PgUp", "Home", "End", "End", "Enter"},
        {Page(1, {1}), Page(3, {3}), Page(2, {2}), Page(1, {1}), Page(3, {3}), kClosing}},
-      {"Home on the last page", {"End", "Home", "Esc", "Enter"},
-       {Page(1, {1}), Page(3, {3}), Page(1, {1}), kClosing}},
-      {"PgUp and Home on page 1 keep it without a redraw", {"PgUp", "Home", "PgDn", "Esc", "Enter"},
+      {"Home on the last page", {"End", "Home", "Esc", "Enter"}, {Page(1, {1}), Page(3, {3}), Page(1, {1}), kClosing}},
+      {"PgUp and Home on page 1 keep it without a redraw",
+       {"PgUp", "Home", "PgDn", "Esc", "Enter"},
        {Page(1, {1}), Kept(1, {1}), Kept(1, {1}), Page(2, {2}), kClosing}},
-      {"PgUp in the middle", {"PgDn", "PgUp", "Esc", "Enter"},
-       {Page(1, {1}), Page(2, {2}), Page(1, {1}), kClosing}},
-      {"other keys are ignored; keypad keys act by scan code", {"x", "Up", "F1", "KP3", "KP9", "KP1", "KP7", "Esc", "Enter"},
-       {Page(1, {1}), Kept(1, {1}), Kept(1, {1}), Kept(1, {1}), Page(2, {2}), Page(1, {1}), Page(3, {3}), Page(1, {1}), kClosing}},
-      {"only Enter closes the closing box", {"Esc", "Esc", "x", "Enter"},
-       {Page(1, {1}), kClosing, kClosing, kClosing}},
+      {"PgUp in the middle", {"PgDn", "PgUp", "Esc", "Enter"}, {Page(1, {1}), Page(2, {2}), Page(1, {1}), kClosing}},
+      {"other keys are ignored; keypad keys act by scan code",
+       {"x", "Up", "F1", "KP3", "KP9", "KP1", "KP7", "Esc", "Enter"},
+       {Page(1, {1}), Kept(1, {1}), Kept(1, {1}), Kept(1, {1}), Page(2, {2}), Page(1, {1}), Page(3, {3}), Page(1, {1}),
+        kClosing}},
+      {"only Enter closes the closing box", {"Esc", "Esc", "x", "Enter"}, {Page(1, {1}), kClosing, kClosing, kClosing}},
   };
   for (const PagingCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -225,7 +231,8 @@ TEST_F(HelpViewerTest, ShortTrailingPartIsALastPageWithoutLeftovers) {
   bytes.resize(2 * sizeof(HelpPage) + 400);
   const std::vector<PagingCase> cases = {
       {"paged to", {"PgDn", "PgDn", "PgDn", "Enter"}, {Page(1, all), Page(2, all), Page(3, {1, 3}), kClosing}},
-      {"counted by End and PgUp", {"End", "PgUp", "PgUp", "End", "End", "Enter"},
+      {"counted by End and PgUp",
+       {"End", "PgUp", "PgUp", "End", "End", "Enter"},
        {Page(1, all), Page(3, {1, 3}), Page(2, all), Page(1, all), Page(3, {1, 3}), kClosing}},
   };
   for (const PagingCase& c : cases) {

@@ -44,7 +44,8 @@ struct Folder {
 const std::vector<Folder>& TestFolder() {
   static const std::vector<Folder> folder = {
       {"DEC2023.DTA", 31, {{31, 1, "meeting z"}}},
-      {"JAN2024.DTA", 31,
+      {"JAN2024.DTA",
+       31,
        {{3, 1, "Meeting A"},
         {7, 1, Code(LB_TEXT("ประชุมใหญ่").view())},
         {20, 5, "meeting b"},
@@ -73,7 +74,7 @@ class BrowserJumpsTest : public monthlog_test::ScreenTest {
       }
       if (month.name == "MAY2024.DTA") {
         bytes[kDayRecordBytes] = static_cast<char>(200);  // day 2, slot 1
-        bytes.resize(bytes.size() - 100);                  // day 10 is not whole
+        bytes.resize(bytes.size() - 100);                 // day 10 is not whole
       }
       MakeFile(month.name, bytes);
     }
@@ -149,8 +150,7 @@ class BrowserJumpsTest : public monthlog_test::ScreenTest {
       }
     }
     for (int slot = 1; slot <= 10; ++slot)
-      if (CountShown(28 * slot + 20, 28 * slot + 28, Colour(12), 68, 72) > 0)
-        seen += "*" + std::to_string(slot);
+      if (CountShown(28 * slot + 20, 28 * slot + 28, Colour(12), 68, 72) > 0) seen += "*" + std::to_string(slot);
     return seen;
   }
 
@@ -214,8 +214,7 @@ TEST_F(BrowserJumpsTest, SearchGoesOnThroughLaterMonthFilesAndSaysWhenNothingMor
        "JAN2024/1 JAN2024/31 ask FEB2024/10*2 C"},
       {"paging away asks for a new text", "JAN2024.DTA", "<F4>`lunch<Enter><PgUp><F4>`meeting<Enter><Esc><Enter>",
        "JAN2024/1 ask JAN2024/20*9 JAN2024/19 ask JAN2024/20*5*7 C"},
-      {"Thai, typed in the Thai layout", "JAN2024.DTA", "<F4>xit=6,<Enter><Esc><Enter>",
-       "JAN2024/1 ask JAN2024/7*1 C"},
+      {"Thai, typed in the Thai layout", "JAN2024.DTA", "<F4>xit=6,<Enter><Esc><Enter>", "JAN2024/1 ask JAN2024/7*1 C"},
       {"an empty text searches nothing", "JAN2024.DTA", "<F4><Enter><Esc><Enter>", "JAN2024/1 ask JAN2024/1 C"},
       {"nothing in the last file", "MAY2024.DTA", "<F4>`meeting<Enter><PgDn><F4>`meeting<Enter><Enter><Esc><Enter>",
        "MAY2024/1 ask MAY2024/5*3 MAY2024/6 ask none MAY2024/6 C"},
@@ -253,7 +252,8 @@ TEST_F(BrowserJumpsTest, CalendarPageMovesAndGoesBackToTheBrowser) {
        "<End><F3><PgDn><PgDn><PgUp><PgUp><PgUp><Enter><Esc><Enter>",
        "JAN2024/1 JAN2024/31 cal:JAN2024@31 cal:FEB2024@29 cal:FEB2024@29 cal:JAN2024@29 cal:DEC2023@29 "
        "cal:DEC2023@29 DEC2023/29 C"},
-      {"a day the damaged file lacks cannot be chosen", "MAY2024.DTA", "<F3><Down><Right><Right><Enter><Esc><Esc><Enter>",
+      {"a day the damaged file lacks cannot be chosen", "MAY2024.DTA",
+       "<F3><Down><Right><Right><Enter><Esc><Esc><Enter>",
        "MAY2024/1 cal:MAY2024@1 cal:MAY2024@8 cal:MAY2024@9 cal:MAY2024@10 cal:MAY2024@10 MAY2024/1 C"},
   };
   for (const platform::Adapter adapter : kBothDisplays) {
@@ -305,7 +305,8 @@ TEST_F(BrowserJumpsTest, CalendarPageLaysOutShortLongAndSaturdayMonths) {
         for (int w = 0; w < 7; ++w) {
           const auto& name = texts::kWeekdayAbbreviations[static_cast<std::size_t>(w)];
           const int cells = static_cast<int>(gfx::CountedCells(name.view()));
-          EXPECT_TRUE(Shows(static_cast<std::int16_t>(12 + 88 * w + (88 - 8 * cells) / 2), 44, name.view(), Colour(14)));
+          EXPECT_TRUE(
+              Shows(static_cast<std::int16_t>(12 + 88 * w + (88 - 8 * cells) / 2), 44, name.view(), Colour(14)));
         }
         const auto cellX = [&](int day) { return 12 + 88 * ((c.firstWeekday + day - 1) % 7); };
         const auto cellY = [&](int day) { return 62 + 26 * ((c.firstWeekday + day - 1) / 7); };
@@ -318,10 +319,13 @@ TEST_F(BrowserJumpsTest, CalendarPageLaysOutShortLongAndSaturdayMonths) {
         }
         if (c.firstWeekday + c.days < 42) {
           const int after = c.days + 1;
-          EXPECT_EQ(CountShown(cellY(after) + 1, cellY(after) + 25, Colour(15), cellX(after) + 1, cellX(after) + 87), 0);
+          EXPECT_EQ(CountShown(cellY(after) + 1, cellY(after) + 25, Colour(15), cellX(after) + 1, cellX(after) + 87),
+                    0);
         }
-        EXPECT_TRUE(Shows(static_cast<std::int16_t>(cellX(2) + 58), static_cast<std::int16_t>(cellY(2) + 6), "3", Colour(14)));
-        EXPECT_TRUE(Shows(static_cast<std::int16_t>(cellX(3) + 58), static_cast<std::int16_t>(cellY(3) + 6), "?", Colour(12)));
+        EXPECT_TRUE(
+            Shows(static_cast<std::int16_t>(cellX(2) + 58), static_cast<std::int16_t>(cellY(2) + 6), "3", Colour(14)));
+        EXPECT_TRUE(
+            Shows(static_cast<std::int16_t>(cellX(3) + 58), static_cast<std::int16_t>(cellY(3) + 6), "?", Colour(12)));
         for (int day = c.records + 1; day <= c.days; ++day)
           EXPECT_TRUE(Shows(static_cast<std::int16_t>(cellX(day) + 58), static_cast<std::int16_t>(cellY(day) + 6), "?",
                             Colour(12)))

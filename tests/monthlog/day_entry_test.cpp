@@ -227,7 +227,8 @@ TEST_F(DayEntryTest, TheAddedKeysAreNotTakenOnTheFormOrInAPass) {
   script += added + "<Ctrl+C>" + "<F2>9<Enter>" + added + "<Enter>0<Enter>";
   Start(script);
   Run();
-  EXPECT_EQ(Record(5).substr(0, 3), std::string("\x02" "ab"));
+  EXPECT_EQ(Record(5).substr(0, 3), std::string("\x02"
+                                                "ab"));
   // Four refusals in the editor; the F2 at the prompt gave today (9 April) and nothing else.
   std::size_t refusals = 0;
   for (auto hz : backend_->tones) refusals += hz == 1500;
@@ -251,7 +252,8 @@ TEST_F(DayEntryTest, EditsReplaceKeepOrBlankEntriesAndASecondPassStartsOver) {
     if (backend_->keys.size() != secondPassKeys) return;
     probed = true;
     EXPECT_EQ(Record(5).substr(0, 131 * 3), Slot("new") + Slot("keep me") + Slot(" "));
-    for (int slot = 1; slot <= 10; ++slot) EXPECT_EQ(ColourOnView(7, 28 * slot + 27, 28 * slot + 27).count({73, 28 * slot + 27}), 1u) << slot;
+    for (int slot = 1; slot <= 10; ++slot)
+      EXPECT_EQ(ColourOnView(7, 28 * slot + 27, 28 * slot + 27).count({73, 28 * slot + 27}), 1u) << slot;
   };
   Run();
   EXPECT_TRUE(probed);
@@ -343,7 +345,7 @@ TEST_F(DayEntryTest, TheMonthIsLockedFromTheReadToTheLastWriteBackAndABusyMonthI
   Run();
   const std::size_t total = Keys("5<Enter>1" + pass + "<Enter>" + pass + rest).size();
   const std::size_t formFrom = total - Keys("5<Enter>").size();  // keys left once the form is read
-  const std::size_t formTo = Keys(rest).size() - 1;                // keys left after Ctrl-C
+  const std::size_t formTo = Keys(rest).size() - 1;              // keys left after Ctrl-C
   ASSERT_FALSE(seen.empty());
   for (const auto& [left, busy] : seen) {
     EXPECT_EQ(busy, left <= formFrom && left > formTo) << left << " keys left";

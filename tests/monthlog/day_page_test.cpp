@@ -117,16 +117,17 @@ TEST(PrintDayPage, SendsPageZeroAsBitImageBandsThenTheFeedThroughTheDevice) {
   // The frame: outer and inner rectangle and the title box, the double rule.
   auto column = [&](int band, int x) { return printed[6 + band * 645 + 4 + x]; };
   EXPECT_EQ(column(0, 0), 255);
-  EXPECT_EQ(column(0, 1), 128);          // the top edge, y = 0
-  EXPECT_EQ(column(0, 3), 128 | 0x3F);   // inner rectangle from y = 2 down
-  EXPECT_EQ(column(0, 5), 128 | 32);     // both top edges
+  EXPECT_EQ(column(0, 1), 128);         // the top edge, y = 0
+  EXPECT_EQ(column(0, 3), 128 | 0x3F);  // inner rectangle from y = 2 down
+  EXPECT_EQ(column(0, 5), 128 | 32);    // both top edges
   EXPECT_EQ(column(5, 63), 255);
   EXPECT_EQ(column(5, 64), 0);
-  EXPECT_EQ(column(39, 1), 4);           // the bottom edge, y = 317
+  EXPECT_EQ(column(39, 1), 4);  // the bottom edge, y = 317
   EXPECT_EQ(column(39, 0), 0xFC);
   EXPECT_EQ(column(40, 0), 0);
   // Slot 5's entry, in colour 14 on screen, is a dot like everything else.
-  EXPECT_NE(printed[6 + ((28 * 5 + 17 + 4) / 8) * 645 + 4 + 80] | printed[6 + ((28 * 5 + 17 + 4) / 8) * 645 + 4 + 81], 0);
+  EXPECT_NE(printed[6 + ((28 * 5 + 17 + 4) / 8) * 645 + 4 + 80] | printed[6 + ((28 * 5 + 17 + 4) / 8) * 645 + 4 + 81],
+            0);
 
   // The print title carries the header line the screen last drew.
   auto title = LB_TEXT("บันทึกประจำวัน: วันที่ 5 เดือนมกราคม  พ.ศ.2538");

@@ -255,15 +255,20 @@ TEST_F(MonthBrowserTest, TheBrowserGoesOnAfterAFailureAndTheNextWriteTestSeesIt)
     std::string seen;
   } cases[] = {
       // The first read failed: day 1's page shows the empty buffer, and PgDn day 2.
-      {"a failed first read", {{platform::FileOp::Read, "JAN1995.DTA", EIO, 1}}, "<PgDn><PgDn><Esc><Enter>",
-       "? 2 3 C"},
+      {"a failed first read", {{platform::FileOp::Read, "JAN1995.DTA", EIO, 1}}, "<PgDn><PgDn><Esc><Enter>", "? 2 3 C"},
       // Day 5's page shows the buffer as day 4 left it.
       {"a failed read on day 5", {readOfDayFive}, Repeat("<PgDn>", 5) + "<Esc><Enter>", Run(1, 4) + " 4 6 C"},
-      {"a failed paper feed", {{platform::FileOp::Write, "LPT1", EIO, 1}},
-       Repeat("<PgDn>", 4) + "<Ctrl+P><PgDn><Esc><Enter>", Run(1, 7) + " C"},
-      {"a failed read, then a printout", {readOfDayFive}, Repeat("<PgDn>", 4) + "<Ctrl+P><Esc><Enter>",
+      {"a failed paper feed",
+       {{platform::FileOp::Write, "LPT1", EIO, 1}},
+       Repeat("<PgDn>", 4) + "<Ctrl+P><PgDn><Esc><Enter>",
+       Run(1, 7) + " C"},
+      {"a failed read, then a printout",
+       {readOfDayFive},
+       Repeat("<PgDn>", 4) + "<Ctrl+P><Esc><Enter>",
        Run(1, 4) + " 4 6 C"},
-      {"a failed read on the last day", {{platform::FileOp::Read, "JAN1995.DTA", EIO, 1, 2}}, "<End><Enter><Enter>",
+      {"a failed read on the last day",
+       {{platform::FileOp::Read, "JAN1995.DTA", EIO, 1, 2}},
+       "<End><Enter><Enter>",
        "1 1 C"},
   };
   for (const Case& c : cases) {
@@ -281,8 +286,9 @@ TEST_F(MonthBrowserTest, TheBrowserGoesOnAfterAFailureAndTheNextWriteTestSeesIt)
 // A printout made while a failure is pending is a whole one of its own.
 TEST_F(MonthBrowserTest, TwoPrintoutsAfterAFailedFeedAreTwoFiles) {
   MakeMonth("JAN1995.DTA", 31);
-  EXPECT_EQ(Browse("JAN1995.DTA", 31, "<Ctrl+P><Ctrl+P><Esc><Enter>a", "dir", {{platform::FileOp::Write, "LPT1", EIO, 1}}),
-            "1 2 3 C");
+  EXPECT_EQ(
+      Browse("JAN1995.DTA", 31, "<Ctrl+P><Ctrl+P><Esc><Enter>a", "dir", {{platform::FileOp::Write, "LPT1", EIO, 1}}),
+      "1 2 3 C");
   const std::string first = Contents((dir_ / "out" / "printout-0001.prn").string());
   const std::string second = Contents((dir_ / "out" / "printout-0002.prn").string());
   ASSERT_EQ(first.size(), 6u + 41u * 645u + 3u) << "the failed feed is not in the first";

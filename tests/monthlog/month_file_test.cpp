@@ -32,7 +32,7 @@ TEST(MonthFileName, CalendarCases) {
       {"JAN0999.DTA", false, 1, 31, "1542"},
       {"FEB0999.DTA", false, 2, 28, "1542"},
       {"JAN1000.DTA", true, 1, 31, "1543"},
-      {"JAN95.DTA", false, 1, 31, "543"},    // "95.D" is not a number
+      {"JAN95.DTA", false, 1, 31, "543"},     // "95.D" is not a number
       {"JAN 995.DTA", false, 1, 31, "1538"},  // leading blank skipped
       {"JAN199 .DTA", false, 1, 31, "543"},   // a trailing blank is not
       {"JAN", false, 1, 31, "543"},
@@ -55,10 +55,8 @@ TEST(MonthFileName, ParseGivesTheNameOrTheInvalidMark) {
     std::span<const std::uint8_t> monthName;
     std::int16_t days;  // starts at 99
   } cases[] = {
-      {"JAN1995.DTA", MonthCodes[0].name, 31},
-      {"dec2026.dta", MonthCodes[11].name, 31},
-      {"XYZ1995.DTA", InvalidMonthMark, 99},
-      {"JAN0999.DTA", InvalidMonthMark, 31},
+      {"JAN1995.DTA", MonthCodes[0].name, 31}, {"dec2026.dta", MonthCodes[11].name, 31},
+      {"XYZ1995.DTA", InvalidMonthMark, 99},   {"JAN0999.DTA", InvalidMonthMark, 31},
       {"JAN95.DTA", InvalidMonthMark, 31},
   };
   for (const Case& c : cases) {

@@ -19,10 +19,17 @@ TEST(MonthFolder, MonthFileNamesAreTheChoosersOnly) {
     const char* name;
     std::optional<MonthKey> month;
   } cases[] = {
-      {"JAN2024.DTA", MonthKey{2024, 1}}, {"dec1999.dta", MonthKey{1999, 12}}, {"Feb1000.Dta", MonthKey{1000, 2}},
-      {"JAN0999.DTA", std::nullopt},      {"FOO2024.DTA", std::nullopt},       {"JAN24.DTA", std::nullopt},
-      {"JAN20245.DTA", std::nullopt},     {"JAN2024.TXT", std::nullopt},       {"JAN2024", std::nullopt},
-      {"JAN 024.DTA", std::nullopt},      {"", std::nullopt},
+      {"JAN2024.DTA", MonthKey{2024, 1}},
+      {"dec1999.dta", MonthKey{1999, 12}},
+      {"Feb1000.Dta", MonthKey{1000, 2}},
+      {"JAN0999.DTA", std::nullopt},
+      {"FOO2024.DTA", std::nullopt},
+      {"JAN24.DTA", std::nullopt},
+      {"JAN20245.DTA", std::nullopt},
+      {"JAN2024.TXT", std::nullopt},
+      {"JAN2024", std::nullopt},
+      {"JAN 024.DTA", std::nullopt},
+      {"", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(MonthOfFileName(std::string_view(c.name)), c.month) << c.name;
 }
@@ -35,7 +42,7 @@ TEST(MonthFolder, CalendarRulesOfTheMonthsAround) {
     int days;
     int firstWeekday;
   } cases[] = {
-      {{2024, 2}, 29, 4}, {{1900, 2}, 28, 4}, {{2000, 2}, 29, 2}, {{2025, 3}, 31, 6},
+      {{2024, 2}, 29, 4},  {{1900, 2}, 28, 4}, {{2000, 2}, 29, 2}, {{2025, 3}, 31, 6},
       {{2025, 11}, 30, 6}, {{2026, 2}, 28, 0}, {{1995, 1}, 31, 0},
   };
   for (const Case& c : cases) {
@@ -63,7 +70,8 @@ TEST(MonthSearch, LatinLettersMatchInEitherCaseAndOtherBytesOnlyThemselves) {
       {"at the MEETING", "Meet", true},
       {"lunch", "lunchbox", false},
       {"lunch", "", false},
-      {std::string(thai.view().begin(), thai.view().end()), std::string(thai.view().begin(), thai.view().begin() + 3), true},
+      {std::string(thai.view().begin(), thai.view().end()), std::string(thai.view().begin(), thai.view().begin() + 3),
+       true},
       // A Thai byte is no letter: 0xE0 is not 0xC0 "in another case".
       {"\xE0", "\xC0", false},
       // The accented capitals and their small letters (C and E with cedilla, grave, acute).

@@ -70,11 +70,18 @@ TEST_F(OpenMonthTest, MonthCodesAcceptedAndRefused) {
     const char* created;  // nullptr: refused
     std::size_t days;
   } cases[] = {
-      {"jan1995", "JAN1995.DTA", 31}, {"JAN1995", "JAN1995.DTA", 31}, {"jAn1000", "JAN1000.DTA", 31},
-      {"feb2024", "FEB2024.DTA", 29}, {"FEB1900", "FEB1900.DTA", 28}, {"apr2024", "APR2024.DTA", 30},
+      {"jan1995", "JAN1995.DTA", 31},
+      {"JAN1995", "JAN1995.DTA", 31},
+      {"jAn1000", "JAN1000.DTA", 31},
+      {"feb2024", "FEB2024.DTA", 29},
+      {"FEB1900", "FEB1900.DTA", 28},
+      {"apr2024", "APR2024.DTA", 30},
       // Only letters and digits reach the field.
-      {"JAN/../1995", "JAN1995.DTA", 31}, {"..\\:JAN1995", "JAN1995.DTA", 31},
-      {"JAN95", nullptr, 0}, {"FOO1995", nullptr, 0}, {"JAN0999", nullptr, 0},
+      {"JAN/../1995", "JAN1995.DTA", 31},
+      {"..\\:JAN1995", "JAN1995.DTA", 31},
+      {"JAN95", nullptr, 0},
+      {"FOO1995", nullptr, 0},
+      {"JAN0999", nullptr, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -182,7 +189,10 @@ TEST_F(OpenMonthTest, ANewMonthIsBuiltUnderANameOfItsOwnAndNoUserFileIsTouched) 
       {"the user's JAN1995.$$$ and .$00", {"JAN1995.$$$", "JAN1995.$00"}, false, {}, 0},
       {"a link JAN1995.$$$ to a letter outside", {}, true, {}, 0},
       {"the user's JAN1995.$$$, and a failed build",
-       {"JAN1995.$$$"}, false, {{platform::FileOp::Write, "JAN1995.$00", EIO, 1}}, 29},
+       {"JAN1995.$$$"},
+       false,
+       {{platform::FileOp::Write, "JAN1995.$00", EIO, 1}},
+       29},
       {"a failed flush of the directory", {}, false, {{platform::FileOp::Flush, "JAN1995.DTA", EIO, 1}}, 29},
   };
   for (Case& c : cases) {
@@ -270,7 +280,7 @@ TEST_F(OpenMonthTest, MonthFilesAreListedByYearThenMonthAndOtherNamesAfter) {
   std::filesystem::create_directory("NOV2023.DTA");
   StartMachine("0<Enter>");
   Run();
-  const std::vector<std::string> order = {"JAN1999", "FEB2023", "NOV2023", "DEC2023", "JAN2024",
+  const std::vector<std::string> order = {"JAN1999", "FEB2023", "NOV2023",  "DEC2023", "JAN2024",
                                           "MAR2024", "ABC",     "JAN20245", "NOTES"};
   for (std::size_t i = 0; i < order.size(); ++i) {
     EXPECT_TRUE(Shows(static_cast<std::int16_t>(30 + 130 * (i % 5)), static_cast<std::int16_t>(236 + 15 * (i / 5)),

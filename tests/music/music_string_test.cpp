@@ -24,8 +24,7 @@ struct Tone {
 // A headless machine whose sound log the test reads back.
 class Speaker {
  public:
-  explicit Speaker(std::string_view keys = "")
-      : path_(scratch_ / "sound.log"), machine_(keys, Config(path_)) {}
+  explicit Speaker(std::string_view keys = "") : path_(scratch_ / "sound.log"), machine_(keys, Config(path_)) {}
 
   std::vector<Tone> Tones() const {
     std::vector<Tone> tones;

@@ -62,9 +62,8 @@ TEST(MusicTimes, NotesRoundAndPausesTruncate) {
     std::uint8_t length;
     std::uint32_t on_ms, off_ms;
   } notes[] = {
-      {"quarter n=1", 1000, 4, 291, 42},  {"eighth n=1", 1000, 8, 146, 21},
-      {"half n=1", 1000, 2, 584, 83},     {"quarter n=7", 7000, 4, 2041, 292},
-      {"eighth n=7", 7000, 8, 1021, 146}, {"half n=7", 7000, 2, 4084, 583},
+      {"quarter n=1", 1000, 4, 291, 42},   {"eighth n=1", 1000, 8, 146, 21},   {"half n=1", 1000, 2, 584, 83},
+      {"quarter n=7", 7000, 4, 2041, 292}, {"eighth n=7", 7000, 8, 1021, 146}, {"half n=7", 7000, 2, 4084, 583},
       {"dotted eighth", 1500, 8, 219, 31},
   };
   for (const Case& c : notes) {

@@ -70,8 +70,8 @@ TEST(Config, PrinterSettings) {
 }
 
 TEST(Config, FaultRules) {
-  Config c = Parse({{"LOGBOOK_FAULTS",
-                     "write:JAN2024.DTA=EROFS*2,open:dummy.fil=ENOMEDIUM,close:X=ENOSPC*1@7,read:Y=EIO@3"}});
+  Config c =
+      Parse({{"LOGBOOK_FAULTS", "write:JAN2024.DTA=EROFS*2,open:dummy.fil=ENOMEDIUM,close:X=ENOSPC*1@7,read:Y=EIO@3"}});
   ASSERT_EQ(c.faults.size(), 4u);
   EXPECT_EQ(c.faults[0].op, FileOp::Write);
   EXPECT_EQ(c.faults[0].name, "JAN2024.DTA");

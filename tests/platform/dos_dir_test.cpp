@@ -45,8 +45,7 @@ TEST_F(DosDirTest, SearchListsShortNamesInUpperCaseByMask) {
 
   using V = std::vector<std::string>;
   EXPECT_EQ(Found("C:\\*.DTA", 49), (V{"FEB1995.DTA", "JAN1995.DTA", "MAR1995.DTA"}));
-  EXPECT_EQ(Found("C:\\*.DTA", platform::kAttrReadOnly | platform::kAttrArchive),
-            (V{"FEB1995.DTA", "JAN1995.DTA"}));
+  EXPECT_EQ(Found("C:\\*.DTA", platform::kAttrReadOnly | platform::kAttrArchive), (V{"FEB1995.DTA", "JAN1995.DTA"}));
   EXPECT_EQ(Found("*.dta", 0), (V{"FEB1995.DTA", "JAN1995.DTA"}));
   EXPECT_EQ(Found("J*.DTA", 0), V{"JAN1995.DTA"});
   EXPECT_EQ(Found("???1995.D*", 0), (V{"FEB1995.DTA", "JAN1995.DTA"}));
@@ -61,9 +60,8 @@ TEST_F(DosDirTest, PatternsOutsideTheCurrentDirectoryFindNothing) {
     const char* pattern;
     int status;
   };
-  for (const Case& c : {Case{"C:\\*.DTA", 0}, Case{"c:*.DTA", 0}, Case{"\\*.DTA", 0},
-                        Case{"D:\\*.DTA", 3}, Case{"C:\\SUB\\*.DTA", 3}, Case{"SUB/*.DTA", 3},
-                        Case{"C:\\*.FIG", 18}}) {
+  for (const Case& c : {Case{"C:\\*.DTA", 0}, Case{"c:*.DTA", 0}, Case{"\\*.DTA", 0}, Case{"D:\\*.DTA", 3},
+                        Case{"C:\\SUB\\*.DTA", 3}, Case{"SUB/*.DTA", 3}, Case{"C:\\*.FIG", 18}}) {
     SCOPED_TRACE(c.pattern);
     SearchRec search;
     EXPECT_EQ(platform::FindFirst(c.pattern, 49, search), c.status);

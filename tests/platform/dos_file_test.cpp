@@ -30,9 +30,7 @@ using platform::RunTimeError;
 
 using DosFileTest = dos_test::InTempDirectory;
 
-std::vector<std::uint8_t> Record(std::size_t size, std::uint8_t fill) {
-  return std::vector<std::uint8_t>(size, fill);
-}
+std::vector<std::uint8_t> Record(std::size_t size, std::uint8_t fill) { return std::vector<std::uint8_t>(size, fill); }
 
 std::span<const std::uint8_t> Bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -163,8 +161,8 @@ TEST_F(DosFileTest, NamesThatLeaveTheDirectoryAreRefused) {
     const char* name;
     int code;
   };
-  for (const Case& c : {Case{"../ESCAPE.DTA", 3}, Case{"SUB/X.DTA", 3}, Case{"C:\\X.DTA", 3},
-                        Case{"..", 3}, Case{"", 2}}) {
+  for (const Case& c :
+       {Case{"../ESCAPE.DTA", 3}, Case{"SUB/X.DTA", 3}, Case{"C:\\X.DTA", 3}, Case{"..", 3}, Case{"", 2}}) {
     SCOPED_TRACE(c.name);
     DosFile file;
     file.Assign(c.name);
@@ -536,13 +534,9 @@ TEST_F(DosFileTest, QuietReadLeavesThePendingStatusAndRefusesWhatIsNotAFile) {
     std::optional<std::string> bytes;
   } cases[] = {
       {"jan2024.dta", 100, "0123456789"},  // any case, as DOS names go
-      {"JAN2024.DTA", 4, "0123"},
-      {"FEB2024.DTA", 100, std::nullopt},
-      {"NONE.DTA", 100, std::nullopt},
+      {"JAN2024.DTA", 4, "0123"},         {"FEB2024.DTA", 100, std::nullopt},     {"NONE.DTA", 100, std::nullopt},
       {"MAR2024.DTA", 100, std::nullopt},  // the injected read fault
-      {"MAR2024.DTA", 100, "abc"},
-      {"..\\JAN2024.DTA", 100, std::nullopt},
-      {"LPT1", 100, std::nullopt},
+      {"MAR2024.DTA", 100, "abc"},        {"..\\JAN2024.DTA", 100, std::nullopt}, {"LPT1", 100, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

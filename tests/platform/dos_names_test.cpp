@@ -35,7 +35,7 @@ TEST(DosNames, AFolderEntryIsFoundExactlyFirstThenInAnyCase) {
   } cases[] = {
       {"JAN2026.DTA", EntryKind::Any, "jan2026.dta"},
       {"jan2026.dta", EntryKind::RegularFile, "jan2026.dta"},
-      {"HELP.VGA", EntryKind::RegularFile, "HELP.VGA"},  // the exact name wins over the other spelling
+      {"HELP.VGA", EntryKind::RegularFile, "HELP.VGA"},      // the exact name wins over the other spelling
       {"TITLE6.FIG", EntryKind::RegularFile, "TITLE6.fig"},  // a folder of that name is passed over
       {"SUB", EntryKind::Any, "Sub"},
       {"SUB", EntryKind::RegularFile, std::nullopt},

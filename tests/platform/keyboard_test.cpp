@@ -38,7 +38,10 @@ TEST(Keyboard, CtrlBreakIsTheKey3OnceTheCheckIsOff) {
 }
 
 TEST(Keyboard, NoPendingScanCodeCarriesOverToTheNextMachine) {
-  { ScriptedMachine m("<F2>"); EXPECT_EQ(ReadKey(), 0); }
+  {
+    ScriptedMachine m("<F2>");
+    EXPECT_EQ(ReadKey(), 0);
+  }
   ScriptedMachine m("b");
   EXPECT_EQ(ReadKey(), 'b');
 }

@@ -61,7 +61,6 @@ int DeviceWrite(std::string_view bytes) {
   return PrinterDeviceWrite(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
-
 // Programs of a PATH of their own, each a shell script, for the lifetime of the object.
 class FakePrograms {
  public:
@@ -214,14 +213,19 @@ TEST(PrinterPort, StatusTellsWhetherTheDestinationCanTakeAPrintout) {
       {"lp without lpstat to ask", PrinterKind::Lp, "", {{"lp", "exit 0"}}, ""},
       {"a queue that takes jobs", PrinterKind::Lp, "q", {{"lp", "exit 0"}, {"lpstat", accepting}}, ""},
       {"a queue that refuses jobs",
-       PrinterKind::Lp, "q",
+       PrinterKind::Lp,
+       "q",
        {{"lp", "exit 0"}, {"lpstat", "echo \"$2 not accepting requests since Mon 01 Jan 2026 -\"; echo '\tpaused'"}},
        "does not take jobs"},
       {"no such queue",
-       PrinterKind::Lp, "q",
+       PrinterKind::Lp,
+       "q",
        {{"lp", "exit 0"}, {"lpstat", "echo 'lpstat: Invalid destination name in list \"q\".' >&2; exit 1"}},
        "Invalid destination name"},
-      {"no default queue", PrinterKind::Lp, "", {{"lp", "exit 0"}, {"lpstat", "echo 'no system default destination'"}},
+      {"no default queue",
+       PrinterKind::Lp,
+       "",
+       {{"lp", "exit 0"}, {"lpstat", "echo 'no system default destination'"}},
        "no default print queue"},
       {"the default queue", PrinterKind::Lp, "", {{"lp", "exit 0"}, {"lpstat", defaultOffice}}, ""},
   };
@@ -283,7 +287,8 @@ TEST(PrinterPort, APrintoutInAFolderSaysWhereItWent) {
   fs::path dir = FreshDir("printouts-told");
   PrinterMachine m({PrinterKind::Directory, dir.string()});
   std::vector<std::pair<std::string, std::string>> notices;
-  SetPrintoutNotifier([&](const std::string& summary, const std::string& body) { notices.emplace_back(summary, body); });
+  SetPrintoutNotifier(
+      [&](const std::string& summary, const std::string& body) { notices.emplace_back(summary, body); });
   ::testing::internal::CaptureStderr();
   BeginPrintout();
   PrintBytes("x");
@@ -307,7 +312,7 @@ TEST(PrinterPort, PicturesThatCannotBeWrittenAreEachALine) {
 TEST(DesktopNotice, GoesToNotifySendWhereASessionBusRuns) {
   const fs::path told = FreshDir("notice") += ".txt";
   FakePrograms programs("notice-programs", {{"notify-send", "echo \"$@\" > \"" + told.string() + ".part\"; /bin/mv \"" +
-                                                                  told.string() + ".part\" \"" + told.string() + "\""}});
+                                                                told.string() + ".part\" \"" + told.string() + "\""}});
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
   printer::NotifyDesktop("Printout saved", "/home/u/PRINTOUT/printout-0001.pdf");
   for (int i = 0; i < 500 && !fs::exists(told); ++i) usleep(10000);

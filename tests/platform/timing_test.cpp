@@ -35,7 +35,7 @@ TEST(SoundLog, OneLinePerToneInVirtualMilliseconds) {
   Delay(20);
   Sound(440);
   Delay(100);
-  Sound(1500);  // a new tone ends the one before
+  Sound(1500);                                // a new tone ends the one before
   for (int i = 0; i < 25; ++i) KeyPressed();  // 2.5 ms of polling
   Delay(50);
   NoSound();
@@ -62,7 +62,7 @@ TEST(Sound, ShowsTheChangedPictureBeforeTheToneStarts) {
   machine.video().Page(machine.video().visual_page())[0] = 14;
   machine.video().Touch(machine.video().visual_page());
   Sound(440);
-  Sound(880);  // nothing new to show
+  Sound(880);                                                // nothing new to show
   machine.video().Touch(machine.video().visual_page() + 1);  // the hidden page
   Sound(440);
   EXPECT_EQ(recorder.events, "picture tone tone tone ");

@@ -95,12 +95,12 @@ TEST(WaitPrinterReady, NotReadyBeepsThriceAndAsksUntilEnterOrEsc) {
     const char* name;
     platform::PrinterKind kind;
     std::string_view keys;
-    int tests;           // times the status was reported to the user
-    std::uint64_t ms;    // the beeps, and 3 s of port initialisation per test when off line
+    int tests;         // times the status was reported to the user
+    std::uint64_t ms;  // the beeps, and 3 s of port initialisation per test when off line
   } cases[] = {
       {"off line, Enter tests again, Esc cancels", platform::PrinterKind::Offline, "<Enter><Esc>", 2, 2 * (300 + 3000)},
-      {"other keys and an Esc with a key behind it are passed over", platform::PrinterKind::Offline,
-       "a<Esc>x<F1><Esc>", 1, 300 + 3000},
+      {"other keys and an Esc with a key behind it are passed over", platform::PrinterKind::Offline, "a<Esc>x<F1><Esc>",
+       1, 300 + 3000},
       {"out of paper: no initialisation", platform::PrinterKind::NoPaper, "<Enter><Enter><Esc>", 3, 3 * 300},
   };
   for (const Case& c : cases) {

@@ -21,8 +21,7 @@ namespace testing_support {
 
 class PrinterBench {
  public:
-  explicit PrinterBench(std::string_view keys = "",
-                        platform::PrinterKind kind = platform::PrinterKind::File,
+  explicit PrinterBench(std::string_view keys = "", platform::PrinterKind kind = platform::PrinterKind::File,
                         platform::Adapter adapter = platform::Adapter::Vga)
       : dir_(scratch_.path()) {
     platform::Config config = ScriptedMachine::DefaultConfig();

@@ -38,8 +38,12 @@ inline std::vector<std::uint8_t> PrintoutStream(const PrintPicture& picture) {
 // The day page's line work with rows of letter-like marks in its ten slots.
 inline PrintPicture SampleDayPage() {
   PrintPicture p;
-  auto hline = [&](int x1, int x2, int y) { for (int x = x1; x <= x2; ++x) p.Set(x, y); };
-  auto vline = [&](int x, int y1, int y2) { for (int y = y1; y <= y2; ++y) p.Set(x, y); };
+  auto hline = [&](int x1, int x2, int y) {
+    for (int x = x1; x <= x2; ++x) p.Set(x, y);
+  };
+  auto vline = [&](int x, int y1, int y2) {
+    for (int y = y1; y <= y2; ++y) p.Set(x, y);
+  };
   auto rect = [&](int x1, int y1, int x2, int y2) {
     hline(x1, x2, y1), hline(x1, x2, y2), vline(x1, y1, y2), vline(x2, y1, y2);
   };

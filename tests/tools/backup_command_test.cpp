@@ -282,7 +282,8 @@ TEST_F(BackupTest, ThePassphraseIsTypedWithoutEchoOrReadFromADescriptor) {
   EXPECT_NE(Err().find("unknown option --passphrase"), std::string::npos) << Err();
   // Without a controlling terminal and without --passphrase-fd there is no one to ask.
   const std::string tool = std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool";
-  const std::string noTty = "cd " + dir_.string() + " && setsid -w " + tool + " backup diary --to a.lbk --encrypt 2>.stderr </dev/null";
+  const std::string noTty =
+      "cd " + dir_.string() + " && setsid -w " + tool + " backup diary --to a.lbk --encrypt 2>.stderr </dev/null";
   int status = std::system(noTty.c_str());
   EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
   EXPECT_NE(Err().find("no terminal"), std::string::npos) << Err();

@@ -126,8 +126,8 @@ TEST_F(DocumentTest, FullDaysGoOnOverThePageBreakWithNothingLostOrTwice) {
   std::map<std::pair<int, int>, std::string_view> entries;
   for (int day = 1; day <= 4; ++day)
     for (int slot = 1; slot <= 10; ++slot)
-      texts.push_back("ประชุมทีมเรื่องแผนงานปีหน้า ผู้ใหญ่บ้านมาด้วย ก๋วยเตี๋ยวเที่ยง วันที่" + std::to_string(day) +
-                      "ช่อง" + std::to_string(slot) + "จบ");
+      texts.push_back("ประชุมทีมเรื่องแผนงานปีหน้า ผู้ใหญ่บ้านมาด้วย ก๋วยเตี๋ยวเที่ยง วันที่" + std::to_string(day) + "ช่อง" +
+                      std::to_string(slot) + "จบ");
   for (int i = 0; i < 40; ++i) entries[{i / 10 + 1, i % 10 + 1}] = texts[static_cast<std::size_t>(i)];
   Month("JAN2026.DTA", 31, entries);
   ASSERT_EQ(Tool("print JAN2026.DTA --out full.pdf"), 0) << Read(".stderr");
@@ -150,16 +150,20 @@ TEST_F(DocumentTest, RangeTakesTheDaysOfTheMonthsBesideTheFile) {
   Month("APR2026.DTA", 30, {{{1, 1}, "เมษายน ไม่อยู่ในช่วง"}});
   fs::create_directories(dir_ / "other");
   const std::vector<std::string_view> inRange = {"บันทึกประจำวัน มกราคม – มีนาคม พ.ศ. 2569",
-                                                 "วันพฤหัสบดีที่ 15 มกราคม", "วันแรกของช่วง", "ในเดือนมกราคม",
-                                                 "วันเสาร์ที่ 14 กุมภาพันธ์", "ซื้อดอกไม้", "ต้นเดือนมีนาคม",
-                                                 "วันจันทร์ที่ 2 มีนาคม", "วันสุดท้ายของช่วง"};
+                                                 "วันพฤหัสบดีที่ 15 มกราคม",
+                                                 "วันแรกของช่วง",
+                                                 "ในเดือนมกราคม",
+                                                 "วันเสาร์ที่ 14 กุมภาพันธ์",
+                                                 "ซื้อดอกไม้",
+                                                 "ต้นเดือนมีนาคม",
+                                                 "วันจันทร์ที่ 2 มีนาคม",
+                                                 "วันสุดท้ายของช่วง"};
   const std::vector<std::string_view> outside = {"ไม่อยู่ในช่วง", "ก่อนช่วง", "หลังช่วง"};
   struct Case {
     const char* name;
     std::string args;
   };
-  for (const Case& c : {Case{"a file, the months beside it", "MAR2026.DTA"},
-                        Case{"a folder", "."},
+  for (const Case& c : {Case{"a file, the months beside it", "MAR2026.DTA"}, Case{"a folder", "."},
                         Case{"a file by a path", "other/../JAN2026.DTA"}}) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(Tool("print " + c.args + " --from 2026-01-15 --to 2026-03-02 --out q1.pdf"), 0) << Read(".stderr");
@@ -177,15 +181,16 @@ TEST_F(DocumentTest, HtmlIsOnePageOfTheSameDays) {
   const std::string html = Read("out.html");
   EXPECT_EQ(html.substr(0, 15), "<!DOCTYPE html>");
   // Calendar order whatever the order given; weekday and Buddhist-era date per day.
-  ExpectInOrder(html, {"<meta charset=\"utf-8\">", "@media print", "<h1>บันทึกประจำวัน มกราคม พ.ศ. 2543 – มกราคม พ.ศ. 2569</h1>",
-                       "<h2><time datetime=\"2000-01-01\">วันเสาร์ที่ 1 มกราคม พ.ศ. 2543</time></h2>", "ปีใหม่",
-                       "<h2><time datetime=\"2024-02-29\">วันพฤหัสบดีที่ 29 กุมภาพันธ์ พ.ศ. 2567</time></h2>",
-                       "<th scope=\"row\">14.00–15.59</th><td>วันอธิกสุรทิน</td>",
-                       "<h2><time datetime=\"2026-01-01\">วันพฤหัสบดีที่ 1 มกราคม พ.ศ. 2569</time></h2>",
-                       "<th scope=\"row\">06.00–07.59</th><td>ตื่นนอน ดื่มน้ำ ออกกำลังกาย</td>",
-                       "<th scope=\"row\">24.00–05.59</th><td>night shift &lt;script&gt;alert(1)&lt;/script&gt; &amp; "
-                       "&quot;tea&quot;</td>",
-                       "วันจันทร์ที่ 5 มกราคม พ.ศ. 2569", kLong, "</html>"});
+  ExpectInOrder(html,
+                {"<meta charset=\"utf-8\">", "@media print", "<h1>บันทึกประจำวัน มกราคม พ.ศ. 2543 – มกราคม พ.ศ. 2569</h1>",
+                 "<h2><time datetime=\"2000-01-01\">วันเสาร์ที่ 1 มกราคม พ.ศ. 2543</time></h2>", "ปีใหม่",
+                 "<h2><time datetime=\"2024-02-29\">วันพฤหัสบดีที่ 29 กุมภาพันธ์ พ.ศ. 2567</time></h2>",
+                 "<th scope=\"row\">14.00–15.59</th><td>วันอธิกสุรทิน</td>",
+                 "<h2><time datetime=\"2026-01-01\">วันพฤหัสบดีที่ 1 มกราคม พ.ศ. 2569</time></h2>",
+                 "<th scope=\"row\">06.00–07.59</th><td>ตื่นนอน ดื่มน้ำ ออกกำลังกาย</td>",
+                 "<th scope=\"row\">24.00–05.59</th><td>night shift &lt;script&gt;alert(1)&lt;/script&gt; &amp; "
+                 "&quot;tea&quot;</td>",
+                 "วันจันทร์ที่ 5 มกราคม พ.ศ. 2569", kLong, "</html>"});
   EXPECT_EQ(html.find("<script>"), std::string::npos);
   // Nothing is fetched from outside the file.
   for (std::string_view outside : {"src=", "href=", "url(", "@import", "http"})

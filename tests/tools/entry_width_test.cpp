@@ -54,7 +54,8 @@ TEST_F(EntryWidthTest, ImportTakesNoWiderEntryThanDayEntryLetsOneType) {
       {"ASCII letters", "`" + std::string(80, 'a')},
       // Thirty consonants with a vowel over them, then bare ones: the marks take no cell
       // (the national layout's d and b).
-      {"Thai with marks", [] {
+      {"Thai with marks",
+       [] {
          std::string keys;
          for (int i = 0; i < 30; ++i) keys += "db";
          return keys + std::string(50, 'd');

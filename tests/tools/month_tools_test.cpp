@@ -97,7 +97,7 @@ class MonthToolsTest : public ::testing::Test {
 };
 
 TEST_F(MonthToolsTest, ExportThenImportGivesBackTheSameEntries) {
-  MonthBytes feb(29);  // February of a leap year
+  MonthBytes feb(29);                             // February of a leap year
   feb.Set(1, 1, Code("ตื่นนอน, ดื่มน้ำ \"สองแก้ว\""));  // comma, quotes, a tone mark on SARA AM
   feb.Set(1, 10, Code("Café crème à l'hôtel"));
   feb.Set(15, 5, LongestEntry());
@@ -246,12 +246,15 @@ TEST_F(MonthToolsTest, ImportNamesTheLineOfWhatIsWrongInJson) {
     std::string json;
     std::vector<const char*> messages;
   } cases[] = {
-      {"not JSON on line 3", "{\"file\":\"JAN2026.DTA\",\n\"day\":1,\n\"entries\":[tru]}\n",
+      {"not JSON on line 3",
+       "{\"file\":\"JAN2026.DTA\",\n\"day\":1,\n\"entries\":[tru]}\n",
        {"in.json:3: syntax error while parsing value - invalid literal"}},
-      {"cut short", "{\"file\":\"JAN2026.DTA\",\"day\":1,\n\"entries\":[{\"slot\":1,\"text\":\"x\"}\n",
+      {"cut short",
+       "{\"file\":\"JAN2026.DTA\",\"day\":1,\n\"entries\":[{\"slot\":1,\"text\":\"x\"}\n",
        {"in.json:3: syntax error while parsing array - unexpected end of input"}},
       {"values that are no day, one a number at the end of a line",
-       "[{\"file\":\"JAN2026.DTA\",\"day\":1}, 5,\n \"s\"]\n7\n8 {\"file\":\"JAN2026.DTA\",\"day\":2,\"entries\":5\n}\n",
+       "[{\"file\":\"JAN2026.DTA\",\"day\":1}, 5,\n \"s\"]\n7\n8 "
+       "{\"file\":\"JAN2026.DTA\",\"day\":2,\"entries\":5\n}\n",
        {"in.json:1: each day must be a JSON object", "in.json:2: each day must be a JSON object",
         "in.json:3: each day must be a JSON object", "in.json:4: each day must be a JSON object",
         "in.json:4: \"entries\" must be an array"}},
@@ -259,8 +262,10 @@ TEST_F(MonthToolsTest, ImportNamesTheLineOfWhatIsWrongInJson) {
        "{\"file\":7,\"day\":1}\n{\"file\":7,\"file\":\"JAN2026.DTA\",\"day\":1,\"entries\":[\n{\"slot\":1},\n[],\n"
        "{\"slot\":2,\"text\":\"x\",\"text\":{\"nested\":[1,[2]]}}]}\n",
        {"in.json:1: the day has no \"file\"", "in.json:3: each entry needs a \"slot\" and a \"text\"",
-        "in.json:4: each entry needs a \"slot\" and a \"text\"", "in.json:5: each entry needs a \"slot\" and a \"text\""}},
-      {"a slot that is no whole number", "{\"file\":\"JAN2026.DTA\",\"day\":1e0,\"entries\":[{\"slot\":2.5,\"text\":\"x\"}]}",
+        "in.json:4: each entry needs a \"slot\" and a \"text\"",
+        "in.json:5: each entry needs a \"slot\" and a \"text\""}},
+      {"a slot that is no whole number",
+       "{\"file\":\"JAN2026.DTA\",\"day\":1e0,\"entries\":[{\"slot\":2.5,\"text\":\"x\"}]}",
        {"in.json:1: the slot must be a number from 1 to 10"}},
   };
   for (const Case& c : cases) {
@@ -306,8 +311,9 @@ TEST_F(MonthToolsTest, EachCommandsHelpAndUsageErrorsComeFromItsOneDefinition) {
     const char* command;
     std::vector<const char*> lines;
   } helps[] = {
-      {"import", {"usage: logbook-tool import FILE.csv|FILE.json [--into DIR] [--overwrite]\n", "\n  --into DIR ",
-                  "\n  --overwrite "}},
+      {"import",
+       {"usage: logbook-tool import FILE.csv|FILE.json [--into DIR] [--overwrite]\n", "\n  --into DIR ",
+        "\n  --overwrite "}},
       {"search", {"usage: logbook-tool search TEXT [DIR] [--case] [--regex]\n", "\n  --case ", "\n  --regex "}},
       {"print", {"usage: logbook-tool print FILE.DTA DAY [--out FILE.pdf|FILE.png|FILE.prn]\n"}},
   };

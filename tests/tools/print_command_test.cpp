@@ -38,8 +38,8 @@ class PrintCommandTest : public ::testing::Test {
   }
 
   int Run(const std::string& args) {
-    std::string command = "cd " + dir_.string() + " && " + std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool " + args +
-                          " 2>.stderr";
+    std::string command =
+        "cd " + dir_.string() + " && " + std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool " + args + " 2>.stderr";
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -60,7 +60,8 @@ TEST_F(PrintCommandTest, PrintsTheDayAsTheProgramsHardCopy) {
   ASSERT_EQ(day7.size(), 6u + 41u * 645u + 3u + 3u);
   EXPECT_EQ(std::vector<std::uint8_t>(day7.begin(), day7.begin() + 10),
             (std::vector<std::uint8_t>{27, '3', 24, 27, 'l', 16, 27, 'L', 128, 2}));
-  EXPECT_EQ(std::vector<std::uint8_t>(day7.end() - 6, day7.end()), (std::vector<std::uint8_t>{27, 'j', 46, 27, 'J', 70}));
+  EXPECT_EQ(std::vector<std::uint8_t>(day7.end() - 6, day7.end()),
+            (std::vector<std::uint8_t>{27, 'j', 46, 27, 'J', 70}));
   ASSERT_EQ(day8.size(), day7.size());
   // The bands differ where the header's day number and the two entries are, and only there.
   std::vector<int> differing;

@@ -54,21 +54,21 @@ constexpr std::array<std::uint8_t, 4> kBlack{0, 0, 0, 255};
 
 TEST_F(TitleCommandTest, WritesHeaderAndRowsInPlaneOrder) {
   RgbaPicture picture(10, 2, kBlack);
-  picture.at(0, 0) = {85, 85, 85, 255};     // 8: plane 3 only
-  picture.at(1, 0) = {0, 0, 170, 255};      // 1: plane 0 only
-  picture.at(2, 0) = {170, 85, 0, 255};     // 6: planes 2 and 1
-  picture.at(9, 0) = {255, 255, 255, 255};  // 15: every plane, second byte
+  picture.at(0, 0) = {85, 85, 85, 255};                              // 8: plane 3 only
+  picture.at(1, 0) = {0, 0, 170, 255};                               // 1: plane 0 only
+  picture.at(2, 0) = {170, 85, 0, 255};                              // 6: planes 2 and 1
+  picture.at(9, 0) = {255, 255, 255, 255};                           // 15: every plane, second byte
   for (int x = 0; x < 10; ++x) picture.at(x, 1) = {0, 170, 0, 255};  // 2: plane 1
   ASSERT_EQ(Build(picture), 0) << Stream("stderr");
 
   std::vector<std::uint8_t> expected = {32};
   for (char c : std::string("ORU_*.FIG  save screen for  ORU ")) expected.push_back(static_cast<std::uint8_t>(c));
   std::vector<std::uint8_t> rest = {
-      0, 0, 0, 0, 0,  // reserved
-      14, 0,          // S = 6 + 4 * 2
-      1, 0,           // L: two rows
-      9, 0, 0, 0, 0x80, 0x40, 0x20, 0x40, 0x20, 0x40, 0x40, 0x40, 0, 0,
-      9, 0, 0, 0, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xC0, 0x00, 0x00, 0, 0,
+      0,  0, 0, 0, 0,  // reserved
+      14, 0,           // S = 6 + 4 * 2
+      1,  0,           // L: two rows
+      9,  0, 0, 0, 0x80, 0x40, 0x20, 0x40, 0x20, 0x40, 0x40, 0x40, 0, 0,
+      9,  0, 0, 0, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xC0, 0x00, 0x00, 0, 0,
   };
   expected.insert(expected.end(), rest.begin(), rest.end());
   EXPECT_EQ(ReadBytes(Output()), expected);

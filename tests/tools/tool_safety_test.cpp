@@ -114,27 +114,33 @@ TEST_F(ToolSafetyTest, OddEntriesAreRefusedByEveryCommand) {
   struct Entry {
     const char* name;
     std::function<void(const fs::path&)> make;
-    const char* kind;  // in the message
+    const char* kind;    // in the message
     bool onlyForMonths;  // too large for a month, not for the inputs of import, help and title
   };
   const Entry entries[] = {
       {"a directory", [](const fs::path& p) { fs::create_directories(p); }, "a directory", false},
       {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, "a named pipe", false},
-      {"a device", [](const fs::path& p) {
+      {"a device",
+       [](const fs::path& p) {
          // Where no device may be made or opened here, a link to one stands in.
-         const int fd = mknod(p.c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0 ? open(p.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+         const int fd =
+             mknod(p.c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0 ? open(p.c_str(), O_RDONLY | O_NONBLOCK) : -1;
          if (fd >= 0) {
            close(fd);
          } else {
            fs::remove(p);
            fs::create_symlink("/dev/null", p);
          }
-       }, "a character device", false},
-      {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "a character device", false},
-      {"a sparse file of 4 GB", [](const fs::path& p) {
+       },
+       "a character device", false},
+      {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "a character device",
+       false},
+      {"a sparse file of 4 GB",
+       [](const fs::path& p) {
          std::ofstream(p).close();
          fs::resize_file(p, std::uintmax_t{4} << 30);
-       }, "4294967296 bytes long", false},
+       },
+       "4294967296 bytes long", false},
       {"one byte more than 31 days", [](const fs::path& p) { std::ofstream(p) << std::string(31 * kRecord + 1, '\0'); },
        "40611 bytes long, more than 40610", true},
   };
@@ -187,11 +193,13 @@ TEST_F(ToolSafetyTest, OddEntriesAreRefusedByEveryCommand) {
 TEST_F(ToolSafetyTest, NoWriteGoesThroughALink) {
   Write("JAN2026.DTA", January());
   Write("in.txt", "a help page\n");
-  ASSERT_TRUE(testing_support::WritePng((dir_ / "in.png").string(),
-                                        testing_support::RgbaPicture(8, 2, {0, 0, 170, 255})));
+  ASSERT_TRUE(
+      testing_support::WritePng((dir_ / "in.png").string(), testing_support::RgbaPicture(8, 2, {0, 0, 170, 255})));
   const char* writers[][2] = {
-      {"print JAN2026.DTA 1 --out day.prn", "day.prn"}, {"print JAN2026.DTA 1 --out day.pdf", "day.pdf"},
-      {"print JAN2026.DTA 1 --out day.png", "day.png"}, {"print JAN2026.DTA --out doc.pdf", "doc.pdf"},
+      {"print JAN2026.DTA 1 --out day.prn", "day.prn"},
+      {"print JAN2026.DTA 1 --out day.pdf", "day.pdf"},
+      {"print JAN2026.DTA 1 --out day.png", "day.png"},
+      {"print JAN2026.DTA --out doc.pdf", "doc.pdf"},
       {"help in.txt OUT.VGA", "OUT.VGA"},
       {"title in.png OUT.FIG", "OUT.FIG"},
   };
@@ -238,13 +246,15 @@ TEST_F(ToolSafetyTest, ImportLeavesALockedMonthAlone) {
   Write("in.csv", "file,day,slot,text\nJAN2026.DTA,5,3,imported\nFEB2026.DTA,1,1,new month\n");
   HoldLock("JAN2026.DTA");
   EXPECT_EQ(Run("import in.csv"), 1);
-  EXPECT_EQ(Err(), "logbook-tool import: JAN2026.DTA is in use: the log book (or another logbook-tool) is "
-                   "writing it; nothing was written\n");
+  EXPECT_EQ(Err(),
+            "logbook-tool import: JAN2026.DTA is in use: the log book (or another logbook-tool) is "
+            "writing it; nothing was written\n");
   EXPECT_EQ(Read("JAN2026.DTA"), January());
   EXPECT_FALSE(fs::exists(dir_ / "FEB2026.DTA"));
   EXPECT_TRUE(Leftovers(".").size() == 2u) << "only .stdout and .stderr";
 
-  for (const char* reader : {"export JAN2026.DTA", "search hello", "check JAN2026.DTA", "print JAN2026.DTA 1 --out d.pdf"}) {
+  for (const char* reader :
+       {"export JAN2026.DTA", "search hello", "check JAN2026.DTA", "print JAN2026.DTA 1 --out d.pdf"}) {
     SCOPED_TRACE(reader);
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(Run(reader), 0) << Err();
@@ -262,9 +272,10 @@ TEST_F(ToolSafetyTest, ImportLeavesALockedMonthAlone) {
 TEST_F(ToolSafetyTest, LostStandardOutputIsAFailure) {
   Write("JAN2026.DTA", January());
   Write("in.csv", "file,day,slot,text\nFEB2026.DTA,1,1,x\n");
-  for (const char* args : {"export JAN2026.DTA", "export JAN2026.DTA --format json", "search hello", "check JAN2026.DTA",
-                           "print JAN2026.DTA 1", "print JAN2026.DTA", "export JAN2026.DTA --format html",
-                           "import in.csv", "backup . --to a.lbk", "export --help", "--help", "--version"}) {
+  for (const char* args :
+       {"export JAN2026.DTA", "export JAN2026.DTA --format json", "search hello", "check JAN2026.DTA",
+        "print JAN2026.DTA 1", "print JAN2026.DTA", "export JAN2026.DTA --format html", "import in.csv",
+        "backup . --to a.lbk", "export --help", "--help", "--version"}) {
     SCOPED_TRACE(args);
     EXPECT_EQ(Run(args, "", "/dev/full"), 1);
     EXPECT_NE(Err().find("cannot write the standard output: No space left on device"), std::string::npos) << Err();

@@ -45,8 +45,8 @@ constexpr Group kGroups[] = {
     {"vowels", "มิ มี มึ มือ ปิ่น ที่ นี้ น้ำ คำ"},
 };
 
-constexpr int kThaiCapRows = 9;   // our consonants stand on rows 3-11
-constexpr int kLineRows = 28;     // a line with its marks, as the help viewer spaces them
+constexpr int kThaiCapRows = 9;  // our consonants stand on rows 3-11
+constexpr int kLineRows = 28;    // a line with its marks, as the help viewer spaces them
 constexpr int kMargin = 12;
 
 // Our face: the words drawn by DrawText on the page, copied as black pixels.

@@ -19,13 +19,11 @@
 
 namespace {
 
-
 // Sheet colours: paper, the cell's own rows 0-13, labels and base letters, ink.
 constexpr int kCellTint = 7, kLabel = 8, kInk = 15;  // paper is colour 0
 constexpr std::uint8_t kRgb[16][3] = {
-    {255, 255, 255}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0},
-    {228, 232, 240}, {150, 150, 150}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0},
-    {0, 0, 0}, {0, 0, 0}};
+    {255, 255, 255}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {228, 232, 240},
+    {150, 150, 150}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
 
 constexpr int kScreenWidth = 640, kScreenHeight = 350;
 constexpr int kEntryWidth = 48, kRowHeight = 30, kPerRow = 13;
@@ -65,8 +63,7 @@ std::vector<std::uint8_t> Grab() {
   return std::vector<std::uint8_t>(page, page + kScreenWidth * kScreenHeight);
 }
 
-bool WritePng(const std::string& path, const std::vector<std::uint8_t>& pixels, int width, int height,
-              int scale) {
+bool WritePng(const std::string& path, const std::vector<std::uint8_t>& pixels, int width, int height, int scale) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -129,8 +126,7 @@ int main(int argc, char** argv) {
 
   graph::ClearViewPort();
   static constexpr auto kThaiSample = LB_TEXT("ที่นี่ น้ำ กี่ ผู้ใหญ่ ปั้น ฤาษี สิทธิ์ พันธุ์ เก็บ กรุงเทพฯ");
-  static constexpr auto kThaiAlphabet =
-      LB_TEXT("กขคฆงจฉชซฌญฎฏฐฑฒณดตถทธนบปผฝพฟภมยรฤลวศษสหฬอฮ ะาำเแโใไๆฯ");
+  static constexpr auto kThaiAlphabet = LB_TEXT("กขคฆงจฉชซฌญฎฏฐฑฒณดตถทธนบปผฝพฟภมยรฤลวศษสหฬอฮ ะาำเแโใไๆฯ");
   static constexpr auto kPangram = LB_TEXT("The quick brown fox jumps over the lazy dog. 0123456789");
   static constexpr auto kAccents = LB_TEXT("Ça fête: où êtes-vous? É È ï î ä â à ü û ù ô ë è é");
   static constexpr auto kLog = LB_TEXT("บันทึกประจำวัน วันจันทร์ที่ 12 มกราคม 2538 เวลา 08.00-09.59");

@@ -94,7 +94,8 @@ Archive ReadPlain(std::span<const std::uint8_t> bytes) {
     ArchivedFile file;
     file.name = name;
     std::memcpy(file.sha256.data(), bytes.data() + at + kNameBytes + 8, 32);
-    const auto content = bytes.subspan(dataStart + static_cast<std::size_t>(dataBytes), static_cast<std::size_t>(fileSize));
+    const auto content =
+        bytes.subspan(dataStart + static_cast<std::size_t>(dataBytes), static_cast<std::size_t>(fileSize));
     if (Sha256Of(content) != file.sha256) return Fail(Failure::Damaged, name + ": the SHA-256 does not match");
     file.bytes.assign(content.begin(), content.end());
     dataBytes += fileSize;
@@ -146,17 +147,18 @@ Archive ReadEncrypted(std::span<const std::uint8_t> bytes, const DeriveKey& deri
   std::size_t at = kEncryptedHeaderBytes;
   for (std::size_t chunk = 1;; ++chunk) {
     const std::size_t left = bytes.size() - at;
-    if (left < kSealBytes) return Fail(Failure::Damaged, "the archive is truncated (in chunk " + std::to_string(chunk) + ")");
+    if (left < kSealBytes)
+      return Fail(Failure::Damaged, "the archive is truncated (in chunk " + std::to_string(chunk) + ")");
     const std::size_t sealed = std::min(left, kChunkBytes + kSealBytes);
     const std::size_t offset = plain.size();
     plain.resize(offset + sealed - kSealBytes);
     unsigned long long length = 0;
     unsigned char tag = 0;
-    if (crypto_secretstream_xchacha20poly1305_pull(&state, plain.data() + offset, &length, &tag, bytes.data() + at, sealed,
-                                                   chunk == 1 ? bytes.data() : nullptr,
+    if (crypto_secretstream_xchacha20poly1305_pull(&state, plain.data() + offset, &length, &tag, bytes.data() + at,
+                                                   sealed, chunk == 1 ? bytes.data() : nullptr,
                                                    chunk == 1 ? kEncryptedHeaderBytes : 0) != 0)
-      return Fail(Failure::Damaged, "chunk " + std::to_string(chunk) + " is damaged or truncated (at byte " +
-                                        std::to_string(at) + ")");
+      return Fail(Failure::Damaged,
+                  "chunk " + std::to_string(chunk) + " is damaged or truncated (at byte " + std::to_string(at) + ")");
     at += sealed;
     const bool final = tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL;
     if (final && at != bytes.size())
@@ -187,7 +189,8 @@ Sha256 Sha256Of(std::span<const std::uint8_t> bytes) {
 Archive ReadArchive(std::span<const std::uint8_t> bytes, const DeriveKey& deriveKey) {
   if (bytes.size() < sizeof kMagic || !std::equal(std::begin(kMagic), std::end(kMagic), bytes.begin()))
     return Fail(Failure::NotAnArchive, "not a log book backup archive");
-  if (bytes.size() < 12) return Fail(Failure::Damaged, "the archive is truncated: " + std::to_string(bytes.size()) + " bytes");
+  if (bytes.size() < 12)
+    return Fail(Failure::Damaged, "the archive is truncated: " + std::to_string(bytes.size()) + " bytes");
   if (bytes[8] != kVersion)
     return Fail(Failure::NotAnArchive, "archive version " + std::to_string(bytes[8]) + " is not known to this tool");
   if (bytes[10] != 0 || bytes[11] != 0) return Fail(Failure::Damaged, "the header is damaged");
@@ -227,7 +230,8 @@ KeySettings NewKeySettings() {
 
 bool DeriveFromPassphrase(std::span<const char> passphrase, const KeySettings& settings, KeyMaterial& key) {
   return crypto_pwhash(key.data(), key.size(), passphrase.data(), passphrase.size(), settings.salt.data(),
-                       settings.opslimit, static_cast<std::size_t>(settings.memlimit), crypto_pwhash_ALG_ARGON2ID13) == 0;
+                       settings.opslimit, static_cast<std::size_t>(settings.memlimit),
+                       crypto_pwhash_ALG_ARGON2ID13) == 0;
 }
 
 std::vector<std::uint8_t> EncryptArchive(std::span<const std::uint8_t> plain, const KeySettings& settings,

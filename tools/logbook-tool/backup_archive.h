@@ -60,11 +60,11 @@ using DeriveKey = std::function<std::optional<std::string>(const KeySettings&, K
 
 enum class Failure {
   None,
-  NotAnArchive,    // no magic, or a version or form this reader does not know
-  Damaged,         // truncated, a byte changed, anything that does not add up
-  WrongPassphrase, // the key check fails
-  NoKey,           // DeriveKey gave an error
-  Unreadable,      // the file cannot be read (set by the callers that read it)
+  NotAnArchive,     // no magic, or a version or form this reader does not know
+  Damaged,          // truncated, a byte changed, anything that does not add up
+  WrongPassphrase,  // the key check fails
+  NoKey,            // DeriveKey gave an error
+  Unreadable,       // the file cannot be read (set by the callers that read it)
 };
 
 struct Archive {

@@ -139,7 +139,7 @@ std::optional<std::vector<backup::ArchivedFile>> ReadMonths(const std::string& d
   for (const std::string& name : names) {
     const std::string path = dir + "/" + name;
     // A link that leads nowhere, or a file gone since the folder was listed.
-    if (struct stat info {}; stat(path.c_str(), &info) != 0 && errno == ENOENT) continue;
+    if (struct stat info{}; stat(path.c_str(), &info) != 0 && errno == ENOENT) continue;
     // A month longer than it should be is kept as it is, damage and all: a backup
     // holds what the folder holds. Only what is plainly no month file is left out.
     tool::FileBytes bytes = tool::ReadWholeFile(path, tool::kDefaultReadLimit);
@@ -195,9 +195,8 @@ int Backup(const BackupOptions& options) {
 
   if (!options.unlessSameAs.empty()) {
     const std::string& last = options.unlessSameAs;
-    const backup::Archive previous = ReadArchiveFile(last, [](const auto&, auto&) -> std::optional<std::string> {
-      return "it is encrypted";
-    });
+    const backup::Archive previous =
+        ReadArchiveFile(last, [](const auto&, auto&) -> std::optional<std::string> { return "it is encrypted"; });
     if (previous.failure == backup::Failure::None && !previous.encrypted && SameFiles(previous.files, *files)) {
       std::printf("%s: unchanged since %s; nothing written\n", dir.c_str(), last.c_str());
       return status;
@@ -205,11 +204,10 @@ int Backup(const BackupOptions& options) {
   }
 
   // A slip of the arguments must not cost a file that is not an archive.
-  if (struct stat info {}; stat(to.c_str(), &info) == 0) {
+  if (struct stat info{}; stat(to.c_str(), &info) == 0) {
     tool::FileBytes existing = tool::ReadWholeFile(to);
-    const backup::Archive probe = backup::ReadArchive(existing.bytes, [](const auto&, auto&) -> std::optional<std::string> {
-      return "";
-    });
+    const backup::Archive probe =
+        backup::ReadArchive(existing.bytes, [](const auto&, auto&) -> std::optional<std::string> { return ""; });
     if (!S_ISREG(info.st_mode) || probe.failure == backup::Failure::NotAnArchive)
       return fail(to + " exists and is not a backup archive; not replaced");
   }
@@ -230,7 +228,8 @@ int Backup(const BackupOptions& options) {
   if (std::optional<std::string> written = tool::WriteFileAtomically(to, archive)) return fail(*written);
   std::size_t bytes = 0;
   for (const auto& file : *files) bytes += file.bytes.size();
-  std::printf("%s: %zu month files, %zu bytes%s\n", to.c_str(), files->size(), bytes, options.encrypt ? ", encrypted" : "");
+  std::printf("%s: %zu month files, %zu bytes%s\n", to.c_str(), files->size(), bytes,
+              options.encrypt ? ", encrypted" : "");
   return status;
 }
 
@@ -352,7 +351,8 @@ int Restore(const RestoreOptions& options) {
       case tool::FileLock::Outcome::Failed: return fail(error + "; nothing written");
     }
     // The name must still stand for the month that is locked.
-    struct stat locked {}, named {};
+    struct stat locked {
+    }, named{};
     if (fstat(work->lock.fd(), &locked) != 0 || stat(target.c_str(), &named) != 0 || locked.st_dev != named.st_dev ||
         locked.st_ino != named.st_ino)
       return fail(target + " was replaced meanwhile; nothing written");

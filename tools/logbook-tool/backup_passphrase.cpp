@@ -64,7 +64,8 @@ bool AskOnTerminal(int tty, const char* prompt, std::vector<char>& text, std::st
   quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
   quiet.c_lflag |= ECHONL;
   gTty = tty;
-  struct sigaction restore {}, oldInt {}, oldTerm {}, oldHup {};
+  struct sigaction restore {
+  }, oldInt{}, oldTerm{}, oldHup{};
   restore.sa_handler = RestoreAndRaise;
   sigaction(SIGINT, &restore, &oldInt);
   sigaction(SIGTERM, &restore, &oldTerm);

@@ -58,8 +58,7 @@ bool CheckFile(const std::string& path) {
   const std::size_t size = file.bytes.size();
   const std::size_t records = size / monthlog::kDayRecordBytes;
   std::optional<tool::MonthName> name = tool::ParseMonthName(tool::BaseName(path));
-  if (!name)
-    report("the name is not a month file name (a month code, a four-digit year from 1000, .DTA: JAN1995.DTA)");
+  if (!name) report("the name is not a month file name (a month code, a four-digit year from 1000, .DTA: JAN1995.DTA)");
   if (size % monthlog::kDayRecordBytes != 0)
     report("the size, " + std::to_string(size) + " bytes, is not a whole number of 1310-byte day records (" +
            std::to_string(records) + " records and " + std::to_string(size % monthlog::kDayRecordBytes) + " bytes)");
@@ -71,8 +70,8 @@ bool CheckFile(const std::string& path) {
     const int day = static_cast<int>(record) + 1;
     for (int slot = 1; slot <= monthlog::kSlotCount; ++slot) {
       const auto entry = tool::EntryBytes(file.bytes, day, slot);
-      const std::string where = "day " + std::to_string(day) + ", slot " + std::to_string(slot) + " (" +
-                                tool::SlotRange(slot) + "): ";
+      const std::string where =
+          "day " + std::to_string(day) + ", slot " + std::to_string(slot) + " (" + tool::SlotRange(slot) + "): ";
       if (entry[0] > monthlog::SlotEntry::kCapacity)
         report(where + "the length byte is " + std::to_string(entry[0]) + ", above 130");
       std::vector<std::pair<std::size_t, std::uint8_t>> bad;

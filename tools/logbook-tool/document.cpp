@@ -38,10 +38,11 @@ std::string MonthNameThai(int month) {
 
 std::string WeekdayThai(const CivilDate& date) {
   namespace t = shell::texts;
-  const std::span<const std::uint8_t> names[] = {t::kSunday.view(),   t::kMonday.view(), t::kTuesday.view(),
+  const std::span<const std::uint8_t> names[] = {t::kSunday.view(),    t::kMonday.view(),   t::kTuesday.view(),
                                                  t::kWednesday.view(), t::kThursday.view(), t::kFriday.view(),
                                                  t::kSaturday.view()};
-  const std::chrono::sys_days days{std::chrono::year(date.year) / std::chrono::month(static_cast<unsigned>(date.month)) /
+  const std::chrono::sys_days days{std::chrono::year(date.year) /
+                                   std::chrono::month(static_cast<unsigned>(date.month)) /
                                    std::chrono::day(static_cast<unsigned>(date.day))};
   return gfx::DecodeToUtf8(names[std::chrono::weekday(days).c_encoding()]);
 }
@@ -79,7 +80,8 @@ std::optional<CivilDate> ParseIsoDate(const std::string& text) {
   for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
     if (text[i] < '0' || text[i] > '9') return std::nullopt;
   CivilDate date{std::stoi(text.substr(0, 4)), std::stoi(text.substr(5, 2)), std::stoi(text.substr(8, 2))};
-  if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > DaysIn(date.year, date.month)) return std::nullopt;
+  if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > DaysIn(date.year, date.month))
+    return std::nullopt;
   return date;
 }
 
@@ -208,7 +210,8 @@ std::string Escaped(const std::string& text) {
 
 // One file with nothing outside it: the style sheet is inline and the typefaces are
 // asked for by name (fonts-thai-tlwg's Laksaman first, then what a reader may have).
-constexpr char kStyle[] = R"(:root { font-family: "Laksaman", "TH Sarabun New", "Sarabun", "Garuda", "Loma", sans-serif; }
+constexpr char kStyle[] =
+    R"(:root { font-family: "Laksaman", "TH Sarabun New", "Sarabun", "Garuda", "Loma", sans-serif; }
 body { margin: 2rem auto; max-width: 46rem; padding: 0 1rem; color: #111; background: #fff;
        font-size: 15pt; line-height: 1.3; }
 h1 { font-size: 20pt; margin: 0 0 1rem; }
@@ -235,11 +238,12 @@ p.none { color: #555; }
 }  // namespace
 
 std::string HtmlDocument(const Document& document) {
-  std::string out = "<!DOCTYPE html>\n<html lang=\"th\">\n<head>\n<meta charset=\"utf-8\">\n"
-                    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-                    "<meta name=\"generator\" content=\"logbook-tool " LOGBOOK_VERSION "\">\n<title>" +
-                    Escaped(document.title) + "</title>\n<style>\n" + kStyle + "</style>\n</head>\n<body>\n<h1>" +
-                    Escaped(document.title) + "</h1>\n";
+  std::string out =
+      "<!DOCTYPE html>\n<html lang=\"th\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<meta name=\"generator\" content=\"logbook-tool " LOGBOOK_VERSION "\">\n<title>" +
+      Escaped(document.title) + "</title>\n<style>\n" + kStyle + "</style>\n</head>\n<body>\n<h1>" +
+      Escaped(document.title) + "</h1>\n";
   if (document.days.empty()) out += "<p class=\"none\">ไม่มีบันทึกในช่วงนี้</p>\n";
   for (const DocumentDay& day : document.days) {
     const std::string iso = IsoDate(day.date.year, day.date.month, day.date.day);

@@ -47,7 +47,7 @@ struct DocumentRequest {
 struct Collected {
   Document document;
   std::vector<std::string> problems;  // damaged files, codes with no character: told, not fatal
-  std::string error;                   // nothing to make a document of
+  std::string error;                  // nothing to make a document of
 };
 Collected CollectDocument(const DocumentRequest& request);
 

@@ -39,8 +39,8 @@ int RunPrintDocument(const PrintDocumentOptions& options) {
   DocumentRequest request;
   request.operands = options.operands;
   request.allDays = options.allDays;
-  for (const auto& [option, text, date] : {std::tuple("--from", &options.from, &request.from),
-                                           std::tuple("--to", &options.to, &request.to)}) {
+  for (const auto& [option, text, date] :
+       {std::tuple("--from", &options.from, &request.from), std::tuple("--to", &options.to, &request.to)}) {
     if (text->empty()) continue;
     *date = ParseIsoDate(*text);
     if (!*date) throw UsageError(std::string(option) + " takes a date of the Common Era as YYYY-MM-DD");

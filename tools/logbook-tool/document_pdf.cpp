@@ -22,13 +22,13 @@ namespace {
 
 constexpr double kPageWidth = 595.276;  // A4, in points
 constexpr double kPageHeight = 841.890;
-constexpr double kMargin = 56.693;  // 20 mm at the sides
-constexpr double kTop = 42.520;     // 15 mm above and below
+constexpr double kMargin = 56.693;                   // 20 mm at the sides
+constexpr double kTop = 42.520;                      // 15 mm above and below
 constexpr double kBottom = kPageHeight - kTop - 22;  // and the page number
 constexpr double kContentWidth = kPageWidth - 2 * kMargin;
 constexpr double kTimeColumn = 80;
-constexpr double kHeadingGap = 5;   // from the heading to the first slot
-constexpr double kDayGap = 14;      // between days
+constexpr double kHeadingGap = 5;  // from the heading to the first slot
+constexpr double kDayGap = 14;     // between days
 constexpr double kRowGap = 1;
 
 // Laksaman is fonts-thai-tlwg's face of the Thai official documents' type; the others
@@ -192,7 +192,8 @@ PdfResult PdfDocument(const Document& document) {
         break;
       }
       std::size_t fit = row;
-      for (double bottom = y + headingHeight; fit < block.rowHeights.size() && bottom + block.rowHeights[fit] <= kBottom;)
+      for (double bottom = y + headingHeight;
+           fit < block.rowHeights.size() && bottom + block.rowHeights[fit] <= kBottom;)
         bottom += block.rowHeights[fit++];
       const bool emptyPage = pages.back().empty();
       if (emptyPage && fit == row) ++fit;  // a row taller than a page still goes somewhere

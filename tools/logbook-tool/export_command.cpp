@@ -86,7 +86,8 @@ class Exporter {
           break;
         }
         Put("| Time | Entry |\n| --- | --- |\n");
-        for (const Slot& slot : slots) Put("| " + tool::SlotRange(slot.number) + " | " + MarkdownCell(slot.text) + " |\n");
+        for (const Slot& slot : slots)
+          Put("| " + tool::SlotRange(slot.number) + " | " + MarkdownCell(slot.text) + " |\n");
         break;
       case Format::Csv: {
         const std::string head = tool::CsvField(file) + "," + date + "," + dateBE + "," + std::to_string(day) + ",";
@@ -98,8 +99,11 @@ class Exporter {
       }
       case Format::Json: {
         // Members in this order, one object per line.
-        nlohmann::ordered_json object = {
-            {"file", file}, {"date", date}, {"date_be", dateBE}, {"day", day}, {"entries", nlohmann::ordered_json::array()}};
+        nlohmann::ordered_json object = {{"file", file},
+                                         {"date", date},
+                                         {"date_be", dateBE},
+                                         {"day", day},
+                                         {"entries", nlohmann::ordered_json::array()}};
         for (const Slot& slot : slots)
           object["entries"].push_back({{"slot", slot.number},
                                        {"from", tool::SlotFrom(slot.number)},
@@ -138,8 +142,10 @@ int Export(const ExportOptions& options) {
   for (const std::string& path : options.files) {
     tool::LoadedMonth month = tool::LoadMonthFile(path);
     if (!month.error.empty()) {
-      if (month.refused) std::fprintf(stderr, "logbook-tool export: %s\n", month.error.c_str());
-      else std::fprintf(stderr, "logbook-tool export: %s: %s\n", path.c_str(), month.error.c_str());
+      if (month.refused)
+        std::fprintf(stderr, "logbook-tool export: %s\n", month.error.c_str());
+      else
+        std::fprintf(stderr, "logbook-tool export: %s: %s\n", path.c_str(), month.error.c_str());
       status = 1;
       continue;
     }
@@ -185,6 +191,7 @@ std::function<int()> DefineExport(CLI::App& app) {
   return [options] { return Export(*options); };
 }
 
-const tool::Registration kRegistration("export", "write month files as text, Markdown, CSV, JSON or HTML", DefineExport);
+const tool::Registration kRegistration("export", "write month files as text, Markdown, CSV, JSON or HTML",
+                                       DefineExport);
 
 }  // namespace

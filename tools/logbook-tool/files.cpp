@@ -231,9 +231,12 @@ std::optional<std::string> WriteFileAtomically(const std::string& path, const Na
   const int fd = open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   std::optional<std::string> failure;
   struct stat st {};
-  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) failure = "cannot reopen " + temp + ": " + Errno();
-  else if (fchmod(fd, mode) != 0) failure = "cannot set the mode of " + temp + ": " + Errno();
-  else if (fsync(fd) != 0) failure = "cannot flush " + temp + ": " + Errno();
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    failure = "cannot reopen " + temp + ": " + Errno();
+  else if (fchmod(fd, mode) != 0)
+    failure = "cannot set the mode of " + temp + ": " + Errno();
+  else if (fsync(fd) != 0)
+    failure = "cannot flush " + temp + ": " + Errno();
   if (fd >= 0) close(fd);
   if (!failure && rename(temp.c_str(), path.c_str()) != 0)
     failure = "cannot rename " + temp + " to " + path + ": " + Errno();

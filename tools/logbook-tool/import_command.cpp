@@ -110,7 +110,8 @@ Opened OpenMonth(MonthWork& work, std::string& error) {
   }
   // The name must still stand for the file that is locked; another writer may have put
   // a new month in its place before the lock was ours.
-  struct stat locked {}, named {};
+  struct stat locked {
+  }, named{};
   if (fstat(work.lock.fd(), &locked) != 0 || stat(work.path.c_str(), &named) != 0 || locked.st_dev != named.st_dev ||
       locked.st_ino != named.st_ino) {
     error = work.path + " was replaced while it was being read; try again";
@@ -145,8 +146,10 @@ int Import(const ImportOptions& options) {
   const std::string_view text(reinterpret_cast<const char*>(input.bytes.data()), input.bytes.size());
 
   tool::Importer importer(source);
-  if (tool::IsJsonInput(source, text)) tool::ReadImportJson(text, importer);
-  else tool::ReadImportCsv(text, importer);
+  if (tool::IsJsonInput(source, text))
+    tool::ReadImportJson(text, importer);
+  else
+    tool::ReadImportCsv(text, importer);
 
   std::map<std::string, MonthWork> months;  // by canonical name
   std::map<std::tuple<std::string, int, int>, const tool::Assignment*> seen;
@@ -216,7 +219,8 @@ int Import(const ImportOptions& options) {
   for (auto& [name, work] : months) {
     if (!work.changed) continue;
     tool::StagedFile staged;
-    std::optional<std::string> failure = staged.Stage(work.path, work.bytes, work.exists ? work.mode : tool::NewFileMode());
+    std::optional<std::string> failure =
+        staged.Stage(work.path, work.bytes, work.exists ? work.mode : tool::NewFileMode());
     // Locked before it takes the name, so the name never stands for a month that is
     // open to another writer while import is at it.
     if (!failure && flock(staged.fd(), LOCK_EX | LOCK_NB) != 0)

@@ -58,7 +58,8 @@ bool Importer::Add(int line, const std::string& file, std::optional<long> day, s
 namespace {
 
 std::optional<long> WholeNumber(const std::string& text) {
-  if (text.empty() || text.size() > 6 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+  if (text.empty() || text.size() > 6 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return std::nullopt;
   return std::stol(text);
 }
@@ -194,11 +195,13 @@ class DaysReader : public nlohmann::json_sax<nlohmann::json> {
     std::string what = error.what();
     if (what.rfind("[json.exception.", 0) == 0 && what.find("] ") != std::string::npos)
       what = what.substr(what.find("] ") + 2);
-    if (what.rfind("parse error", 0) == 0 && what.find(": ") != std::string::npos) what = what.substr(what.find(": ") + 2);
+    if (what.rfind("parse error", 0) == 0 && what.find(": ") != std::string::npos)
+      what = what.substr(what.find(": ") + 2);
     const std::size_t start = static_cast<std::size_t>(begin_ - text_.data());
     const std::size_t upTo = std::min(text_.size(), start + (position > 0 ? position - 1 : 0));
-    const int line = begin_line_ + static_cast<int>(std::count(text_.begin() + static_cast<std::ptrdiff_t>(start),
-                                                               text_.begin() + static_cast<std::ptrdiff_t>(upTo), '\n'));
+    const int line =
+        begin_line_ + static_cast<int>(std::count(text_.begin() + static_cast<std::ptrdiff_t>(start),
+                                                  text_.begin() + static_cast<std::ptrdiff_t>(upTo), '\n'));
     importer_.Error(line, what);
     failed_ = true;
     return false;
@@ -247,10 +250,14 @@ class DaysReader : public nlohmann::json_sax<nlohmann::json> {
 
   void SetDayMember(int line, const std::optional<std::string>& text, const std::optional<double>& number, bool array) {
     JsonDay& day = days_being_read_.back();
-    if (key_ == "file") day.file = text;
-    else if (key_ == "date") day.date = text;
-    else if (key_ == "date_be") day.dateBE = text;
-    else if (key_ == "day") day.day = number;
+    if (key_ == "file")
+      day.file = text;
+    else if (key_ == "date")
+      day.date = text;
+    else if (key_ == "date_be")
+      day.dateBE = text;
+    else if (key_ == "day")
+      day.day = number;
     else if (key_ == "entries") {
       day.entries = array ? JsonDay::Entries::Array : JsonDay::Entries::Other;
       day.entriesLine = line;
@@ -259,8 +266,10 @@ class DaysReader : public nlohmann::json_sax<nlohmann::json> {
   }
   void SetEntryMember(const std::optional<std::string>& text, const std::optional<double>& number) {
     JsonEntry& entry = days_being_read_.back().list.back();
-    if (key_ == "text") entry.text = text;
-    else if (key_ == "slot") entry.slot = number;
+    if (key_ == "text")
+      entry.text = text;
+    else if (key_ == "slot")
+      entry.slot = number;
   }
 
   bool Open(bool object) {

@@ -23,8 +23,7 @@ const std::vector<Command>& Commands() { return Registry(); }
 
 static void PrintUsage(std::FILE* out) {
   std::fprintf(out, "usage: logbook-tool COMMAND [ARGS...]\n\nCommands:\n");
-  for (const auto& command : tool::Commands())
-    std::fprintf(out, "  %-10s %s\n", command.name, command.summary);
+  for (const auto& command : tool::Commands()) std::fprintf(out, "  %-10s %s\n", command.name, command.summary);
   std::fprintf(out, "\nEvery command takes --help.\n");
 }
 
@@ -75,7 +74,8 @@ int RunDefined(const tool::Command& command, int argc, char** argv) {
     // The command's name stands where a program's name would.
     app.parse(argc - 1, argv + 1);
     if (const std::vector<std::string> extra = app.remaining(); !extra.empty())
-      error = extra[0].size() > 1 && extra[0][0] == '-' ? "unknown option " + extra[0] : "too many arguments: " + extra[0];
+      error =
+          extra[0].size() > 1 && extra[0][0] == '-' ? "unknown option " + extra[0] : "too many arguments: " + extra[0];
   } catch (const CLI::CallForHelp&) {
     std::fputs(app.help().c_str(), stdout);
     return 0;

@@ -21,9 +21,9 @@ std::optional<MonthName> ParseMonthName(std::string_view fileName) {
   if (fileName.size() != 11) return std::nullopt;
   for (std::size_t i = 0; i < 11; ++i) {
     const char c = fileName[i];
-    const bool ok = i < 3 ? std::isalpha(static_cast<unsigned char>(c)) != 0
-                  : i < 7 ? c >= '0' && c <= '9'
-                          : std::toupper(static_cast<unsigned char>(c)) == ".DTA"[i - 7];
+    const bool ok = i < 3   ? std::isalpha(static_cast<unsigned char>(c)) != 0
+                    : i < 7 ? c >= '0' && c <= '9'
+                            : std::toupper(static_cast<unsigned char>(c)) == ".DTA"[i - 7];
     if (!ok) return std::nullopt;
   }
   monthlog::MonthFileNameParts parts = monthlog::ReadMonthFileName(gfx::AsciiBytes(fileName));
@@ -116,8 +116,8 @@ Encoded EncodeText(std::string_view utf8, std::size_t limit) {
       char code[16];
       std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(u));
       const bool printable = u >= 0x20 && u != 0x7F;
-      shown = printable ? "'" + std::string(character) + "' (" + code + ")"
-              : u == '\n'  ? std::string("a line break (") + code + ")"
+      shown = printable   ? "'" + std::string(character) + "' (" + code + ")"
+              : u == '\n' ? std::string("a line break (") + code + ")"
                           : code;
       result.error = (u == '\n' ? "" : "the character ") + shown + " has no code in the log book";
     } else {
@@ -137,8 +137,8 @@ Encoded EncodeText(std::string_view utf8, std::size_t limit) {
   }
   result.code.resize(encoding.length);
   if (result.code.size() > limit) {
-    result.error = "the text takes " + std::to_string(result.code.size()) + " bytes in the log book's code; an entry holds at most " +
-                   std::to_string(limit);
+    result.error = "the text takes " + std::to_string(result.code.size()) +
+                   " bytes in the log book's code; an entry holds at most " + std::to_string(limit);
     result.code.clear();
   }
   return result;

@@ -38,7 +38,7 @@ struct LoadedMonth {
   std::vector<std::uint8_t> bytes;
   int days = 0;
   std::vector<std::string> warnings;
-  std::string error;  // the file cannot be used at all
+  std::string error;     // the file cannot be used at all
   bool refused = false;  // not a month file at all: a directory, a FIFO, a device, too large
 };
 // Reads no more than the largest month holds; the error of a refused entry reads

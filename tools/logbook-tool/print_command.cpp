@@ -98,7 +98,8 @@ Printout PrintDay(const std::string& monthName, const monthlog::DayRecord& recor
 
 std::string Extension(const std::string& path) {
   const std::size_t dot = path.find_last_of('.');
-  std::string extension = dot == std::string::npos || path.find('/', dot) != std::string::npos ? "" : path.substr(dot + 1);
+  std::string extension =
+      dot == std::string::npos || path.find('/', dot) != std::string::npos ? "" : path.substr(dot + 1);
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return extension;
 }
@@ -112,8 +113,8 @@ struct PrintOptions {
 int Print(const PrintOptions& options) {
   // A day number after one month file asks for the program's own printout of that day.
   const std::vector<std::string>& operands = options.operands;
-  const bool dayForm = operands.size() == 2 && !operands[1].empty() &&
-                       operands[1].find_first_not_of("0123456789") == std::string::npos;
+  const bool dayForm =
+      operands.size() == 2 && !operands[1].empty() && operands[1].find_first_not_of("0123456789") == std::string::npos;
   if (!dayForm) return tool::RunPrintDocument({operands, options.from, options.to, options.allDays, options.out});
   if (options.allDays || !options.from.empty() || !options.to.empty())
     throw tool::UsageError("--all-days, --from and --to are for a document, not for one day");
@@ -126,13 +127,15 @@ int Print(const PrintOptions& options) {
   const std::string& path = operands[0];
   tool::LoadedMonth month = tool::LoadMonthFile(path);
   if (!month.error.empty()) {
-    if (month.refused) std::fprintf(stderr, "logbook-tool print: %s\n", month.error.c_str());
-    else std::fprintf(stderr, "logbook-tool print: %s: %s\n", path.c_str(), month.error.c_str());
+    if (month.refused)
+      std::fprintf(stderr, "logbook-tool print: %s\n", month.error.c_str());
+    else
+      std::fprintf(stderr, "logbook-tool print: %s: %s\n", path.c_str(), month.error.c_str());
     return 1;
   }
   const std::string& dayText = operands[1];
-  const bool digits = !dayText.empty() && dayText.size() < 4 &&
-                      dayText.find_first_not_of("0123456789") == std::string::npos;
+  const bool digits =
+      !dayText.empty() && dayText.size() < 4 && dayText.find_first_not_of("0123456789") == std::string::npos;
   const int day = digits ? std::stoi(dayText) : 0;
   if (day < 1 || day > month.days) {
     std::fprintf(stderr, "logbook-tool print: %s: the day must be a number from 1 to %d\n", path.c_str(), month.days);

@@ -143,7 +143,8 @@ class Matcher {
 // A text, matched in the log book's code.
 class TextMatcher : public Matcher {
  public:
-  TextMatcher(std::vector<std::uint8_t> needle, bool caseMatters) : caseMatters_(caseMatters), needle_(std::move(needle)) {
+  TextMatcher(std::vector<std::uint8_t> needle, bool caseMatters)
+      : caseMatters_(caseMatters), needle_(std::move(needle)) {
     if (!caseMatters_) std::ranges::transform(needle_, needle_.begin(), Folded);
   }
   std::optional<std::string> Show(std::span<const std::uint8_t> entry, std::string_view on,
@@ -154,8 +155,8 @@ class TextMatcher : public Matcher {
     std::size_t from = 0;
     bool hit = false;
     for (;;) {
-      auto match = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), needle_.begin(),
-                               needle_.end());
+      auto match =
+          std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), needle_.begin(), needle_.end());
       if (match == text.end()) break;
       const std::size_t at = static_cast<std::size_t>(match - text.begin());
       shown += gfx::DecodeToUtf8(entry.subspan(from, at - from));
@@ -266,8 +267,10 @@ int Search(const SearchOptions& options) {
     const std::string path = dir == "." ? name : dir + "/" + name;
     tool::LoadedMonth loaded = tool::LoadMonthFile(path);
     if (!loaded.error.empty()) {
-      if (loaded.refused) std::fprintf(stderr, "logbook-tool search: %s\n", loaded.error.c_str());
-      else std::fprintf(stderr, "logbook-tool search: %s: %s\n", path.c_str(), loaded.error.c_str());
+      if (loaded.refused)
+        std::fprintf(stderr, "logbook-tool search: %s\n", loaded.error.c_str());
+      else
+        std::fprintf(stderr, "logbook-tool search: %s: %s\n", path.c_str(), loaded.error.c_str());
       unreadable = true;
       continue;
     }

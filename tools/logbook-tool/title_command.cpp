@@ -142,6 +142,7 @@ std::function<int()> DefineTitle(CLI::App& app) {
   return [files] { return Title(files->first, files->second); };
 }
 
-const tool::Registration kRegistration("title", "build a screen-image file (TITLE6.FIG) from a 16-colour PNG", DefineTitle);
+const tool::Registration kRegistration("title", "build a screen-image file (TITLE6.FIG) from a 16-colour PNG",
+                                       DefineTitle);
 
 }  // namespace

@@ -34,16 +34,14 @@ int RunClock(Backend& backend, VideoMemory& video) {
   int item = 0;
   int lastSecond = -1;
   auto drawItems = [&] {
-    for (int i = 0; i < 5; ++i)
-      FillRect(video, 200, 60 + i * 40, 440, 90 + i * 40, i == item ? 14 : 7);
+    for (int i = 0; i < 5; ++i) FillRect(video, 200, 60 + i * 40, 440, 90 + i * 40, i == item ? 14 : 7);
   };
   drawItems();
   for (;;) {
     platform::LocalDateTime now = backend.LocalNow();
     if (now.second != lastSecond) {
       // Ten cells, one lit for the units digit of the second.
-      for (int i = 0; i < 10; ++i)
-        FillRect(video, 120 + i * 40, 300, 150 + i * 40, 316, i == now.second % 10 ? 15 : 8);
+      for (int i = 0; i < 10; ++i) FillRect(video, 120 + i * 40, 300, 150 + i * 40, 316, i == now.second % 10 ? 15 : 8);
       lastSecond = now.second;
     }
     Show(backend, video);
@@ -79,8 +77,7 @@ int RunSleep(Backend& backend) {
       total += late;
       worst = std::max(worst, late);
     }
-    std::printf("%u ms: mean %llu us late, worst %llu us\n", delay_ms,
-                static_cast<unsigned long long>(total / repeats),
+    std::printf("%u ms: mean %llu us late, worst %llu us\n", delay_ms, static_cast<unsigned long long>(total / repeats),
                 static_cast<unsigned long long>(worst));
   }
   return 0;

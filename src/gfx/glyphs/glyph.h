@@ -19,8 +19,8 @@ inline constexpr int kMaxColumns = 16;
 
 // Where a block's pictures sit in the cell, and how big they are.
 struct Frame {
-  int left = 0;   // cell column of the picture's first column
-  int top = 0;    // cell row of the picture's first row
+  int left = 0;  // cell column of the picture's first column
+  int top = 0;   // cell row of the picture's first row
   int width = 8;
   int height = 1;
 };

@@ -63,8 +63,7 @@ bool SameName(std::string_view a, std::string_view b) {
 
 std::optional<KeyEvent> KeyForCharacter(char c) {
   for (const auto& key : kCharacterKeys) {
-    if (c == key.plain || c == key.shifted)
-      return KeyEvent{static_cast<std::uint8_t>(c), key.scan};
+    if (c == key.plain || c == key.shifted) return KeyEvent{static_cast<std::uint8_t>(c), key.scan};
   }
   return std::nullopt;
 }

@@ -8,8 +8,7 @@ namespace platform::headless {
 namespace {
 
 bool ShotNameCharacter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '_' || c == '.';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
 }
 
 class Parser {
@@ -39,8 +38,8 @@ class Parser {
 
  private:
   [[noreturn]] void Fail(std::string_view what, std::string_view token) const {
-    throw ScriptError(std::string(source_) + ":" + std::to_string(line_) + ": " + std::string(what) +
-                      ": \"" + std::string(token) + "\"");
+    throw ScriptError(std::string(source_) + ":" + std::to_string(line_) + ": " + std::string(what) + ": \"" +
+                      std::string(token) + "\"");
   }
 
   // The whole UTF-8 sequence starting at `at`, so the message shows the character.

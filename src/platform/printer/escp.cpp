@@ -25,8 +25,8 @@ constexpr std::array<std::int32_t, 8> kColumnPitch = {36, 18, 18, 9, 27, 30, 24,
 // on paper; every other command not handled below takes none.
 constexpr std::array<std::uint8_t, 128> FixedParameterCounts() {
   std::array<std::uint8_t, 128> counts{};
-  for (char c : {'!', '-', 'Q', 'N', 'R', 'S', 'U', 'W', 'w', 'p', 'r', 's', 't', 'a', 'k', 'x',
-                 'I', 'i', 'm', '%', '/', '+', 'q', ' ', '\x19'})
+  for (char c : {'!', '-', 'Q', 'N', 'R', 'S', 'U', 'W', 'w', 'p', 'r', 's',   't',
+                 'a', 'k', 'x', 'I', 'i', 'm', '%', '/', '+', 'q', ' ', '\x19'})
     counts[static_cast<std::uint8_t>(c)] = 1;
   for (char c : {'e', 'f', 'c'}) counts[static_cast<std::uint8_t>(c)] = 2;
   counts[':'] = 3;
@@ -81,16 +81,12 @@ class Printer {
         Feed(line_spacing_);
         x_ = margin_;
         break;
-      case '\r':
-        x_ = margin_;
-        break;
+      case '\r': x_ = margin_; break;
       case '\f':
         ejected_ = true;
         x_ = margin_;
         break;
-      case '\b':
-        x_ = std::max(margin_, x_ - char_width_);
-        break;
+      case '\b': x_ = std::max(margin_, x_ - char_width_); break;
       case '\t': {
         std::int32_t tab = kTabEveryChars * char_width_;
         Advance(tab - (x_ - margin_) % tab);
@@ -118,7 +114,11 @@ class Printer {
       case 'P': char_width_ = kPicaWidth; return;
       case 'M': char_width_ = kEliteWidth; return;
       case 'g': char_width_ = kMicronWidth; return;
-      case '3': case 'A': case 'J': case 'j': case 'l': {
+      case '3':
+      case 'A':
+      case 'J':
+      case 'j':
+      case 'l': {
         if (in.AtEnd()) return;
         std::int32_t n = in.Take();
         if (c == '3') line_spacing_ = n * kFeedStep;
@@ -128,7 +128,9 @@ class Printer {
         if (c == 'l') x_ = margin_ = n * char_width_;
         return;
       }
-      case '$': case '\\': case '?': {
+      case '$':
+      case '\\':
+      case '?': {
         if (in.Remaining() < 2) return (void)in.TakeUpTo(2);
         std::uint8_t lo = in.Take(), hi = in.Take();
         if (c == '$') x_ = std::min(margin_ + (lo + 256 * hi) * (kUnitsPerInch / 60), kFarAway);
@@ -142,9 +144,10 @@ class Printer {
         }
         return;
       }
-      case 'K': case 'L': case 'Y': case 'Z':
-        BitImage(image_modes_[std::string_view("KLYZ").find(static_cast<char>(c))], 1, in);
-        return;
+      case 'K':
+      case 'L':
+      case 'Y':
+      case 'Z': BitImage(image_modes_[std::string_view("KLYZ").find(static_cast<char>(c))], 1, in); return;
       case '*': {
         if (in.AtEnd()) return;
         std::uint8_t mode = in.Take();
@@ -160,9 +163,8 @@ class Printer {
       case 'C':
         if (!in.AtEnd() && in.Take() == 0) in.TakeUpTo(1);
         return;
-      case 'D': case 'B':
-        in.SkipPastNul();
-        return;
+      case 'D':
+      case 'B': in.SkipPastNul(); return;
       case 'b':
         in.TakeUpTo(1);
         in.SkipPastNul();

@@ -68,12 +68,10 @@ const Cairo& LoadedCairo() {
         Find(library, "cairo_image_surface_create_for_data", c.image_surface_create_for_data) &&
         Find(library, "cairo_surface_finish", c.surface_finish) &&
         Find(library, "cairo_surface_status", c.surface_status) &&
-        Find(library, "cairo_surface_destroy", c.surface_destroy) &&
-        Find(library, "cairo_create", c.create) && Find(library, "cairo_scale", c.scale) &&
-        Find(library, "cairo_set_source_rgb", c.set_source_rgb) &&
-        Find(library, "cairo_mask_surface", c.mask_surface) &&
-        Find(library, "cairo_show_page", c.show_page) && Find(library, "cairo_status", c.status) &&
-        Find(library, "cairo_destroy", c.destroy) &&
+        Find(library, "cairo_surface_destroy", c.surface_destroy) && Find(library, "cairo_create", c.create) &&
+        Find(library, "cairo_scale", c.scale) && Find(library, "cairo_set_source_rgb", c.set_source_rgb) &&
+        Find(library, "cairo_mask_surface", c.mask_surface) && Find(library, "cairo_show_page", c.show_page) &&
+        Find(library, "cairo_status", c.status) && Find(library, "cairo_destroy", c.destroy) &&
         Find(library, "cairo_status_to_string", c.status_to_string);
     if (!found) c.failure = "libcairo.so.2 lacks the PDF writer";
     return c;
@@ -110,8 +108,7 @@ cairo_status_t WritePdfBytes(void* closure, const unsigned char* data, unsigned 
 }  // namespace
 
 int OpenForWriting(const std::string& path, Creation creation) {
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC |
-                    (creation == Creation::NewOnly ? O_EXCL | O_NOFOLLOW : O_TRUNC);
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (creation == Creation::NewOnly ? O_EXCL | O_NOFOLLOW : O_TRUNC);
   int fd = -1;
   do {
     fd = open(path.c_str(), flags, 0666);
@@ -165,8 +162,8 @@ std::optional<std::string> WritePdf(const Paper& paper, const std::string& path,
     // rest of the page is bare paper anyway.
     int x0 = box->x0 & ~3;  // cairo wants rows that start on a word
     // cairo only reads a surface used as a mask.
-    auto* data = const_cast<unsigned char*>(paper.ink().data()) +
-                 static_cast<std::size_t>(box->y0) * paper.stride_bytes() + x0;
+    auto* data =
+        const_cast<unsigned char*>(paper.ink().data()) + static_cast<std::size_t>(box->y0) * paper.stride_bytes() + x0;
     Surface ink(cairo.image_surface_create_for_data(data, CAIRO_FORMAT_A8, box->x1 - x0, box->y1 - box->y0,
                                                     paper.stride_bytes()));
     cairo.scale(cr, 72.0 / kRenderDpi, 72.0 / kRenderDpi);
@@ -211,7 +208,8 @@ Finished RunCaptured(std::vector<std::string> args, bool c_locale) {
   if (c_locale) {
     for (char** e = environ; *e; ++e) {
       std::string_view entry = *e;
-      if (!entry.starts_with("LC_") && !entry.starts_with("LANG=") && !entry.starts_with("LANGUAGE=")) env.emplace_back(entry);
+      if (!entry.starts_with("LC_") && !entry.starts_with("LANG=") && !entry.starts_with("LANGUAGE="))
+        env.emplace_back(entry);
     }
     env.emplace_back("LC_ALL=C");
   }
@@ -255,8 +253,10 @@ Finished RunCaptured(std::vector<std::string> args, bool c_locale) {
       return result;
     }
   }
-  if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
-  else result.signal = WTERMSIG(status);
+  if (WIFEXITED(status))
+    result.exit_status = WEXITSTATUS(status);
+  else
+    result.signal = WTERMSIG(status);
   return result;
 }
 
@@ -290,7 +290,8 @@ bool OnPath(const std::string& program) {
     candidate += '/';
     candidate += program;
     struct stat info {};
-    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0) return true;
+    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
+      return true;
     if (colon == std::string_view::npos) return false;
     rest.remove_prefix(colon + 1);
   }

@@ -66,8 +66,8 @@ void Paper::StrikeDot(std::int32_t x_units, std::int32_t y_units) {
   // Centre in pixels, split into a whole pixel and a sub-pixel step.
   auto split = [](std::int32_t units, int& whole, int& step) {
     std::int64_t scaled = static_cast<std::int64_t>(units) * kRenderDpi * kSubpixelSteps;
-    std::int64_t steps = scaled >= 0 ? (scaled + kUnitsPerInch / 2) / kUnitsPerInch
-                                     : -((-scaled + kUnitsPerInch / 2) / kUnitsPerInch);
+    std::int64_t steps =
+        scaled >= 0 ? (scaled + kUnitsPerInch / 2) / kUnitsPerInch : -((-scaled + kUnitsPerInch / 2) / kUnitsPerInch);
     std::int64_t w = steps >= 0 ? steps / kSubpixelSteps : -((-steps + kSubpixelSteps - 1) / kSubpixelSteps);
     whole = static_cast<int>(w);
     step = static_cast<int>(steps - w * kSubpixelSteps);

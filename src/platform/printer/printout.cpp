@@ -12,11 +12,14 @@
 
 namespace platform::printer {
 
-std::vector<std::string> RenderPrintout(std::span<const std::uint8_t> bytes, const std::string& base_path_without_extension) {
+std::vector<std::string> RenderPrintout(std::span<const std::uint8_t> bytes,
+                                        const std::string& base_path_without_extension) {
   Paper paper = PrintStream(bytes);
   std::vector<std::string> failures;
-  if (auto failure = WritePng(paper, base_path_without_extension + ".png", Creation::NewOnly)) failures.push_back(*failure);
-  if (auto failure = WritePdf(paper, base_path_without_extension + ".pdf", Creation::NewOnly)) failures.push_back(*failure);
+  if (auto failure = WritePng(paper, base_path_without_extension + ".png", Creation::NewOnly))
+    failures.push_back(*failure);
+  if (auto failure = WritePdf(paper, base_path_without_extension + ".pdf", Creation::NewOnly))
+    failures.push_back(*failure);
   return failures;
 }
 

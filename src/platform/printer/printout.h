@@ -12,7 +12,8 @@ namespace platform::printer {
 // Writes the printout as BASE.png and BASE.pdf, each a new file: a name already taken
 // (a link among them) is left as it is, and that picture is missing. Gives a line for
 // each that could not be written.
-std::vector<std::string> RenderPrintout(std::span<const std::uint8_t> bytes, const std::string& base_path_without_extension);
+std::vector<std::string> RenderPrintout(std::span<const std::uint8_t> bytes,
+                                        const std::string& base_path_without_extension);
 
 // Prints the printout on a system print queue (the default one when `queue` is
 // empty). Returns nothing on success, or what went wrong.

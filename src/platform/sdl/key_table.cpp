@@ -30,11 +30,9 @@ struct KeyRow {
 };
 
 constexpr KeyRow Letter(SDL_Scancode key, char lower, int scan) {
-  return {key, Kind::Letter, C(lower, scan), C(lower - 'a' + 'A', scan), C(lower - 'a' + 1, scan),
-          X(scan)};
+  return {key, Kind::Letter, C(lower, scan), C(lower - 'a' + 'A', scan), C(lower - 'a' + 1, scan), X(scan)};
 }
-constexpr KeyRow Plain(SDL_Scancode key, Cell normal, Cell shift, Cell ctrl = None,
-                       Cell alt = None) {
+constexpr KeyRow Plain(SDL_Scancode key, Cell normal, Cell shift, Cell ctrl = None, Cell alt = None) {
   return {key, Kind::Plain, normal, shift, ctrl, alt};
 }
 // `navigation` without Num Lock, `digit` with it; Ctrl gives `ctrl` either way.

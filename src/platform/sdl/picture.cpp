@@ -11,8 +11,7 @@ int PictureHeight(int frame_width, int frame_height, int scale, bool aspect_4_3)
 }
 
 namespace {
-PictureLayout Centred(int frame_width, int frame_height, int scale, int area_width,
-                      int area_height, bool aspect_4_3) {
+PictureLayout Centred(int frame_width, int frame_height, int scale, int area_width, int area_height, bool aspect_4_3) {
   PictureLayout layout;
   layout.scale = scale;
   layout.width = scale * frame_width;
@@ -22,8 +21,7 @@ PictureLayout Centred(int frame_width, int frame_height, int scale, int area_wid
   return layout;
 }
 
-int LargestScale(int frame_width, int frame_height, int area_width, int area_height,
-                 bool aspect_4_3, int smallest) {
+int LargestScale(int frame_width, int frame_height, int area_width, int area_height, bool aspect_4_3, int smallest) {
   int scale = smallest;
   while (frame_width * (scale + 1) <= area_width &&
          PictureHeight(frame_width, frame_height, scale + 1, aspect_4_3) <= area_height)
@@ -32,16 +30,14 @@ int LargestScale(int frame_width, int frame_height, int area_width, int area_hei
 }
 }  // namespace
 
-PictureLayout FitPicture(int frame_width, int frame_height, int area_width, int area_height,
-                         bool aspect_4_3) {
+PictureLayout FitPicture(int frame_width, int frame_height, int area_width, int area_height, bool aspect_4_3) {
   int scale = LargestScale(frame_width, frame_height, area_width, area_height, aspect_4_3, 1);
   return Centred(frame_width, frame_height, scale, area_width, area_height, aspect_4_3);
 }
 
-PictureLayout InitialPicture(int frame_width, int frame_height, int desktop_width,
-                             int desktop_height, bool aspect_4_3) {
-  int scale =
-      LargestScale(frame_width, frame_height, desktop_width, desktop_height, aspect_4_3, 2);
+PictureLayout InitialPicture(int frame_width, int frame_height, int desktop_width, int desktop_height,
+                             bool aspect_4_3) {
+  int scale = LargestScale(frame_width, frame_height, desktop_width, desktop_height, aspect_4_3, 2);
   PictureLayout layout;
   layout.scale = scale;
   layout.width = scale * frame_width;
@@ -61,9 +57,8 @@ constexpr int kJoinGapRows = 8;
 constexpr std::size_t kMostBoxes = 8;
 }  // namespace
 
-std::vector<ScreenBox> ChangedBoxes(std::span<const std::uint8_t> before,
-                                    std::span<const std::uint8_t> after, int frame_width,
-                                    int frame_height) {
+std::vector<ScreenBox> ChangedBoxes(std::span<const std::uint8_t> before, std::span<const std::uint8_t> after,
+                                    int frame_width, int frame_height) {
   std::vector<ScreenBox> boxes;
   const auto rowBytes = static_cast<std::size_t>(frame_width);
   for (int row = 0; row < frame_height; ++row) {
@@ -85,8 +80,7 @@ std::vector<ScreenBox> ChangedBoxes(std::span<const std::uint8_t> before,
   return boxes;
 }
 
-WindowRect WindowRectOf(const ScreenBox& box, int frame_height, const PictureLayout& layout,
-                        const Target& target) {
+WindowRect WindowRectOf(const ScreenBox& box, int frame_height, const PictureLayout& layout, const Target& target) {
   const int left = std::max(0, layout.x + box.first_column * layout.scale);
   const int right = std::min(target.width, layout.x + box.end_column * layout.scale);
   const int top = std::max(0, layout.y + FirstRowOf(box.first_row, frame_height, layout));
@@ -96,8 +90,8 @@ WindowRect WindowRectOf(const ScreenBox& box, int frame_height, const PictureLay
 }
 
 void RenderBox(std::span<const std::uint8_t> indices, int frame_width, int frame_height,
-               const std::uint32_t (&colours)[16], const PictureLayout& layout,
-               const Target& target, const ScreenBox& box) {
+               const std::uint32_t (&colours)[16], const PictureLayout& layout, const Target& target,
+               const ScreenBox& box) {
   const int firstColumn = std::max(0, box.first_column);
   const int endColumn = std::min(frame_width, box.end_column);
   const int left = std::max(0, layout.x + firstColumn * layout.scale);
@@ -119,8 +113,8 @@ void RenderBox(std::span<const std::uint8_t> indices, int frame_width, int frame
       }
     }
     for (int y = top; y < bottom; ++y)
-      std::memcpy(target.pixels + static_cast<std::size_t>(y) * target.pitch_bytes + left * 4,
-                  line.data(), line.size() * 4);
+      std::memcpy(target.pixels + static_cast<std::size_t>(y) * target.pitch_bytes + left * 4, line.data(),
+                  line.size() * 4);
   }
 }
 

@@ -22,12 +22,10 @@ struct PictureLayout {
 int PictureHeight(int frame_width, int frame_height, int scale, bool aspect_4_3);
 
 // The largest picture that fits the area (at least scale 1), centred.
-PictureLayout FitPicture(int frame_width, int frame_height, int area_width, int area_height,
-                         bool aspect_4_3);
+PictureLayout FitPicture(int frame_width, int frame_height, int area_width, int area_height, bool aspect_4_3);
 
 // The window's first size: the largest whole scale that fits the desktop, at least 2.
-PictureLayout InitialPicture(int frame_width, int frame_height, int desktop_width,
-                             int desktop_height, bool aspect_4_3);
+PictureLayout InitialPicture(int frame_width, int frame_height, int desktop_width, int desktop_height, bool aspect_4_3);
 
 // The first window row that shows screen row `row` (row == frame height gives the end).
 int FirstRowOf(int row, int frame_height, const PictureLayout& layout);
@@ -52,22 +50,20 @@ struct ScreenBox {
 // Where two pictures of `frame_width` x `frame_height` differ, as a few boxes from top
 // to bottom that hold every changed pixel: a band of rows with a few unchanged rows
 // inside stays one box. Nothing when they are the same.
-std::vector<ScreenBox> ChangedBoxes(std::span<const std::uint8_t> before,
-                                    std::span<const std::uint8_t> after, int frame_width,
-                                    int frame_height);
+std::vector<ScreenBox> ChangedBoxes(std::span<const std::uint8_t> before, std::span<const std::uint8_t> after,
+                                    int frame_width, int frame_height);
 
 // The window pixels that show `box` at `layout`, clipped to the target; empty (w or h
 // 0) when none of it is in view.
 struct WindowRect {
   int x = 0, y = 0, w = 0, h = 0;
 };
-WindowRect WindowRectOf(const ScreenBox& box, int frame_height, const PictureLayout& layout,
-                        const Target& target);
+WindowRect WindowRectOf(const ScreenBox& box, int frame_height, const PictureLayout& layout, const Target& target);
 
 // Draws `box` of `indices` (frame_width per row) through `colours` into the target at
 // `layout`, clipped to the target.
 void RenderBox(std::span<const std::uint8_t> indices, int frame_width, int frame_height,
-               const std::uint32_t (&colours)[16], const PictureLayout& layout,
-               const Target& target, const ScreenBox& box);
+               const std::uint32_t (&colours)[16], const PictureLayout& layout, const Target& target,
+               const ScreenBox& box);
 
 }  // namespace platform::sdl

@@ -59,8 +59,7 @@ std::atomic<bool> displayLost{false};
 std::uint64_t ClockUs(clockid_t clock) {
   timespec ts{};
   clock_gettime(clock, &ts);
-  return static_cast<std::uint64_t>(ts.tv_sec) * 1'000'000u +
-         static_cast<std::uint64_t>(ts.tv_nsec) / 1000u;
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1'000'000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000u;
 }
 
 // LOGBOOK_TRACE_PRESENT=PATH: one line per key the keyboard delivers,
@@ -69,8 +68,7 @@ std::uint64_t ClockUs(clockid_t clock) {
 class Trace {
  public:
   Trace() {
-    if (const char* path = std::getenv("LOGBOOK_TRACE_PRESENT"); path && *path)
-      file_ = std::fopen(path, "w");
+    if (const char* path = std::getenv("LOGBOOK_TRACE_PRESENT"); path && *path) file_ = std::fopen(path, "w");
   }
   ~Trace() {
     if (file_) std::fclose(file_);
@@ -79,8 +77,7 @@ class Trace {
   Trace& operator=(const Trace&) = delete;
   void Log(const char* what, const char* detail = "") {
     if (!file_) return;
-    std::fprintf(file_, "%s %llu%s\n", what,
-                 static_cast<unsigned long long>(ClockUs(CLOCK_REALTIME)), detail);
+    std::fprintf(file_, "%s %llu%s\n", what, static_cast<unsigned long long>(ClockUs(CLOCK_REALTIME)), detail);
     std::fflush(file_);
   }
 
@@ -213,8 +210,7 @@ bool SdlBackend::Open(std::string& error) {
   // (some 7 ms, a sixth of the start-up); keys are read by position with text input
   // off, so the table is never used and an empty one is given for that moment.
   const char* compose = std::getenv("XCOMPOSEFILE");
-  const std::optional<std::string> ownCompose =
-      compose ? std::optional<std::string>(compose) : std::nullopt;
+  const std::optional<std::string> ownCompose = compose ? std::optional<std::string>(compose) : std::nullopt;
   setenv("XCOMPOSEFILE", "/dev/null", 1);
   UseUtf8CharacterType();
   const int started = SDL_Init(SDL_INIT_VIDEO);
@@ -228,10 +224,9 @@ bool SdlBackend::Open(std::string& error) {
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   const std::string_view driverName = driver ? driver : "";
-  if (driverName.empty() || driverName == "offscreen" || driverName == "dummy" ||
-      driverName == "evdev") {
-    error = "no display to open the window on (SDL video driver \"" + std::string(driverName) +
-            "\")" + std::string(headlessNote);
+  if (driverName.empty() || driverName == "offscreen" || driverName == "dummy" || driverName == "evdev") {
+    error = "no display to open the window on (SDL video driver \"" + std::string(driverName) + "\")" +
+            std::string(headlessNote);
     return false;
   }
 
@@ -243,15 +238,13 @@ bool SdlBackend::Open(std::string& error) {
   if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
     frame_interval_us_ = 1'000'000u / static_cast<unsigned>(mode.refresh_rate);
 
-  window_ = SDL_CreateWindow(WindowTitle().c_str(), SDL_WINDOWPOS_CENTERED,
-                             SDL_WINDOWPOS_CENTERED, first.width, first.height,
-                             SDL_WINDOW_RESIZABLE);
+  window_ = SDL_CreateWindow(WindowTitle().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, first.width,
+                             first.height, SDL_WINDOW_RESIZABLE);
   if (!window_) {
     error = std::string("cannot open the window: ") + SDL_GetError() + std::string(headlessNote);
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, frame_width_,
-                           PictureHeight(frame_width_, frame_height_, 1, aspect_4_3_));
+  SDL_SetWindowMinimumSize(window_, frame_width_, PictureHeight(frame_width_, frame_height_, 1, aspect_4_3_));
   // On X11 the waits watch the server connection themselves: SDL's own wait sends the
   // window a wake-up message from a second connection, which can reach the server after
   // the window is gone when it closes, and the X error then ends the process with 1.
@@ -265,10 +258,9 @@ bool SdlBackend::Open(std::string& error) {
   }
   SDL_StopTextInput();
   // Only keys and the window's own events matter; the rest would only wake the waits.
-  for (Uint32 type : {SDL_TEXTINPUT, SDL_TEXTEDITING, SDL_KEYUP, SDL_MOUSEMOTION,
-                      SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_FINGERDOWN,
-                      SDL_FINGERUP, SDL_FINGERMOTION, SDL_DROPFILE, SDL_DROPTEXT,
-                      SDL_DROPBEGIN, SDL_DROPCOMPLETE, SDL_KEYMAPCHANGED})
+  for (Uint32 type : {SDL_TEXTINPUT, SDL_TEXTEDITING, SDL_KEYUP, SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN,
+                      SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_FINGERDOWN, SDL_FINGERUP, SDL_FINGERMOTION, SDL_DROPFILE,
+                      SDL_DROPTEXT, SDL_DROPBEGIN, SDL_DROPCOMPLETE, SDL_KEYMAPCHANGED})
     SDL_EventState(type, SDL_IGNORE);
 
   InstallQuitSignals();
@@ -293,7 +285,8 @@ void SdlBackend::WatchX11Connection(Display* display) {
       displayLost.store(true);
       return 0;
     });
-    setExitHandler(display, [](Display*, void*) { displayLost.store(true); }, nullptr);
+    setExitHandler(
+        display, [](Display*, void*) { displayLost.store(true); }, nullptr);
   }
   dlclose(x11);  // SDL keeps it loaded
 }
@@ -320,24 +313,17 @@ void SdlBackend::Pump() {
 
 void SdlBackend::Handle(const SDL_Event& event) {
   switch (event.type) {
-    case SDL_QUIT:
-      quit_ = true;
-      break;
+    case SDL_QUIT: quit_ = true; break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-          quit_ = true;
-          break;
+        case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_MAXIMIZED:
-        case SDL_WINDOWEVENT_RESTORED:
-          redraw_ = true;
-          break;
-        default:
-          break;
+        case SDL_WINDOWEVENT_RESTORED: redraw_ = true; break;
+        default: break;
       }
       break;
     case SDL_KEYDOWN: {
@@ -356,8 +342,7 @@ void SdlBackend::Handle(const SDL_Event& event) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -466,9 +451,7 @@ void SdlBackend::Present(const VideoFrame& frame) {
 void SdlBackend::ShowIfDue() {
   if (displayLost.load()) ForgetLostDisplay();
   if (!window_ || (!pending_ && !redraw_)) return;
-  if (!redraw_ && !answering_key_ && NowUs() - last_shown_us_ < frame_interval_us_ &&
-      last_shown_us_ != 0)
-    return;
+  if (!redraw_ && !answering_key_ && NowUs() - last_shown_us_ < frame_interval_us_ && last_shown_us_ != 0) return;
   Show();
 }
 
@@ -505,8 +488,7 @@ void SdlBackend::Show() {
     areaWidth = std::min(areaWidth, shown_area_.first);
     areaHeight = std::min(areaHeight, shown_area_.second);
   }
-  const PictureLayout layout =
-      FitPicture(shown_width_, shown_height_, areaWidth, areaHeight, aspect_4_3_);
+  const PictureLayout layout = FitPicture(shown_width_, shown_height_, areaWidth, areaHeight, aspect_4_3_);
   whole = whole || surface != shown_surface_ || !(layout == shown_layout_);
   const Target surfaceArea{nullptr, 0, surface->w, surface->h};
   // Only what changed (the clock, typed text, a moved highlight) is drawn and sent.
@@ -521,24 +503,21 @@ void SdlBackend::Show() {
   if (surface->format->BytesPerPixel != 4) {
     if (!staging_ || staging_->w != surface->w || staging_->h != surface->h) {
       if (staging_) SDL_FreeSurface(staging_);
-      staging_ = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32,
-                                                SDL_PIXELFORMAT_XRGB8888);
+      staging_ = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_XRGB8888);
       if (!staging_) return;
     }
     target = staging_;
   }
   std::uint32_t colours[16];
   for (int i = 0; i < 16; ++i)
-    colours[i] = SDL_MapRGB(target->format, shown_palette_[i].r, shown_palette_[i].g,
-                            shown_palette_[i].b);
+    colours[i] = SDL_MapRGB(target->format, shown_palette_[i].r, shown_palette_[i].g, shown_palette_[i].b);
   if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
   // The border around the picture is black. A picture that fills the window, as the
   // first one does, leaves none to clear (a fresh surface: every pass over it costs).
-  const bool border = layout.x > 0 || layout.y > 0 || layout.x + layout.width < target->w ||
-                      layout.y + layout.height < target->h;
+  const bool border =
+      layout.x > 0 || layout.y > 0 || layout.x + layout.width < target->w || layout.y + layout.height < target->h;
   if (whole && border) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-  const Target pixels{static_cast<std::uint8_t*>(target->pixels), target->pitch, target->w,
-                      target->h};
+  const Target pixels{static_cast<std::uint8_t*>(target->pixels), target->pitch, target->w, target->h};
   std::vector<SDL_Rect> rects;
   for (const ScreenBox& box : boxes) {
     RenderBox(shown_pixels_, shown_width_, shown_height_, colours, layout, pixels, box);
@@ -608,8 +587,7 @@ LocalDateTime SdlBackend::LocalNow() {
 
 void SdlBackend::FillAudio(void* wave, Uint8* stream, int length_bytes) {
   static_cast<SquareWave*>(wave)->Fill(
-      std::span<float>(reinterpret_cast<float*>(stream),
-                       static_cast<std::size_t>(length_bytes) / sizeof(float)));
+      std::span<float>(reinterpret_cast<float*>(stream), static_cast<std::size_t>(length_bytes) / sizeof(float)));
 }
 
 // Opened at the first tone rather than at start-up: most of a session is silent, and
@@ -683,9 +661,7 @@ void SdlBackend::ToneOff() {
 
 #if defined(__SANITIZE_ADDRESS__)
 // The display's client libraries keep a few blocks until the process ends, by design.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libX11.so\nleak:libdbus-1.so\nleak:libxcb.so\n";
-}
+extern "C" const char* __lsan_default_suppressions() { return "leak:libX11.so\nleak:libdbus-1.so\nleak:libxcb.so\n"; }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 

@@ -60,8 +60,7 @@ TEST_F(GlyphTest, EveryGlyphStaysInItsZoneAndErasesToNothing) {
     EXPECT_EQ(pixels.empty(), code == ' ') << c;
     Zone zone = ZoneOf(code);
     for (const Pixel& p : pixels) {
-      EXPECT_TRUE(p.x >= kX + zone.left && p.x <= kX + zone.right && p.y >= kY + zone.top &&
-                  p.y <= kY + zone.bottom)
+      EXPECT_TRUE(p.x >= kX + zone.left && p.x <= kX + zone.right && p.y >= kY + zone.top && p.y <= kY + zone.bottom)
           << "code " << c << " at column " << p.x - kX << ", row " << p.y - kY;
       EXPECT_EQ(p.colour, 6);
     }

@@ -12,9 +12,7 @@ namespace {
 using platform::Adapter;
 using testing_support::TestMachine;
 
-void Enter(Adapter adapter) {
-  InitGraph(adapter == Adapter::Hercules ? kHercMono : kVga, 0);
-}
+void Enter(Adapter adapter) { InitGraph(adapter == Adapter::Hercules ? kHercMono : kVga, 0); }
 
 const std::uint8_t* ScreenPage(TestMachine& m, int page) { return m.machine().video().Page(page); }
 
@@ -137,12 +135,12 @@ TEST(Graph, ImageLayoutIsPlanesThreeToZeroLeftmostPixelInBitSeven) {
   PutPixel(8, 0, 6);  // planes 2 and 1, second byte of each plane row
   std::vector<std::uint8_t> image(ImageSize(0, 0, 8, 0));
   GetImage(0, 0, 8, 0, image);
-  std::vector<std::uint8_t> expected = {8, 0, 0, 0,  // width - 1, height - 1
-                                        0x80, 0x00,  // plane 3
-                                        0x00, 0x80,  // plane 2
-                                        0x00, 0x80,  // plane 1
-                                        0x80, 0x00,  // plane 0
-                                        0, 0};
+  std::vector<std::uint8_t> expected = {8,    0,    0, 0,  // width - 1, height - 1
+                                        0x80, 0x00,        // plane 3
+                                        0x00, 0x80,        // plane 2
+                                        0x00, 0x80,        // plane 1
+                                        0x80, 0x00,        // plane 0
+                                        0,    0};
   EXPECT_EQ(image, expected);
 }
 

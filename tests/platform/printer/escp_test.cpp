@@ -73,7 +73,8 @@ std::optional<Extent> InkedExtent(const Paper& paper) {
   int x0 = paper.width_px(), y0 = paper.height_px(), x1 = -1, y1 = -1;
   for (int y = 0; y < paper.height_px(); ++y)
     for (int x = 0; x < paper.width_px(); ++x)
-      if (paper.InkAt(x, y) >= 128) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+      if (paper.InkAt(x, y) >= 128)
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
   if (x1 < 0) return std::nullopt;
   return Extent{x0 * kPx, y0 * kPx, (x1 - x0 + 1) * kPx, (y1 - y0 + 1) * kPx};
 }
@@ -94,7 +95,8 @@ TEST(VirtualPrinter, ADotLandsAtTheHeadPosition) {
       {"a carriage return goes back to the margin", Bytes{27, 'l', 3} + Text("ABCD\r"), 0.3},
       {"reset clears the margin", Bytes{27, 'l', 16, 27, '@'} + Text("AAAAA"), 0.5},
       {"unknown and parameter commands leave the head alone",
-       {27, 'l', 10, 27, '!', 'x', 27, 'D', 8, 16, 0, 27, '(', 'U', 1, 0, 'x', 27, 0xEE}, 1.0},
+       {27, 'l', 10, 27, '!', 'x', 27, 'D', 8, 16, 0, 27, '(', 'U', 1, 0, 'x', 27, 0xEE},
+       1.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -196,10 +198,10 @@ TEST(VirtualPrinter, ReadsNothingPastTheEndOfATruncatedImage) {
 }
 
 TEST(VirtualPrinter, EveryCutOfEveryCommandIsSafe) {
-  const Bytes zoo = Bytes{27, '@', 27, '3', 24, 27, 'l', 16, 27, 'L', 3, 0, 1, 2, 3, 27, 'K', 1, 0, 9,
-                          27, '*', 5, 2, 0, 7, 7, 27, '*', 33, 1, 0, 1, 2, 3, 27, '^', 1, 1, 0, 0xFF, 0x80,
-                          27, '?', 'L', 3, 27, '$', 1, 1, 27, '\\', 0xF0, 0xFF, 27, 'D', 8, 0, 27, 'B', 2,
-                          0, 27, 'b', 1, 2, 0, 27, 'C', 0, 11, 27, '&', 0, 65, 66} +
+  const Bytes zoo = Bytes{27, '@', 27,   '3',  24, 27,  'l', 16, 27, 'L', 3,  0,   1,  2,    3,    27,   'K', 1,   0,
+                          9,  27,  '*',  5,    2,  0,   7,   7,  27, '*', 33, 1,   0,  1,    2,    3,    27,  '^', 1,
+                          1,  0,   0xFF, 0x80, 27, '?', 'L', 3,  27, '$', 1,  1,   27, '\\', 0xF0, 0xFF, 27,  'D', 8,
+                          0,  27,  'B',  2,    0,  27,  'b', 1,  2,  0,   27, 'C', 0,  11,   27,   '&',  0,   65,  66} +
                     Bytes(24, 0x55) + Bytes{27, '(', 'C', 2, 0, 0, 1, 27, 'j', 46, 27, 'J', 70, '\t', 8, 12};
   for (std::size_t n = 0; n <= zoo.size(); ++n) {
     Bytes cut(zoo.begin(), zoo.begin() + static_cast<std::ptrdiff_t>(n));  // exact size, for ASan

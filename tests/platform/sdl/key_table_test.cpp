@@ -106,8 +106,7 @@ TEST(SdlKeyTable, LetterRowsFollowThePcLayout) {
       SCOPED_TRACE(std::string(1, letter));
       EXPECT_EQ(TranslateKey(key, KMOD_NONE), K(letter, firstScan[r] + static_cast<int>(i)));
       EXPECT_EQ(TranslateKey(key, KMOD_LALT), K(0, firstScan[r] + static_cast<int>(i)));
-      EXPECT_EQ(TranslateKey(key, KMOD_LCTRL),
-                K(letter - 'a' + 1, firstScan[r] + static_cast<int>(i)));
+      EXPECT_EQ(TranslateKey(key, KMOD_LCTRL), K(letter - 'a' + 1, firstScan[r] + static_cast<int>(i)));
     }
   }
 }

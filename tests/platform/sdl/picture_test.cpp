@@ -36,8 +36,7 @@ const FitCase kFits[] = {
 TEST(SdlPicture, FitsTheLargestWholeScaleCentred) {
   for (const FitCase& c : kFits) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(FitPicture(c.frameWidth, c.frameHeight, c.areaWidth, c.areaHeight, c.aspect43),
-              c.expected);
+    EXPECT_EQ(FitPicture(c.frameWidth, c.frameHeight, c.areaWidth, c.areaHeight, c.aspect43), c.expected);
   }
 }
 
@@ -63,8 +62,7 @@ TEST(SdlPicture, RendersCrispRowsAndColumnsInTheCentre) {
   ASSERT_EQ(layout.scale, 7);
   std::vector<std::uint32_t> target(targetWidth * targetHeight, 0xDEAD);
   platform::sdl::RenderBox(indices, width, height, colours, layout,
-                           {reinterpret_cast<std::uint8_t*>(target.data()), targetWidth * 4,
-                            targetWidth, targetHeight},
+                           {reinterpret_cast<std::uint8_t*>(target.data()), targetWidth * 4, targetWidth, targetHeight},
                            {0, height, 0, width});
   int previousRow = -1;
   for (int y = 0; y < targetHeight; ++y) {
@@ -78,8 +76,7 @@ TEST(SdlPicture, RendersCrispRowsAndColumnsInTheCentre) {
     previousRow = row;
     for (int x = 0; x < targetWidth; ++x) {
       const bool across = x >= layout.x && x < layout.x + layout.width;
-      const std::uint32_t expected =
-          across ? colours[indices[row * width + (x - layout.x) / layout.scale]] : 0xDEADu;
+      const std::uint32_t expected = across ? colours[indices[row * width + (x - layout.x) / layout.scale]] : 0xDEADu;
       ASSERT_EQ(target[y * targetWidth + x], expected) << x << "," << y;
     }
   }
@@ -102,7 +99,8 @@ TEST(SdlPicture, FindsWhatChangedAsFewTightBoxes) {
       {"a long gap makes two", {{2, 3}, {9, 30}}, {{3, 4, 2, 3}, {30, 31, 9, 10}}},
       {"first and last pixel", {{0, 0}, {15, 39}}, {{0, 1, 0, 1}, {39, 40, 15, 16}}},
       {"one row's ends", {{0, 20}, {15, 20}}, {{20, 21, 0, 16}}},
-      {"rows 9 apart are boxes of their own, 7 apart one", {{0, 0}, {0, 9}, {0, 18}, {0, 27}, {1, 36}, {3, 39}},
+      {"rows 9 apart are boxes of their own, 7 apart one",
+       {{0, 0}, {0, 9}, {0, 18}, {0, 27}, {1, 36}, {3, 39}},
        {{0, 1, 0, 1}, {9, 10, 0, 1}, {18, 19, 0, 1}, {27, 28, 0, 1}, {36, 40, 1, 4}}},
   };
   const int width = 16, height = 40;
@@ -120,9 +118,11 @@ TEST(SdlPicture, FindsWhatChangedAsFewTightBoxes) {
   EXPECT_EQ(boxes.size(), 8u);
   for (int y = 0; y < tall; y += 10) {
     const int x = y % width;
-    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [&](const ScreenBox& b) {
-      return y >= b.first_row && y < b.end_row && x >= b.first_column && x < b.end_column;
-    })) << x << "," << y;
+    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(),
+                            [&](const ScreenBox& b) {
+                              return y >= b.first_row && y < b.end_row && x >= b.first_column && x < b.end_column;
+                            }))
+        << x << "," << y;
   }
 }
 
@@ -137,10 +137,9 @@ TEST(SdlPicture, RendersABoxExactlyWhereTheWholePictureHasIt) {
   const PictureLayout layout = FitPicture(width, height, targetWidth, targetHeight, true);
   auto render = [&](const ScreenBox& box) {
     std::vector<std::uint32_t> target(targetWidth * targetHeight, 0);
-    platform::sdl::RenderBox(indices, width, height, colours, layout,
-                             {reinterpret_cast<std::uint8_t*>(target.data()), targetWidth * 4,
-                              targetWidth, targetHeight},
-                             box);
+    platform::sdl::RenderBox(
+        indices, width, height, colours, layout,
+        {reinterpret_cast<std::uint8_t*>(target.data()), targetWidth * 4, targetWidth, targetHeight}, box);
     return target;
   };
   const std::vector<std::uint32_t> whole = render({0, height, 0, width});
