@@ -120,7 +120,7 @@ Archive ReadEncrypted(std::span<const std::uint8_t> bytes, const DeriveKey& deri
     return Fail(Failure::Damaged, "the key settings are out of range (damaged?)");
 
   KeyMaterial key{};
-  if (std::optional<std::string> error = deriveKey(settings, key)) return Fail(Failure::NoKey, *error);
+  if (tool::Status derived = deriveKey(settings, key); !derived.ok()) return Fail(Failure::NoKey, derived.message());
   std::uint8_t check[16];
   KeyCheck(key, check);
   const bool keyMatches = sodium_memcmp(check, bytes.data() + 48, 16) == 0;

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "result.h"
+
 namespace backup {
 
 inline constexpr std::size_t kPlainHeaderBytes = 16;
@@ -54,9 +56,9 @@ struct KeySettings {
 // 64 bytes from the passphrase: the stream key and the key-check key.
 using KeyMaterial = std::array<std::uint8_t, 64>;
 
-// Gives the key material for an encrypted archive's settings, or an error text (no
-// passphrase at hand, not enough memory). Called only for an encrypted archive.
-using DeriveKey = std::function<std::optional<std::string>(const KeySettings&, KeyMaterial&)>;
+// Gives the key material for an encrypted archive's settings, or fails (no passphrase
+// at hand, not enough memory). Called only for an encrypted archive.
+using DeriveKey = std::function<tool::Status(const KeySettings&, KeyMaterial&)>;
 
 enum class Failure {
   None,
