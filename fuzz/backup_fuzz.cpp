@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool started = backup::InitCrypto();
   if (!started) std::abort();
-  const backup::Archive archive = backup::ReadArchive(
+  const tool::Result<backup::Archive> archive = backup::ReadArchive(
       std::span(data, size), [](const backup::KeySettings& settings, backup::KeyMaterial& key) -> tool::Status {
         if (settings.opslimit > 2 || settings.memlimit > 64 * 1024) return tool::Failure{"too dear for fuzzing"};
         static constexpr char kPassphrase[] = "fuzz";
@@ -19,10 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return {};
       });
   // What the reader hands out must be what it checked.
-  if (archive.failure == backup::Failure::None) {
-    for (const backup::ArchivedFile& file : archive.files)
+  if (archive.ok()) {
+    for (const backup::ArchivedFile& file : archive.value().files)
       if (backup::Sha256Of(file.bytes) != file.sha256) std::abort();
-  } else if (!archive.files.empty() || archive.error.empty()) {
+  } else if (archive.message().empty()) {
     std::abort();
   }
   return 0;

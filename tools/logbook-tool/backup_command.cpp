@@ -96,18 +96,10 @@ backup::DeriveKey KeyFromPassphrase(const backup::PassphraseSource& source) {
 }
 
 // Reads and checks an archive file.
-backup::Archive ReadArchiveFile(const std::string& path, const backup::DeriveKey& deriveKey) {
+tool::Result<backup::Archive> ReadArchiveFile(const std::string& path, const backup::DeriveKey& deriveKey) {
   tool::FileBytes file = tool::ReadWholeFile(path);
-  if (!file.ok()) {
-    backup::Archive archive;
-    archive.failure = backup::Failure::Unreadable;
-    archive.error = "cannot read it: " + file.message();
-    return archive;
-  }
-  backup::Archive archive = backup::ReadArchive(file.value(), deriveKey);
-  if (archive.failure == backup::Failure::None) return archive;
-  archive.files.clear();
-  return archive;
+  if (!file.ok()) return tool::Failure{"cannot read it: " + file.message()};
+  return backup::ReadArchive(file.value(), deriveKey);
 }
 
 std::string Hex(const backup::Sha256& sha) {
@@ -187,9 +179,9 @@ int Backup(const BackupOptions& options) {
 
   if (!options.unlessSameAs.empty()) {
     const std::string& last = options.unlessSameAs;
-    const backup::Archive previous =
+    const tool::Result<backup::Archive> previous =
         ReadArchiveFile(last, [](const auto&, auto&) -> tool::Status { return tool::Failure{"it is encrypted"}; });
-    if (previous.failure == backup::Failure::None && !previous.encrypted && SameFiles(previous.files, *files)) {
+    if (previous.ok() && !previous.value().encrypted && SameFiles(previous.value().files, *files)) {
       std::printf("%s: unchanged since %s; nothing written\n", dir.c_str(), last.c_str());
       return status;
     }
@@ -201,9 +193,9 @@ int Backup(const BackupOptions& options) {
     // What cannot be read is probed as no bytes at all.
     const std::span<const std::uint8_t> bytes =
         existing.ok() ? std::span<const std::uint8_t>(existing.value()) : std::span<const std::uint8_t>();
-    const backup::Archive probe =
+    const tool::Result<backup::Archive> probe =
         backup::ReadArchive(bytes, [](const auto&, auto&) -> tool::Status { return tool::Failure{""}; });
-    if (!S_ISREG(info.st_mode) || probe.failure == backup::Failure::NotAnArchive)
+    if (!S_ISREG(info.st_mode) || (!probe.ok() && probe.failure().refused))
       return fail(to + " exists and is not a backup archive; not replaced");
   }
 
@@ -253,11 +245,12 @@ int Verify(const VerifyOptions& options) {
     return 1;
   }
   const std::string& path = options.file;
-  const backup::Archive archive = ReadArchiveFile(path, KeyFromPassphrase(source));
-  if (archive.failure != backup::Failure::None) {
-    std::fprintf(stderr, "logbook-tool verify: %s: %s\n", path.c_str(), archive.error.c_str());
+  const tool::Result<backup::Archive> read = ReadArchiveFile(path, KeyFromPassphrase(source));
+  if (!read.ok()) {
+    std::fprintf(stderr, "logbook-tool verify: %s: %s\n", path.c_str(), read.message().c_str());
     return 1;
   }
+  const backup::Archive& archive = read.value();
   std::size_t bytes = 0;
   for (const auto& file : archive.files) {
     std::printf("%s %zu %s\n", file.name.c_str(), file.bytes.size(), Hex(file.sha256).c_str());
@@ -305,8 +298,9 @@ int Restore(const RestoreOptions& options) {
     return 1;
   };
 
-  const backup::Archive archive = ReadArchiveFile(path, KeyFromPassphrase(source));
-  if (archive.failure != backup::Failure::None) return fail(path + ": " + archive.error + "; nothing written");
+  const tool::Result<backup::Archive> read = ReadArchiveFile(path, KeyFromPassphrase(source));
+  if (!read.ok()) return fail(path + ": " + read.message() + "; nothing written");
+  const backup::Archive& archive = read.value();
 
   // Every decision is taken before the first byte is written.
   std::vector<std::unique_ptr<Restored>> toWrite;

@@ -13,8 +13,8 @@ namespace tool {
 
 struct Failure {
   std::string message;
-  // The entry is not what was asked for (not a regular file, too large): the message
-  // says which, and callers word it "not a month file: ...".
+  // The input is not at all what was asked for (not a regular file, too large, no
+  // archive), as against one that is damaged or cannot be read: the message says which.
   bool refused = false;
 };
 
