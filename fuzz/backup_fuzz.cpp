@@ -11,19 +11,18 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool started = backup::InitCrypto();
   if (!started) std::abort();
-  const backup::Archive archive = backup::ReadArchive(
-      std::span(data, size),
-      [](const backup::KeySettings& settings, backup::KeyMaterial& key) -> std::optional<std::string> {
-        if (settings.opslimit > 2 || settings.memlimit > 64 * 1024) return "too dear for fuzzing";
+  const tool::Result<backup::Archive> archive = backup::ReadArchive(
+      std::span(data, size), [](const backup::KeySettings& settings, backup::KeyMaterial& key) -> tool::Status {
+        if (settings.opslimit > 2 || settings.memlimit > 64 * 1024) return tool::Failure{"too dear for fuzzing"};
         static constexpr char kPassphrase[] = "fuzz";
-        if (!backup::DeriveFromPassphrase(std::span(kPassphrase, 4), settings, key)) return "no memory";
-        return std::nullopt;
+        if (!backup::DeriveFromPassphrase(std::span(kPassphrase, 4), settings, key)) return tool::Failure{"no memory"};
+        return {};
       });
   // What the reader hands out must be what it checked.
-  if (archive.failure == backup::Failure::None) {
-    for (const backup::ArchivedFile& file : archive.files)
+  if (archive.ok()) {
+    for (const backup::ArchivedFile& file : archive.value().files)
       if (backup::Sha256Of(file.bytes) != file.sha256) std::abort();
-  } else if (!archive.files.empty() || archive.error.empty()) {
+  } else if (archive.message().empty()) {
     std::abort();
   }
   return 0;

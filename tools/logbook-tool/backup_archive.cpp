@@ -47,33 +47,31 @@ void PutPrefix(std::vector<std::uint8_t>& out, std::uint8_t form) {
   out.push_back(0);
 }
 
-Archive Fail(Failure failure, std::string error) {
-  Archive archive;
-  archive.failure = failure;
-  archive.error = std::move(error);
-  return archive;
-}
+// Truncated, a byte changed, anything that does not add up; no key, a wrong passphrase.
+tool::Failure Fail(std::string message) { return tool::Failure{std::move(message)}; }
+// No magic, or a version or form this reader does not know: no archive at all.
+tool::Failure NotAnArchive(std::string message) { return tool::Failure{std::move(message), true}; }
 
 void KeyCheck(const KeyMaterial& key, std::uint8_t out[16]) {
   crypto_generichash(out, 16, reinterpret_cast<const unsigned char*>(kKeyCheckText), sizeof kKeyCheckText - 1,
                      key.data() + 32, 32);
 }
 
-Archive ReadPlain(std::span<const std::uint8_t> bytes) {
+tool::Result<Archive> ReadPlain(std::span<const std::uint8_t> bytes) {
   const std::size_t size = bytes.size();
   if (size < kPlainHeaderBytes + kChecksumBytes)
-    return Fail(Failure::Damaged, "the archive is truncated: " + std::to_string(size) + " bytes");
+    return Fail("the archive is truncated: " + std::to_string(size) + " bytes");
   const std::uint64_t count = GetLe(bytes, 12, 4);
   const std::size_t dataStart = kPlainHeaderBytes + static_cast<std::size_t>(count) * kManifestEntryBytes;
   if (count > (size - kPlainHeaderBytes - kChecksumBytes) / kManifestEntryBytes)
-    return Fail(Failure::Damaged, "the manifest of " + std::to_string(count) + " files runs past the end (truncated?)");
+    return Fail("the manifest of " + std::to_string(count) + " files runs past the end (truncated?)");
 
   // The overall checksum first: it answers for every byte, also those of the header,
   // the manifest and the checksum itself.
   const std::size_t checksumAt = size - kChecksumBytes;
   const Sha256 overall = Sha256Of(bytes.first(checksumAt));
   if (std::memcmp(overall.data(), bytes.data() + checksumAt, kChecksumBytes) != 0)
-    return Fail(Failure::Damaged, "the archive's checksum does not match: it is truncated or a byte has changed");
+    return Fail("the archive's checksum does not match: it is truncated or a byte has changed");
 
   Archive archive;
   std::set<std::string> seen;
@@ -86,54 +84,52 @@ Archive ReadPlain(std::span<const std::uint8_t> bytes) {
     const std::string name(reinterpret_cast<const char*>(field.data()), length);
     if (std::any_of(field.begin() + static_cast<std::ptrdiff_t>(length), field.end(), [](auto b) { return b != 0; }) ||
         !tool::ParseMonthName(name))
-      return Fail(Failure::Damaged, "manifest entry " + std::to_string(i + 1) + " is not a month file name");
-    if (!seen.insert(name).second) return Fail(Failure::Damaged, "the manifest names " + name + " twice");
+      return Fail("manifest entry " + std::to_string(i + 1) + " is not a month file name");
+    if (!seen.insert(name).second) return Fail("the manifest names " + name + " twice");
     const std::uint64_t fileSize = GetLe(bytes, at + kNameBytes, 8);
     if (fileSize > dataRoom - dataBytes)
-      return Fail(Failure::Damaged, "the manifest's sizes run past the end of the data (at " + name + ")");
+      return Fail("the manifest's sizes run past the end of the data (at " + name + ")");
     ArchivedFile file;
     file.name = name;
     std::memcpy(file.sha256.data(), bytes.data() + at + kNameBytes + 8, 32);
     const auto content =
         bytes.subspan(dataStart + static_cast<std::size_t>(dataBytes), static_cast<std::size_t>(fileSize));
-    if (Sha256Of(content) != file.sha256) return Fail(Failure::Damaged, name + ": the SHA-256 does not match");
+    if (Sha256Of(content) != file.sha256) return Fail(name + ": the SHA-256 does not match");
     file.bytes.assign(content.begin(), content.end());
     dataBytes += fileSize;
     archive.files.push_back(std::move(file));
   }
-  if (dataBytes != dataRoom)
-    return Fail(Failure::Damaged, std::to_string(dataRoom - dataBytes) + " bytes of data belong to no file");
+  if (dataBytes != dataRoom) return Fail(std::to_string(dataRoom - dataBytes) + " bytes of data belong to no file");
   return archive;
 }
 
-Archive ReadEncrypted(std::span<const std::uint8_t> bytes, const DeriveKey& deriveKey) {
+tool::Result<Archive> ReadEncrypted(std::span<const std::uint8_t> bytes, const DeriveKey& deriveKey) {
   if (bytes.size() < kEncryptedHeaderBytes)
-    return Fail(Failure::Damaged, "the archive is truncated: " + std::to_string(bytes.size()) + " bytes");
-  if (GetLe(bytes, 12, 4) != crypto_pwhash_ALG_ARGON2ID13)
-    return Fail(Failure::Damaged, "the key derivation is not Argon2id (damaged?)");
+    return Fail("the archive is truncated: " + std::to_string(bytes.size()) + " bytes");
+  if (GetLe(bytes, 12, 4) != crypto_pwhash_ALG_ARGON2ID13) return Fail("the key derivation is not Argon2id (damaged?)");
   KeySettings settings;
   settings.opslimit = GetLe(bytes, 16, 8);
   settings.memlimit = GetLe(bytes, 24, 8);
   std::memcpy(settings.salt.data(), bytes.data() + 32, settings.salt.size());
   if (settings.opslimit < crypto_pwhash_OPSLIMIT_MIN || settings.opslimit > kMostOps ||
       settings.memlimit < crypto_pwhash_MEMLIMIT_MIN || settings.memlimit > kMostMemory)
-    return Fail(Failure::Damaged, "the key settings are out of range (damaged?)");
+    return Fail("the key settings are out of range (damaged?)");
 
   KeyMaterial key{};
-  if (std::optional<std::string> error = deriveKey(settings, key)) return Fail(Failure::NoKey, *error);
+  if (tool::Status derived = deriveKey(settings, key); !derived.ok()) return Fail(derived.message());
   std::uint8_t check[16];
   KeyCheck(key, check);
   const bool keyMatches = sodium_memcmp(check, bytes.data() + 48, 16) == 0;
   sodium_memzero(check, sizeof check);
   if (!keyMatches) {
     sodium_memzero(key.data(), key.size());
-    return Fail(Failure::WrongPassphrase, "the passphrase is wrong (or the archive's key settings are damaged)");
+    return Fail("the passphrase is wrong (or the archive's key settings are damaged)");
   }
 
   crypto_secretstream_xchacha20poly1305_state state;
   const int started = crypto_secretstream_xchacha20poly1305_init_pull(&state, bytes.data() + 64, key.data());
   sodium_memzero(key.data(), key.size());
-  if (started != 0) return Fail(Failure::Damaged, "the stream header is damaged");
+  if (started != 0) return Fail("the stream header is damaged");
 
   // What was decrypted of a damaged archive is not left in freed memory.
   struct Wiped {
@@ -147,8 +143,7 @@ Archive ReadEncrypted(std::span<const std::uint8_t> bytes, const DeriveKey& deri
   std::size_t at = kEncryptedHeaderBytes;
   for (std::size_t chunk = 1;; ++chunk) {
     const std::size_t left = bytes.size() - at;
-    if (left < kSealBytes)
-      return Fail(Failure::Damaged, "the archive is truncated (in chunk " + std::to_string(chunk) + ")");
+    if (left < kSealBytes) return Fail("the archive is truncated (in chunk " + std::to_string(chunk) + ")");
     const std::size_t sealed = std::min(left, kChunkBytes + kSealBytes);
     const std::size_t offset = plain.size();
     plain.resize(offset + sealed - kSealBytes);
@@ -157,22 +152,21 @@ Archive ReadEncrypted(std::span<const std::uint8_t> bytes, const DeriveKey& deri
     if (crypto_secretstream_xchacha20poly1305_pull(&state, plain.data() + offset, &length, &tag, bytes.data() + at,
                                                    sealed, chunk == 1 ? bytes.data() : nullptr,
                                                    chunk == 1 ? kEncryptedHeaderBytes : 0) != 0)
-      return Fail(Failure::Damaged,
-                  "chunk " + std::to_string(chunk) + " is damaged or truncated (at byte " + std::to_string(at) + ")");
+      return Fail("chunk " + std::to_string(chunk) + " is damaged or truncated (at byte " + std::to_string(at) + ")");
     at += sealed;
     const bool final = tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL;
     if (final && at != bytes.size())
-      return Fail(Failure::Damaged, std::to_string(bytes.size() - at) + " bytes follow the end of the archive");
+      return Fail(std::to_string(bytes.size() - at) + " bytes follow the end of the archive");
     if (final) break;
     if (tag != crypto_secretstream_xchacha20poly1305_TAG_MESSAGE || sealed != kChunkBytes + kSealBytes)
-      return Fail(Failure::Damaged, "the archive is truncated (after chunk " + std::to_string(chunk) + ")");
+      return Fail("the archive is truncated (after chunk " + std::to_string(chunk) + ")");
   }
 
   if (plain.size() < kPlainHeaderBytes || !std::equal(std::begin(kMagic), std::end(kMagic), plain.begin()) ||
       plain[8] != kVersion || plain[9] != kFormPlain || plain[10] != 0 || plain[11] != 0)
-    return Fail(Failure::Damaged, "the decrypted content is not an archive");
-  Archive archive = ReadPlain(plain);
-  archive.encrypted = true;
+    return Fail("the decrypted content is not an archive");
+  tool::Result<Archive> archive = ReadPlain(plain);
+  if (archive.ok()) archive.value().encrypted = true;
   return archive;
 }
 
@@ -186,17 +180,16 @@ Sha256 Sha256Of(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-Archive ReadArchive(std::span<const std::uint8_t> bytes, const DeriveKey& deriveKey) {
+tool::Result<Archive> ReadArchive(std::span<const std::uint8_t> bytes, const DeriveKey& deriveKey) {
   if (bytes.size() < sizeof kMagic || !std::equal(std::begin(kMagic), std::end(kMagic), bytes.begin()))
-    return Fail(Failure::NotAnArchive, "not a log book backup archive");
-  if (bytes.size() < 12)
-    return Fail(Failure::Damaged, "the archive is truncated: " + std::to_string(bytes.size()) + " bytes");
+    return NotAnArchive("not a log book backup archive");
+  if (bytes.size() < 12) return Fail("the archive is truncated: " + std::to_string(bytes.size()) + " bytes");
   if (bytes[8] != kVersion)
-    return Fail(Failure::NotAnArchive, "archive version " + std::to_string(bytes[8]) + " is not known to this tool");
-  if (bytes[10] != 0 || bytes[11] != 0) return Fail(Failure::Damaged, "the header is damaged");
+    return NotAnArchive("archive version " + std::to_string(bytes[8]) + " is not known to this tool");
+  if (bytes[10] != 0 || bytes[11] != 0) return Fail("the header is damaged");
   if (bytes[9] == kFormPlain) return ReadPlain(bytes);
   if (bytes[9] == kFormEncrypted) return ReadEncrypted(bytes, deriveKey);
-  return Fail(Failure::NotAnArchive, "archive form " + std::to_string(bytes[9]) + " is not known to this tool");
+  return NotAnArchive("archive form " + std::to_string(bytes[9]) + " is not known to this tool");
 }
 
 std::vector<std::uint8_t> WritePlainArchive(const std::vector<ArchivedFile>& files) {

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "result.h"
+
 namespace backup {
 
 inline constexpr std::size_t kPlainHeaderBytes = 16;
@@ -54,28 +56,20 @@ struct KeySettings {
 // 64 bytes from the passphrase: the stream key and the key-check key.
 using KeyMaterial = std::array<std::uint8_t, 64>;
 
-// Gives the key material for an encrypted archive's settings, or an error text (no
-// passphrase at hand, not enough memory). Called only for an encrypted archive.
-using DeriveKey = std::function<std::optional<std::string>(const KeySettings&, KeyMaterial&)>;
-
-enum class Failure {
-  None,
-  NotAnArchive,     // no magic, or a version or form this reader does not know
-  Damaged,          // truncated, a byte changed, anything that does not add up
-  WrongPassphrase,  // the key check fails
-  NoKey,            // DeriveKey gave an error
-  Unreadable,       // the file cannot be read (set by the callers that read it)
-};
+// Gives the key material for an encrypted archive's settings, or fails (no passphrase
+// at hand, not enough memory). Called only for an encrypted archive.
+using DeriveKey = std::function<tool::Status(const KeySettings&, KeyMaterial&)>;
 
 struct Archive {
   bool encrypted = false;
   std::vector<ArchivedFile> files;
-  Failure failure = Failure::None;
-  std::string error;  // what is wrong, for a person
 };
 
-// Checks every byte of an archive and gives its files, or what is wrong.
-Archive ReadArchive(std::span<const std::uint8_t> bytes, const DeriveKey& deriveKey);
+// Checks every byte of an archive and gives its files, or what is wrong: damaged
+// (truncated, a byte changed, anything that does not add up), a wrong passphrase (the
+// key check fails), no key (DeriveKey failed), or refused when the bytes are no
+// archive at all (no magic, or a version or form this reader does not know).
+tool::Result<Archive> ReadArchive(std::span<const std::uint8_t> bytes, const DeriveKey& deriveKey);
 
 Sha256 Sha256Of(std::span<const std::uint8_t> bytes);
 

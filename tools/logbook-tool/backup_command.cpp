@@ -86,29 +86,20 @@ void AddPassphraseFd(CLI::App& app, std::string& fd) {
 }
 
 backup::DeriveKey KeyFromPassphrase(const backup::PassphraseSource& source) {
-  return [source](const backup::KeySettings& settings, backup::KeyMaterial& key) -> std::optional<std::string> {
-    std::string error;
-    std::optional<backup::Passphrase> passphrase = backup::GetPassphrase(source, false, error);
-    if (!passphrase) return error;
-    if (!backup::DeriveFromPassphrase(passphrase->text(), settings, key))
-      return "not enough memory to derive the key (" + std::to_string(settings.memlimit >> 20) + " MiB)";
-    return std::nullopt;
+  return [source](const backup::KeySettings& settings, backup::KeyMaterial& key) -> tool::Status {
+    tool::Result<backup::Passphrase> passphrase = backup::GetPassphrase(source, false);
+    if (!passphrase.ok()) return passphrase.failure();
+    if (!backup::DeriveFromPassphrase(passphrase.value().text(), settings, key))
+      return tool::Failure{"not enough memory to derive the key (" + std::to_string(settings.memlimit >> 20) + " MiB)"};
+    return {};
   };
 }
 
 // Reads and checks an archive file.
-backup::Archive ReadArchiveFile(const std::string& path, const backup::DeriveKey& deriveKey) {
+tool::Result<backup::Archive> ReadArchiveFile(const std::string& path, const backup::DeriveKey& deriveKey) {
   tool::FileBytes file = tool::ReadWholeFile(path);
-  if (!file.error.empty()) {
-    backup::Archive archive;
-    archive.failure = backup::Failure::Unreadable;
-    archive.error = "cannot read it: " + file.error;
-    return archive;
-  }
-  backup::Archive archive = backup::ReadArchive(file.bytes, deriveKey);
-  if (archive.failure == backup::Failure::None) return archive;
-  archive.files.clear();
-  return archive;
+  if (!file.ok()) return tool::Failure{"cannot read it: " + file.message()};
+  return backup::ReadArchive(file.value(), deriveKey);
 }
 
 std::string Hex(const backup::Sha256& sha) {
@@ -121,15 +112,11 @@ std::string Hex(const backup::Sha256& sha) {
   return out;
 }
 
-// The month files of DIR by name, or an error text. What bears a month file's name but
-// is none is told in `refused` and left out.
-std::optional<std::vector<backup::ArchivedFile>> ReadMonths(const std::string& dir, std::string& error,
-                                                            std::vector<std::string>& refused) {
+// The month files of DIR by name. What bears a month file's name but is none is told
+// in `refused` and left out.
+tool::Result<std::vector<backup::ArchivedFile>> ReadMonths(const std::string& dir, std::vector<std::string>& refused) {
   DIR* d = opendir(dir.c_str());
-  if (!d) {
-    error = dir + ": " + std::strerror(errno);
-    return std::nullopt;
-  }
+  if (!d) return tool::Failure{dir + ": " + std::strerror(errno)};
   std::vector<std::string> names;
   while (dirent* entry = readdir(d))
     if (tool::ParseMonthName(entry->d_name)) names.push_back(entry->d_name);
@@ -143,17 +130,14 @@ std::optional<std::vector<backup::ArchivedFile>> ReadMonths(const std::string& d
     // A month longer than it should be is kept as it is, damage and all: a backup
     // holds what the folder holds. Only what is plainly no month file is left out.
     tool::FileBytes bytes = tool::ReadWholeFile(path, tool::kDefaultReadLimit);
-    if (bytes.refused) {
-      refused.push_back("not a month file: " + path + " is " + bytes.error + "; left out");
+    if (!bytes.ok() && bytes.failure().refused) {
+      refused.push_back("not a month file: " + path + " is " + bytes.message() + "; left out");
       continue;
     }
-    if (!bytes.error.empty()) {
-      error = path + ": " + bytes.error;
-      return std::nullopt;
-    }
+    if (!bytes.ok()) return tool::Failure{path + ": " + bytes.message()};
     backup::ArchivedFile file;
     file.name = name;
-    file.bytes = std::move(bytes.bytes);
+    file.bytes = std::move(bytes.value());
     file.sha256 = backup::Sha256Of(file.bytes);
     files.push_back(std::move(file));
   }
@@ -186,18 +170,18 @@ int Backup(const BackupOptions& options) {
     return 1;
   };
 
-  std::string error;
   std::vector<std::string> refused;
-  std::optional<std::vector<backup::ArchivedFile>> files = ReadMonths(dir, error, refused);
-  if (!files) return fail(error);
+  tool::Result<std::vector<backup::ArchivedFile>> months = ReadMonths(dir, refused);
+  if (!months.ok()) return fail(months.message());
+  const std::vector<backup::ArchivedFile>* files = &months.value();
   for (const std::string& entry : refused) fail(entry);
   const int status = refused.empty() ? 0 : 1;
 
   if (!options.unlessSameAs.empty()) {
     const std::string& last = options.unlessSameAs;
-    const backup::Archive previous =
-        ReadArchiveFile(last, [](const auto&, auto&) -> std::optional<std::string> { return "it is encrypted"; });
-    if (previous.failure == backup::Failure::None && !previous.encrypted && SameFiles(previous.files, *files)) {
+    const tool::Result<backup::Archive> previous =
+        ReadArchiveFile(last, [](const auto&, auto&) -> tool::Status { return tool::Failure{"it is encrypted"}; });
+    if (previous.ok() && !previous.value().encrypted && SameFiles(previous.value().files, *files)) {
       std::printf("%s: unchanged since %s; nothing written\n", dir.c_str(), last.c_str());
       return status;
     }
@@ -206,26 +190,29 @@ int Backup(const BackupOptions& options) {
   // A slip of the arguments must not cost a file that is not an archive.
   if (struct stat info{}; stat(to.c_str(), &info) == 0) {
     tool::FileBytes existing = tool::ReadWholeFile(to);
-    const backup::Archive probe =
-        backup::ReadArchive(existing.bytes, [](const auto&, auto&) -> std::optional<std::string> { return ""; });
-    if (!S_ISREG(info.st_mode) || probe.failure == backup::Failure::NotAnArchive)
+    // What cannot be read is probed as no bytes at all.
+    const std::span<const std::uint8_t> bytes =
+        existing.ok() ? std::span<const std::uint8_t>(existing.value()) : std::span<const std::uint8_t>();
+    const tool::Result<backup::Archive> probe =
+        backup::ReadArchive(bytes, [](const auto&, auto&) -> tool::Status { return tool::Failure{""}; });
+    if (!S_ISREG(info.st_mode) || (!probe.ok() && probe.failure().refused))
       return fail(to + " exists and is not a backup archive; not replaced");
   }
 
   std::vector<std::uint8_t> archive = backup::WritePlainArchive(*files);
   if (options.encrypt) {
-    std::optional<backup::Passphrase> passphrase = backup::GetPassphrase(source, true, error);
-    if (!passphrase) return fail(error);
+    tool::Result<backup::Passphrase> passphrase = backup::GetPassphrase(source, true);
+    if (!passphrase.ok()) return fail(passphrase.message());
     const backup::KeySettings settings = backup::NewKeySettings();
     backup::KeyMaterial key{};
-    if (!backup::DeriveFromPassphrase(passphrase->text(), settings, key))
+    if (!backup::DeriveFromPassphrase(passphrase.value().text(), settings, key))
       return fail("not enough memory to derive the key");
     std::vector<std::uint8_t> sealed = backup::EncryptArchive(archive, settings, key);
     sodium_memzero(key.data(), key.size());
     sodium_memzero(archive.data(), archive.size());
     archive = std::move(sealed);
   }
-  if (std::optional<std::string> written = tool::WriteFileAtomically(to, archive)) return fail(*written);
+  if (tool::Status written = tool::WriteFileAtomically(to, archive); !written.ok()) return fail(written.message());
   std::size_t bytes = 0;
   for (const auto& file : *files) bytes += file.bytes.size();
   std::printf("%s: %zu month files, %zu bytes%s\n", to.c_str(), files->size(), bytes,
@@ -258,11 +245,12 @@ int Verify(const VerifyOptions& options) {
     return 1;
   }
   const std::string& path = options.file;
-  const backup::Archive archive = ReadArchiveFile(path, KeyFromPassphrase(source));
-  if (archive.failure != backup::Failure::None) {
-    std::fprintf(stderr, "logbook-tool verify: %s: %s\n", path.c_str(), archive.error.c_str());
+  const tool::Result<backup::Archive> read = ReadArchiveFile(path, KeyFromPassphrase(source));
+  if (!read.ok()) {
+    std::fprintf(stderr, "logbook-tool verify: %s: %s\n", path.c_str(), read.message().c_str());
     return 1;
   }
+  const backup::Archive& archive = read.value();
   std::size_t bytes = 0;
   for (const auto& file : archive.files) {
     std::printf("%s %zu %s\n", file.name.c_str(), file.bytes.size(), Hex(file.sha256).c_str());
@@ -310,8 +298,9 @@ int Restore(const RestoreOptions& options) {
     return 1;
   };
 
-  const backup::Archive archive = ReadArchiveFile(path, KeyFromPassphrase(source));
-  if (archive.failure != backup::Failure::None) return fail(path + ": " + archive.error + "; nothing written");
+  const tool::Result<backup::Archive> read = ReadArchiveFile(path, KeyFromPassphrase(source));
+  if (!read.ok()) return fail(path + ": " + read.message() + "; nothing written");
+  const backup::Archive& archive = read.value();
 
   // Every decision is taken before the first byte is written.
   std::vector<std::unique_ptr<Restored>> toWrite;
@@ -332,10 +321,10 @@ int Restore(const RestoreOptions& options) {
     if (!S_ISREG(info.st_mode))
       return fail("not a month file: " + target + " is " + tool::FileKind(info.st_mode) + "; nothing written");
     tool::FileBytes existing = tool::ReadWholeFile(target, tool::kLargestMonthBytes);
-    if (!existing.error.empty())
-      return fail((existing.refused ? "not a month file: " + target + " is " : target + ": ") + existing.error +
-                  "; nothing written");
-    if (existing.bytes == file.bytes) {
+    if (!existing.ok())
+      return fail((existing.failure().refused ? "not a month file: " + target + " is " : target + ": ") +
+                  existing.message() + "; nothing written");
+    if (existing.value() == file.bytes) {
       ++same;
       continue;
     }
@@ -343,12 +332,9 @@ int Restore(const RestoreOptions& options) {
       conflicts.push_back(file.name);
       continue;
     }
-    std::string error;
-    switch (work->lock.Take(target, error)) {
-      case tool::FileLock::Outcome::Locked: break;
-      case tool::FileLock::Outcome::Busy:
-        return fail(target + " is in use by another program (the log book?); nothing written");
-      case tool::FileLock::Outcome::Failed: return fail(error + "; nothing written");
+    if (tool::Status locked = work->lock.Take(target); !locked.ok()) {
+      if (work->lock.busy()) return fail(target + " is in use by another program (the log book?); nothing written");
+      return fail(locked.message() + "; nothing written");
     }
     // The name must still stand for the month that is locked.
     struct stat locked {
@@ -374,13 +360,13 @@ int Restore(const RestoreOptions& options) {
   // are they renamed, one by one, so a full disk stops the restore before any month
   // is replaced. A temporary that is not renamed goes with its StagedFile.
   for (const auto& work : toWrite)
-    if (std::optional<std::string> failure = work->staged.Stage(work->target, work->file->bytes, work->mode))
-      return fail(*failure + "; nothing written");
+    if (tool::Status staged = work->staged.Stage(work->target, work->file->bytes, work->mode); !staged.ok())
+      return fail(staged.message() + "; nothing written");
   for (std::size_t i = 0; i < toWrite.size(); ++i) {
     Restored& work = *toWrite[i];
     // A month that was not there must not replace one another program made meanwhile.
-    if (std::optional<std::string> failure = work.staged.Commit(!work.exists))
-      return fail(*failure + "; " + std::to_string(i) + " of " + std::to_string(toWrite.size()) +
+    if (tool::Status committed = work.staged.Commit(!work.exists); !committed.ok())
+      return fail(committed.message() + "; " + std::to_string(i) + " of " + std::to_string(toWrite.size()) +
                   " month files were restored before this, the rest were not");
     std::printf("%s\n", work.target.c_str());
   }

@@ -24,25 +24,20 @@ void Wipe(std::vector<char>& text) {
 }
 
 // Reads one line (without its end) of at most kLongest bytes.
-bool ReadLine(int fd, std::vector<char>& text, std::string& error) {
+tool::Status ReadLine(int fd, std::vector<char>& text) {
   text.reserve(kLongest + 1);
   for (;;) {
     char c;
     const ssize_t n = read(fd, &c, 1);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = std::string("cannot read the passphrase: ") + std::strerror(errno);
-      return false;
-    }
+    if (n < 0) return tool::Failure{std::string("cannot read the passphrase: ") + std::strerror(errno)};
     if (n == 0 || c == '\n') break;
-    if (text.size() == kLongest) {
-      error = "the passphrase is longer than " + std::to_string(kLongest) + " bytes";
-      return false;
-    }
+    if (text.size() == kLongest)
+      return tool::Failure{"the passphrase is longer than " + std::to_string(kLongest) + " bytes"};
     text.push_back(c);
   }
   if (!text.empty() && text.back() == '\r') text.pop_back();
-  return true;
+  return {};
 }
 
 // The terminal's settings while echo is off, so that a signal puts them back.
@@ -54,12 +49,10 @@ void RestoreAndRaise(int signal) {
   raise(signal);
 }
 
-bool AskOnTerminal(int tty, const char* prompt, std::vector<char>& text, std::string& error) {
+tool::Status AskOnTerminal(int tty, const char* prompt, std::vector<char>& text) {
   termios quiet;
-  if (tcgetattr(tty, &gSaved) != 0) {
-    error = std::string("cannot set the terminal: ") + std::strerror(errno);
-    return false;
-  }
+  if (tcgetattr(tty, &gSaved) != 0)
+    return tool::Failure{std::string("cannot set the terminal: ") + std::strerror(errno)};
   quiet = gSaved;
   quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
   quiet.c_lflag |= ECHONL;
@@ -72,19 +65,19 @@ bool AskOnTerminal(int tty, const char* prompt, std::vector<char>& text, std::st
   sigaction(SIGHUP, &restore, &oldHup);
   // Echo goes off before the prompt shows: what is typed once the prompt is seen is
   // neither shown nor thrown away with the input that came before it.
-  bool ok = tcsetattr(tty, TCSAFLUSH, &quiet) == 0;
-  if (!ok) error = std::string("cannot turn the terminal's echo off: ") + std::strerror(errno);
-  if (ok && write(tty, prompt, std::strlen(prompt)) < 0) {
-    error = std::string("cannot write to the terminal: ") + std::strerror(errno);
-    ok = false;
-  }
-  ok = ok && ReadLine(tty, text, error);
+  tool::Status status;
+  if (tcsetattr(tty, TCSAFLUSH, &quiet) != 0)
+    status = tool::Failure{std::string("cannot turn the terminal's echo off: ") + std::strerror(errno)};
+  else if (write(tty, prompt, std::strlen(prompt)) < 0)
+    status = tool::Failure{std::string("cannot write to the terminal: ") + std::strerror(errno)};
+  else
+    status = ReadLine(tty, text);
   tcsetattr(tty, TCSAFLUSH, &gSaved);
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGTERM, &oldTerm, nullptr);
   sigaction(SIGHUP, &oldHup, nullptr);
   gTty = -1;
-  return ok;
+  return status;
 }
 
 }  // namespace
@@ -97,32 +90,23 @@ Passphrase& Passphrase::operator=(Passphrase&& other) noexcept {
   return *this;
 }
 
-std::optional<Passphrase> GetPassphrase(const PassphraseSource& source, bool confirm, std::string& error) {
+tool::Result<Passphrase> GetPassphrase(const PassphraseSource& source, bool confirm) {
   Passphrase passphrase;
   if (source.fd >= 0) {
-    if (!ReadLine(source.fd, passphrase.text(), error)) return std::nullopt;
+    if (tool::Status read = ReadLine(source.fd, passphrase.text()); !read.ok()) return read.failure();
   } else {
     const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (tty < 0) {
-      error = "no terminal to ask for the passphrase on; give it with --passphrase-fd";
-      return std::nullopt;
-    }
-    bool ok = AskOnTerminal(tty, "Passphrase: ", passphrase.text(), error);
-    if (ok && confirm && !passphrase.text().empty()) {
+    if (tty < 0) return tool::Failure{"no terminal to ask for the passphrase on; give it with --passphrase-fd"};
+    tool::Status asked = AskOnTerminal(tty, "Passphrase: ", passphrase.text());
+    if (asked.ok() && confirm && !passphrase.text().empty()) {
       Passphrase again;
-      ok = AskOnTerminal(tty, "The same passphrase again: ", again.text(), error);
-      if (ok && again.text() != passphrase.text()) {
-        error = "the two passphrases differ";
-        ok = false;
-      }
+      asked = AskOnTerminal(tty, "The same passphrase again: ", again.text());
+      if (asked.ok() && again.text() != passphrase.text()) asked = tool::Failure{"the two passphrases differ"};
     }
     close(tty);
-    if (!ok) return std::nullopt;
+    if (!asked.ok()) return asked.failure();
   }
-  if (passphrase.text().empty()) {
-    error = "the passphrase is empty";
-    return std::nullopt;
-  }
+  if (passphrase.text().empty()) return tool::Failure{"the passphrase is empty"};
   return passphrase;
 }
 

@@ -3,9 +3,10 @@
 // from a file descriptor the caller opened. Never from the command line or the
 // environment, where other users and logs can see it.
 
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "result.h"
 
 namespace backup {
 
@@ -30,8 +31,8 @@ struct PassphraseSource {
   int fd = -1;  // --passphrase-fd; -1: ask on the terminal
 };
 
-// The passphrase, or an error text in `error`. `confirm` asks twice on the terminal
-// (for a new archive).
-std::optional<Passphrase> GetPassphrase(const PassphraseSource& source, bool confirm, std::string& error);
+// The passphrase, or why there is none. `confirm` asks twice on the terminal (for a
+// new archive).
+tool::Result<Passphrase> GetPassphrase(const PassphraseSource& source, bool confirm);
 
 }  // namespace backup

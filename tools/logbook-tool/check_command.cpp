@@ -47,15 +47,16 @@ bool CheckFile(const std::string& path) {
     sound = false;
   };
   tool::FileBytes file = tool::ReadWholeFile(path, tool::kLargestMonthBytes);
-  if (file.refused) {
-    report("not a month file: " + file.error);
+  if (!file.ok() && file.failure().refused) {
+    report("not a month file: " + file.message());
     return false;
   }
-  if (!file.error.empty()) {
-    std::fprintf(stderr, "logbook-tool check: %s: %s\n", path.c_str(), file.error.c_str());
+  if (!file.ok()) {
+    std::fprintf(stderr, "logbook-tool check: %s: %s\n", path.c_str(), file.message().c_str());
     return false;
   }
-  const std::size_t size = file.bytes.size();
+  const std::vector<std::uint8_t>& bytes = file.value();
+  const std::size_t size = bytes.size();
   const std::size_t records = size / monthlog::kDayRecordBytes;
   std::optional<tool::MonthName> name = tool::ParseMonthName(tool::BaseName(path));
   if (!name) report("the name is not a month file name (a month code, a four-digit year from 1000, .DTA: JAN1995.DTA)");
@@ -69,13 +70,13 @@ bool CheckFile(const std::string& path) {
   for (std::size_t record = 0; record < records; ++record) {
     const int day = static_cast<int>(record) + 1;
     for (int slot = 1; slot <= monthlog::kSlotCount; ++slot) {
-      const auto entry = tool::EntryBytes(file.bytes, day, slot);
+      const auto entry = tool::EntryBytes(bytes, day, slot);
       const std::string where =
           "day " + std::to_string(day) + ", slot " + std::to_string(slot) + " (" + tool::SlotRange(slot) + "): ";
       if (entry[0] > monthlog::SlotEntry::kCapacity)
         report(where + "the length byte is " + std::to_string(entry[0]) + ", above 130");
       std::vector<std::pair<std::size_t, std::uint8_t>> bad;
-      const auto text = tool::EntryText(file.bytes, day, slot);
+      const auto text = tool::EntryText(bytes, day, slot);
       for (std::size_t i = 0; i < text.size(); ++i)
         if (!gfx::HasGlyph(text[i])) bad.emplace_back(i, text[i]);
       if (!bad.empty())

@@ -142,11 +142,12 @@ Collected CollectDocument(const DocumentRequest& request) {
     const std::string key = error ? f.path : same.string();
     if (std::find(readPaths.begin(), readPaths.end(), key) != readPaths.end()) continue;
     readPaths.push_back(key);
-    LoadedMonth month = LoadMonthFile(f.path);
-    if (!month.error.empty()) {
-      result.problems.push_back(month.refused ? month.error : f.path + ": " + month.error);
+    Result<LoadedMonth> loaded = LoadMonthFile(f.path);
+    if (!loaded.ok()) {
+      result.problems.push_back(loaded.failure().refused ? loaded.message() : f.path + ": " + loaded.message());
       continue;
     }
+    const LoadedMonth& month = loaded.value();
     const auto [slot, fresh] = monthPaths.emplace(std::pair(month.name.year, month.name.month), f.path);
     if (!fresh) {
       result.problems.push_back(f.path + ": holds the same month as " + slot->second + "; left out");
@@ -175,7 +176,7 @@ Collected CollectDocument(const DocumentRequest& request) {
     }
   }
   if (result.document.months.empty()) {
-    result.error = ranged ? "no month file holds a day of that range" : "no month file could be read";
+    result.status = Failure{ranged ? "no month file holds a day of that range" : "no month file could be read"};
     return result;
   }
   const DocumentMonth& firstMonth = result.document.months.front();

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "result.h"
+
 namespace tool {
 
 struct CivilDate {
@@ -44,10 +46,12 @@ struct DocumentRequest {
   bool allDays = false;
 };
 
+// The problems are told whether or not there is a document; the status fails when
+// there is nothing to make a document of.
 struct Collected {
   Document document;
   std::vector<std::string> problems;  // damaged files, codes with no character: told, not fatal
-  std::string error;                  // nothing to make a document of
+  Status status;
 };
 Collected CollectDocument(const DocumentRequest& request);
 
@@ -58,10 +62,10 @@ std::string SlotTimes(int slot);
 
 std::string HtmlDocument(const Document& document);
 
-// The PDF's bytes, or why there are none.
+// The PDF's bytes, or (status) why there are none; the warning is told either way.
 struct PdfResult {
   std::vector<std::uint8_t> bytes;
-  std::string error;
+  Status status;
   std::string warning;  // the Thai typeface was not found and another one stands in
 };
 PdfResult PdfDocument(const Document& document);

@@ -21,16 +21,16 @@ void Tell(const char* command, const std::vector<std::string>& problems) {
   for (const std::string& problem : problems) std::fprintf(stderr, "logbook-tool %s: %s\n", command, problem.c_str());
 }
 
-std::optional<std::string> WriteOut(const std::string& out, std::span<const std::uint8_t> bytes) {
+Status WriteOut(const std::string& out, std::span<const std::uint8_t> bytes) {
   if (!out.empty()) return WriteFileAtomically(out, bytes);
   errno = 0;
   if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
     std::string failure = "cannot write the standard output";
     if (errno != 0) failure += std::string(": ") + std::strerror(errno);
     std::clearerr(stdout);  // told here; main need not tell it again
-    return failure;
+    return Failure{failure};
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace
@@ -56,15 +56,15 @@ int RunPrintDocument(const PrintDocumentOptions& options) {
 
   Collected collected = CollectDocument(request);
   Tell("print", collected.problems);
-  if (!collected.error.empty()) {
-    std::fprintf(stderr, "logbook-tool print: %s\n", collected.error.c_str());
+  if (!collected.status.ok()) {
+    std::fprintf(stderr, "logbook-tool print: %s\n", collected.status.message().c_str());
     return 1;
   }
   const PdfResult pdf = PdfDocument(collected.document);
   if (!pdf.warning.empty()) std::fprintf(stderr, "logbook-tool print: %s\n", pdf.warning.c_str());
-  std::optional<std::string> failure = pdf.error.empty() ? WriteOut(out, pdf.bytes) : pdf.error;
-  if (failure) {
-    std::fprintf(stderr, "logbook-tool print: %s\n", failure->c_str());
+  const Status written = pdf.status.ok() ? WriteOut(out, pdf.bytes) : pdf.status;
+  if (!written.ok()) {
+    std::fprintf(stderr, "logbook-tool print: %s\n", written.message().c_str());
     return 1;
   }
   return collected.problems.empty() ? 0 : 1;
@@ -73,14 +73,14 @@ int RunPrintDocument(const PrintDocumentOptions& options) {
 int RunHtmlExport(const std::vector<std::string>& files, bool allDays) {
   Collected collected = CollectDocument({files, std::nullopt, std::nullopt, allDays});
   Tell("export", collected.problems);
-  if (!collected.error.empty()) {
-    std::fprintf(stderr, "logbook-tool export: %s\n", collected.error.c_str());
+  if (!collected.status.ok()) {
+    std::fprintf(stderr, "logbook-tool export: %s\n", collected.status.message().c_str());
     return 1;
   }
   const std::string html = HtmlDocument(collected.document);
-  if (std::optional<std::string> failure =
-          WriteOut("", std::span(reinterpret_cast<const std::uint8_t*>(html.data()), html.size()))) {
-    std::fprintf(stderr, "logbook-tool export: %s\n", failure->c_str());
+  if (Status written = WriteOut("", std::span(reinterpret_cast<const std::uint8_t*>(html.data()), html.size()));
+      !written.ok()) {
+    std::fprintf(stderr, "logbook-tool export: %s\n", written.message().c_str());
     return 1;
   }
   return collected.problems.empty() ? 0 : 1;

@@ -256,9 +256,10 @@ PdfResult PdfDocument(const Document& document) {
   cairo_destroy(cr);
   cairo_surface_finish(surface);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
-    result.error = std::string("cannot make the PDF: ") + cairo_status_to_string(cairo_surface_status(surface));
+    result.status =
+        Failure{std::string("cannot make the PDF: ") + cairo_status_to_string(cairo_surface_status(surface))};
   cairo_surface_destroy(surface);
-  if (!result.error.empty()) result.bytes.clear();
+  if (!result.status.ok()) result.bytes.clear();
   return result;
 }
 

@@ -140,15 +140,16 @@ int Export(const ExportOptions& options) {
   Exporter exporter(format);
   exporter.Begin();
   for (const std::string& path : options.files) {
-    tool::LoadedMonth month = tool::LoadMonthFile(path);
-    if (!month.error.empty()) {
-      if (month.refused)
-        std::fprintf(stderr, "logbook-tool export: %s\n", month.error.c_str());
+    tool::Result<tool::LoadedMonth> loaded = tool::LoadMonthFile(path);
+    if (!loaded.ok()) {
+      if (loaded.failure().refused)
+        std::fprintf(stderr, "logbook-tool export: %s\n", loaded.message().c_str());
       else
-        std::fprintf(stderr, "logbook-tool export: %s: %s\n", path.c_str(), month.error.c_str());
+        std::fprintf(stderr, "logbook-tool export: %s: %s\n", path.c_str(), loaded.message().c_str());
       status = 1;
       continue;
     }
+    const tool::LoadedMonth& month = loaded.value();
     for (const std::string& warning : month.warnings) {
       std::fprintf(stderr, "logbook-tool export: %s: %s\n", path.c_str(), warning.c_str());
       status = 1;

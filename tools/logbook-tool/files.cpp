@@ -28,21 +28,21 @@ std::string TemporaryPattern(const std::string& target) {
 }
 
 // What may stand at a name that is about to be replaced, and the mode the new file gets.
-std::optional<std::string> ReplaceableMode(const std::string& path, mode_t& mode) {
+Status ReplaceableMode(const std::string& path, mode_t& mode) {
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0) {
-    if (errno != ENOENT) return path + ": " + Errno();
+    if (errno != ENOENT) return Failure{path + ": " + Errno()};
     mode = NewFileMode();
-    return std::nullopt;
+    return {};
   }
   if (S_ISREG(st.st_mode)) {
     mode = st.st_mode & 07777;
   } else if (S_ISLNK(st.st_mode)) {
     mode = NewFileMode();  // the link itself is replaced; what it points to is left alone
   } else {
-    return path + " is " + FileKind(st.st_mode) + "; it is not replaced";
+    return Failure{path + " is " + FileKind(st.st_mode) + "; it is not replaced"};
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace
@@ -61,79 +61,49 @@ std::string FileKind(mode_t mode) {
 FileBytes ReadWholeFile(const std::string& path, std::size_t limit) {
   // O_NONBLOCK: opening a FIFO without a writer, or some devices, would wait otherwise.
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    FileBytes result;
-    result.error = Errno();
-    return result;
-  }
+  if (fd < 0) return Failure{Errno()};
   FileBytes result = ReadOpenFile(fd, limit);
   close(fd);
   return result;
 }
 
 FileBytes ReadOpenFile(int fd, std::size_t limit) {
-  FileBytes result;
   struct stat st {};
-  if (fstat(fd, &st) != 0) {
-    result.error = Errno();
-    return result;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    result.error = FileKind(st.st_mode);
-    result.refused = true;
-    return result;
-  }
-  if (static_cast<std::uint64_t>(st.st_size) > limit) {
-    result.error = std::to_string(st.st_size) + " bytes long, more than " + std::to_string(limit);
-    result.refused = true;
-    return result;
-  }
+  if (fstat(fd, &st) != 0) return Failure{Errno()};
+  if (!S_ISREG(st.st_mode)) return Failure{FileKind(st.st_mode), true};
+  if (static_cast<std::uint64_t>(st.st_size) > limit)
+    return Failure{std::to_string(st.st_size) + " bytes long, more than " + std::to_string(limit), true};
   // One byte more than the limit shows a file that grew, or lies about its size.
-  result.bytes.resize(limit + 1);
+  std::vector<std::uint8_t> bytes(limit + 1);
   std::size_t done = 0;
-  while (done < result.bytes.size()) {
-    const ssize_t n = pread(fd, result.bytes.data() + done, result.bytes.size() - done, static_cast<off_t>(done));
+  while (done < bytes.size()) {
+    const ssize_t n = pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      result.error = Errno();
-      break;
-    }
+    if (n < 0) return Failure{Errno()};
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
-  if (result.error.empty() && done > limit) {
-    result.error = "more than " + std::to_string(limit) + " bytes long";
-    result.refused = true;
-  }
-  result.bytes.resize(result.error.empty() ? done : 0);
-  return result;
+  if (done > limit) return Failure{"more than " + std::to_string(limit) + " bytes long", true};
+  bytes.resize(done);
+  return bytes;
 }
 
 FileLock::~FileLock() {
   if (fd_ >= 0) close(fd_);
 }
 
-FileLock::Outcome FileLock::Take(const std::string& path, std::string& error) {
+Status FileLock::Take(const std::string& path) {
+  busy_ = false;
   fd_ = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd_ < 0) {
-    error = errno == ELOOP ? path + " is a symbolic link" : path + ": " + Errno();
-    return Outcome::Failed;
-  }
+  if (fd_ < 0) return Failure{errno == ELOOP ? path + " is a symbolic link" : path + ": " + Errno()};
   struct stat st {};
-  if (fstat(fd_, &st) != 0) {
-    error = path + ": " + Errno();
-    return Outcome::Failed;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    error = path + " is " + FileKind(st.st_mode);
-    return Outcome::Failed;
-  }
+  if (fstat(fd_, &st) != 0) return Failure{path + ": " + Errno()};
+  if (!S_ISREG(st.st_mode)) return Failure{path + " is " + FileKind(st.st_mode)};
   if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    const bool busy = errno == EWOULDBLOCK;
-    error = busy ? path + " is locked by another program" : "cannot lock " + path + ": " + Errno();
-    return busy ? Outcome::Busy : Outcome::Failed;
+    busy_ = errno == EWOULDBLOCK;
+    return Failure{busy_ ? path + " is locked by another program" : "cannot lock " + path + ": " + Errno()};
   }
-  return Outcome::Locked;
+  return {};
 }
 
 mode_t NewFileMode() {
@@ -148,14 +118,14 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::optional<std::string> SyncFolder(const std::string& dir) {
+Status SyncFolder(const std::string& dir) {
   const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return "cannot open the folder " + dir + " to flush it: " + Errno();
+  if (fd < 0) return Failure{"cannot open the folder " + dir + " to flush it: " + Errno()};
   const int synced = fsync(fd);
   const std::string why = synced != 0 ? Errno() : "";
   close(fd);
-  if (synced != 0) return "the folder " + dir + " could not be flushed to the disk: " + why;
-  return std::nullopt;
+  if (synced != 0) return Failure{"the folder " + dir + " could not be flushed to the disk: " + why};
+  return {};
 }
 
 StagedFile::~StagedFile() {
@@ -163,16 +133,15 @@ StagedFile::~StagedFile() {
   if (!temp_.empty() && !committed_) unlink(temp_.c_str());
 }
 
-std::optional<std::string> StagedFile::Stage(const std::string& target, std::span<const std::uint8_t> bytes,
-                                             mode_t mode) {
+Status StagedFile::Stage(const std::string& target, std::span<const std::uint8_t> bytes, mode_t mode) {
   target_ = target;
   std::string temp = TemporaryPattern(target);
   // mkostemp creates the file with O_EXCL: a name that is taken, a link among them, is
   // never opened.
   fd_ = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd_ < 0) return "cannot create a temporary file in " + FolderOf(target) + ": " + Errno();
+  if (fd_ < 0) return Failure{"cannot create a temporary file in " + FolderOf(target) + ": " + Errno()};
   temp_ = temp;
-  auto fail = [&](const char* what) { return std::string(what) + " " + temp_ + ": " + Errno(); };
+  auto fail = [&](const char* what) { return Failure{std::string(what) + " " + temp_ + ": " + Errno()}; };
   if (fchmod(fd_, mode) != 0) return fail("cannot set the mode of");
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -182,10 +151,10 @@ std::optional<std::string> StagedFile::Stage(const std::string& target, std::spa
     done += static_cast<std::size_t>(n);
   }
   if (fsync(fd_) != 0) return fail("cannot flush");
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> StagedFile::Commit(bool onlyIfAbsent) {
+Status StagedFile::Commit(bool onlyIfAbsent) {
   int renamed = -1;
   if (onlyIfAbsent) {
     renamed = renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE);
@@ -194,54 +163,56 @@ std::optional<std::string> StagedFile::Commit(bool onlyIfAbsent) {
       renamed = link(temp_.c_str(), target_.c_str());
       if (renamed == 0) unlink(temp_.c_str());
     }
-    if (renamed != 0 && errno == EEXIST) return target_ + " appeared while it was being written; it is not replaced";
+    if (renamed != 0 && errno == EEXIST)
+      return Failure{target_ + " appeared while it was being written; it is not replaced"};
   } else {
     renamed = rename(temp_.c_str(), target_.c_str());
   }
-  if (renamed != 0) return "cannot rename " + temp_ + " to " + target_ + ": " + Errno();
+  if (renamed != 0) return Failure{"cannot rename " + temp_ + " to " + target_ + ": " + Errno()};
   committed_ = true;
   // The new name itself must reach the disk too.
   return SyncFolder(FolderOf(target_));
 }
 
-std::optional<std::string> WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+Status WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
   mode_t mode = 0;
-  if (auto refused = ReplaceableMode(path, mode)) return refused;
+  if (Status replaceable = ReplaceableMode(path, mode); !replaceable.ok()) return replaceable;
   StagedFile staged;
-  if (auto failure = staged.Stage(path, bytes, mode)) return failure;
+  if (Status stagedOk = staged.Stage(path, bytes, mode); !stagedOk.ok()) return stagedOk;
   return staged.Commit();
 }
 
-std::optional<std::string> WriteFileAtomically(const std::string& path, const NamedWriter& writer) {
+Status WriteFileAtomically(const std::string& path, const NamedWriter& writer) {
   mode_t mode = 0;
-  if (auto refused = ReplaceableMode(path, mode)) return refused;
+  if (Status replaceable = ReplaceableMode(path, mode); !replaceable.ok()) return replaceable;
   // A folder only this user can enter: nobody can put a link where the writer will
   // open its file by name.
   std::string dir = TemporaryPattern(path);
-  if (mkdtemp(dir.data()) == nullptr) return "cannot create a temporary folder in " + FolderOf(path) + ": " + Errno();
+  if (mkdtemp(dir.data()) == nullptr)
+    return Failure{"cannot create a temporary folder in " + FolderOf(path) + ": " + Errno()};
   const std::string temp = dir + "/" + BaseOf(path);
   auto cleanUp = [&] {
     unlink(temp.c_str());
     rmdir(dir.c_str());
   };
-  if (auto failure = writer(temp)) {
+  if (Status written = writer(temp); !written.ok()) {
     cleanUp();
-    return failure;
+    return written;
   }
   const int fd = open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  std::optional<std::string> failure;
+  std::optional<Failure> failure;
   struct stat st {};
   if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-    failure = "cannot reopen " + temp + ": " + Errno();
+    failure = Failure{"cannot reopen " + temp + ": " + Errno()};
   else if (fchmod(fd, mode) != 0)
-    failure = "cannot set the mode of " + temp + ": " + Errno();
+    failure = Failure{"cannot set the mode of " + temp + ": " + Errno()};
   else if (fsync(fd) != 0)
-    failure = "cannot flush " + temp + ": " + Errno();
+    failure = Failure{"cannot flush " + temp + ": " + Errno()};
   if (fd >= 0) close(fd);
   if (!failure && rename(temp.c_str(), path.c_str()) != 0)
-    failure = "cannot rename " + temp + " to " + path + ": " + Errno();
+    failure = Failure{"cannot rename " + temp + " to " + path + ": " + Errno()};
   cleanUp();
-  if (failure) return failure;
+  if (failure) return *failure;
   return SyncFolder(FolderOf(path));
 }
 

@@ -16,17 +16,17 @@
 #include <string>
 #include <vector>
 
+#include "result.h"
+
 namespace tool {
 
 // The largest month file: 31 records of 1310 bytes.
 inline constexpr std::size_t kLargestMonthBytes = 31 * 1310;
 inline constexpr std::size_t kDefaultReadLimit = std::size_t{64} << 20;
 
-struct FileBytes {
-  std::vector<std::uint8_t> bytes;
-  std::string error;     // empty on success
-  bool refused = false;  // the entry is not a regular file, or too large: the error says which
-};
+// A file's bytes. A failure is refused when the entry is not a regular file, or too
+// large: the message says which.
+using FileBytes = Result<std::vector<std::uint8_t>>;
 // At most `limit` bytes; a longer file is refused.
 FileBytes ReadWholeFile(const std::string& path, std::size_t limit = kDefaultReadLimit);
 
@@ -37,12 +37,12 @@ FileBytes ReadOpenFile(int fd, std::size_t limit);
 std::string FileKind(mode_t mode);
 
 // Writes `bytes` as `path`. The mode of a regular file already there is kept; a file of
-// that name that is neither a regular file nor a link is refused. Returns an error text.
-std::optional<std::string> WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+// that name that is neither a regular file nor a link is refused.
+Status WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 // The same for writers that open their file by name (the PDF and PNG renderers): the
-// writer is given a path in a private folder beside `path` and returns an error text.
-using NamedWriter = std::function<std::optional<std::string>(const std::string& path)>;
-std::optional<std::string> WriteFileAtomically(const std::string& path, const NamedWriter& writer);
+// writer is given a path in a private folder beside `path`.
+using NamedWriter = std::function<Status(const std::string& path)>;
+Status WriteFileAtomically(const std::string& path, const NamedWriter& writer);
 
 // A complete file waiting under a temporary name beside its target, for a caller that
 // must do something between writing and renaming (take a lock on it). Destroying a
@@ -55,10 +55,10 @@ class StagedFile {
   ~StagedFile();
 
   // Creates the temporary file exclusively, writes, flushes it.
-  std::optional<std::string> Stage(const std::string& target, std::span<const std::uint8_t> bytes, mode_t mode);
+  Status Stage(const std::string& target, std::span<const std::uint8_t> bytes, mode_t mode);
   // Renames it over the target (or, with onlyIfAbsent, only where no file of that name
   // is there now) and flushes the folder.
-  std::optional<std::string> Commit(bool onlyIfAbsent = false);
+  Status Commit(bool onlyIfAbsent = false);
   int fd() const { return fd_; }
 
  private:
@@ -74,19 +74,20 @@ class StagedFile {
 class FileLock {
  public:
   FileLock() = default;
-  FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FileLock(FileLock&& other) noexcept : fd_(other.fd_), busy_(other.busy_) { other.fd_ = -1; }
   FileLock& operator=(FileLock&&) = delete;
   FileLock(const FileLock&) = delete;
   ~FileLock();
 
-  enum class Outcome { Locked, Busy, Failed };
   // Opens `path` without following a link and without waiting, and takes the lock.
-  // `error` says why when it is not Locked.
-  Outcome Take(const std::string& path, std::string& error);
+  // After a failure, busy() tells another program's lock from any other reason.
+  Status Take(const std::string& path);
+  bool busy() const { return busy_; }
   int fd() const { return fd_; }
 
  private:
   int fd_ = -1;
+  bool busy_ = false;
 };
 
 // The mode of a new file: 0666 less the umask.
@@ -94,6 +95,6 @@ mode_t NewFileMode();
 // The folder that holds `path` ("." for a bare name).
 std::string FolderOf(const std::string& path);
 // Flushes a folder's entries to the disk.
-std::optional<std::string> SyncFolder(const std::string& dir);
+Status SyncFolder(const std::string& dir);
 
 }  // namespace tool

@@ -115,17 +115,17 @@ int Help(const std::string& input, const std::string& output) {
   // A help text of a thousand pages is far below this.
   constexpr std::size_t kLargestText = std::size_t{4} << 20;
   tool::FileBytes text = tool::ReadWholeFile(input, kLargestText);
-  if (!text.error.empty()) {
-    std::fprintf(stderr, "logbook-tool help: cannot read %s: %s\n", input.c_str(), text.error.c_str());
+  if (!text.ok()) {
+    std::fprintf(stderr, "logbook-tool help: cannot read %s: %s\n", input.c_str(), text.message().c_str());
     return 1;
   }
-  std::istringstream in(std::string(text.bytes.begin(), text.bytes.end()));
+  std::istringstream in(std::string(text.value().begin(), text.value().end()));
   std::optional<std::vector<Page>> pages = LayOut(input, in);
   if (!pages) return 1;
   std::vector<std::uint8_t> bytes;
   for (const Page& page : *pages) bytes.insert(bytes.end(), page.begin(), page.end());
-  if (auto failure = tool::WriteFileAtomically(output, bytes)) {
-    std::fprintf(stderr, "logbook-tool help: cannot write %s: %s\n", output.c_str(), failure->c_str());
+  if (tool::Status written = tool::WriteFileAtomically(output, bytes); !written.ok()) {
+    std::fprintf(stderr, "logbook-tool help: cannot write %s: %s\n", output.c_str(), written.message().c_str());
     return 1;
   }
   return 0;

@@ -70,19 +70,14 @@ struct MonthWork {
   tool::FileLock lock;  // held from reading the month until its replacement is in place
 };
 
-enum class Opened { Ok, Refused, Busy };
-
 // Finds out what stands at the month's name and, for a month file, takes its lock and
-// reads it. `error` says what is wrong unless Ok.
-Opened OpenMonth(MonthWork& work, std::string& error) {
+// reads it. After a failure the lock's busy() tells a month another program holds.
+tool::Status OpenMonth(MonthWork& work) {
   struct stat st {};
   if (lstat(work.path.c_str(), &st) != 0) {
-    if (errno != ENOENT) {
-      error = work.path + ": " + std::strerror(errno);
-      return Opened::Refused;
-    }
+    if (errno != ENOENT) return tool::Failure{work.path + ": " + std::strerror(errno)};
     work.exists = false;
-    return Opened::Ok;
+    return {};
   }
   work.exists = true;
   if (S_ISLNK(st.st_mode)) {
@@ -90,36 +85,26 @@ Opened OpenMonth(MonthWork& work, std::string& error) {
     // is what no writer here does.
     struct stat target {};
     const std::string to = stat(work.path.c_str(), &target) == 0 ? " to " + tool::FileKind(target.st_mode) : "";
-    error = work.path + " is a symbolic link" + to +
-            "; import writes no month through a link (import into the folder of the file it points to)";
-    return Opened::Refused;
+    return tool::Failure{work.path + " is a symbolic link" + to +
+                         "; import writes no month through a link (import into the folder of the file it points to)"};
   }
-  if (!S_ISREG(st.st_mode)) {
-    error = "not a month file: " + work.path + " is " + tool::FileKind(st.st_mode);
-    return Opened::Refused;
-  }
-  switch (work.lock.Take(work.path, error)) {
-    case tool::FileLock::Outcome::Locked: break;
-    case tool::FileLock::Outcome::Busy: return Opened::Busy;
-    case tool::FileLock::Outcome::Failed: return Opened::Refused;
-  }
+  if (!S_ISREG(st.st_mode))
+    return tool::Failure{"not a month file: " + work.path + " is " + tool::FileKind(st.st_mode)};
+  if (tool::Status taken = work.lock.Take(work.path); !taken.ok()) return taken;
   tool::FileBytes file = tool::ReadOpenFile(work.lock.fd(), tool::kLargestMonthBytes);
-  if (!file.error.empty()) {
-    error = (file.refused ? "not a month file: " + work.path + " is " : work.path + ": ") + file.error;
-    return Opened::Refused;
-  }
+  if (!file.ok())
+    return tool::Failure{(file.failure().refused ? "not a month file: " + work.path + " is " : work.path + ": ") +
+                         file.message()};
   // The name must still stand for the file that is locked; another writer may have put
   // a new month in its place before the lock was ours.
   struct stat locked {
   }, named{};
   if (fstat(work.lock.fd(), &locked) != 0 || stat(work.path.c_str(), &named) != 0 || locked.st_dev != named.st_dev ||
-      locked.st_ino != named.st_ino) {
-    error = work.path + " was replaced while it was being read; try again";
-    return Opened::Refused;
-  }
-  work.bytes = std::move(file.bytes);
+      locked.st_ino != named.st_ino)
+    return tool::Failure{work.path + " was replaced while it was being read; try again"};
+  work.bytes = std::move(file.value());
   work.mode = locked.st_mode & 07777;
-  return Opened::Ok;
+  return {};
 }
 
 struct ImportOptions {
@@ -138,12 +123,12 @@ int Import(const ImportOptions& options) {
     return 1;
   }
   tool::FileBytes input = tool::ReadWholeFile(source);
-  if (!input.error.empty()) {
-    std::fprintf(stderr, "logbook-tool import: %s%s: %s\n", input.refused ? "not a CSV or JSON file: " : "",
-                 source.c_str(), input.error.c_str());
+  if (!input.ok()) {
+    std::fprintf(stderr, "logbook-tool import: %s%s: %s\n", input.failure().refused ? "not a CSV or JSON file: " : "",
+                 source.c_str(), input.message().c_str());
     return 1;
   }
-  const std::string_view text(reinterpret_cast<const char*>(input.bytes.data()), input.bytes.size());
+  const std::string_view text(reinterpret_cast<const char*>(input.value().data()), input.value().size());
 
   tool::Importer importer(source);
   if (tool::IsJsonInput(source, text))
@@ -158,29 +143,25 @@ int Import(const ImportOptions& options) {
     MonthWork& work = it->second;
     if (isNew) {
       work.path = MonthPath(dir, a.month.canonical);
-      std::string error;
-      switch (OpenMonth(work, error)) {
-        case Opened::Busy:
-          std::fprintf(stderr,
-                       "logbook-tool import: %s is in use: the log book (or another logbook-tool) is writing it; "
-                       "nothing was written\n",
-                       work.path.c_str());
-          return 1;
-        case Opened::Refused:
-          importer.Error(a.line, error);
-          work.usable = false;
-          break;
-        case Opened::Ok:
-          if (!work.exists) {
-            work.bytes.assign(static_cast<std::size_t>(a.month.days) * monthlog::kDayRecordBytes, 0);
-            work.changed = true;
-          } else if (work.bytes.size() % monthlog::kDayRecordBytes != 0 ||
-                     work.bytes.size() / monthlog::kDayRecordBytes < static_cast<std::size_t>(a.month.days)) {
-            importer.Error(a.line, work.path + " is damaged (" + std::to_string(work.bytes.size()) +
-                                       " bytes); see logbook-tool check");
-            work.usable = false;
-          }
-          break;
+      const tool::Status opened = OpenMonth(work);
+      if (!opened.ok() && work.lock.busy()) {
+        std::fprintf(stderr,
+                     "logbook-tool import: %s is in use: the log book (or another logbook-tool) is writing it; "
+                     "nothing was written\n",
+                     work.path.c_str());
+        return 1;
+      }
+      if (!opened.ok()) {
+        importer.Error(a.line, opened.message());
+        work.usable = false;
+      } else if (!work.exists) {
+        work.bytes.assign(static_cast<std::size_t>(a.month.days) * monthlog::kDayRecordBytes, 0);
+        work.changed = true;
+      } else if (work.bytes.size() % monthlog::kDayRecordBytes != 0 ||
+                 work.bytes.size() / monthlog::kDayRecordBytes < static_cast<std::size_t>(a.month.days)) {
+        importer.Error(a.line, work.path + " is damaged (" + std::to_string(work.bytes.size()) +
+                                   " bytes); see logbook-tool check");
+        work.usable = false;
       }
     }
     if (!work.usable || a.slot == 0) continue;
@@ -219,16 +200,15 @@ int Import(const ImportOptions& options) {
   for (auto& [name, work] : months) {
     if (!work.changed) continue;
     tool::StagedFile staged;
-    std::optional<std::string> failure =
-        staged.Stage(work.path, work.bytes, work.exists ? work.mode : tool::NewFileMode());
+    tool::Status written = staged.Stage(work.path, work.bytes, work.exists ? work.mode : tool::NewFileMode());
     // Locked before it takes the name, so the name never stands for a month that is
     // open to another writer while import is at it.
-    if (!failure && flock(staged.fd(), LOCK_EX | LOCK_NB) != 0)
-      failure = std::string("cannot lock the new ") + work.path + ": " + std::strerror(errno);
+    if (written.ok() && flock(staged.fd(), LOCK_EX | LOCK_NB) != 0)
+      written = tool::Failure{std::string("cannot lock the new ") + work.path + ": " + std::strerror(errno)};
     // A month that was not there must not replace one that another program made meanwhile.
-    if (!failure) failure = staged.Commit(!work.exists);
-    if (failure) {
-      std::fprintf(stderr, "logbook-tool import: %s\n", failure->c_str());
+    if (written.ok()) written = staged.Commit(!work.exists);
+    if (!written.ok()) {
+      std::fprintf(stderr, "logbook-tool import: %s\n", written.message().c_str());
       status = 1;
       continue;
     }

@@ -44,12 +44,12 @@ bool Importer::Add(int line, const std::string& file, std::optional<long> day, s
     if (*slot < 1 || *slot > monthlog::kSlotCount) return Fail(line, "the slot must be a number from 1 to 10");
     assignment.slot = static_cast<int>(*slot);
     Encoded encoded = EncodeText(text ? *text : "");
-    if (!encoded.error.empty()) return Fail(line, encoded.error);
+    if (!encoded.ok()) return Fail(line, encoded.message());
     // Day entry could never have typed it, and the day page would draw it over its frame.
-    if (const int cells = TextCells(encoded.code); cells > kDayPageCells)
+    if (const int cells = TextCells(encoded.value()); cells > kDayPageCells)
       return Fail(line, "the text is " + std::to_string(cells) + " cells wide; the day page shows at most " +
                             std::to_string(kDayPageCells));
-    assignment.code = std::move(encoded.code);
+    assignment.code = std::move(encoded.value());
   }
   assignments_.push_back(std::move(assignment));
   return true;
@@ -68,12 +68,13 @@ std::optional<long> WholeNumber(const std::string& text) {
 
 void ReadImportCsv(std::string_view text, Importer& importer) {
   CsvTable table = ParseCsv(text);
-  if (!table.error.empty()) {
-    importer.Error(0, table.error);
+  if (!table.ok()) {
+    importer.Error(0, table.message());
     return;
   }
-  if (table.records.empty()) return;
-  const std::vector<std::string>& header = table.records[0].fields;
+  const std::vector<CsvRecord>& records = table.value();
+  if (records.empty()) return;
+  const std::vector<std::string>& header = records[0].fields;
   auto column = [&](const char* name) -> std::optional<std::size_t> {
     auto it = std::find(header.begin(), header.end(), name);
     return it == header.end() ? std::nullopt : std::optional<std::size_t>(it - header.begin());
@@ -81,11 +82,11 @@ void ReadImportCsv(std::string_view text, Importer& importer) {
   const auto file = column("file"), day = column("day"), slot = column("slot"), text_ = column("text");
   const auto date = column("date"), dateBE = column("date_be");
   if (!file || !day || !slot || !text_) {
-    importer.Error(table.records[0].line, "the header row must name the columns file, day, slot and text");
+    importer.Error(records[0].line, "the header row must name the columns file, day, slot and text");
     return;
   }
-  for (std::size_t r = 1; r < table.records.size(); ++r) {
-    const CsvRecord& record = table.records[r];
+  for (std::size_t r = 1; r < records.size(); ++r) {
+    const CsvRecord& record = records[r];
     if (record.fields.size() != header.size()) {
       importer.Error(record.line, std::to_string(record.fields.size()) + " fields where the header has " +
                                       std::to_string(header.size()));

@@ -58,21 +58,18 @@ std::string SlotFrom(int slot) { return Label(slot, true); }
 std::string SlotTo(int slot) { return Label(slot, false); }
 std::string SlotRange(int slot) { return SlotFrom(slot) + "-" + SlotTo(slot); }
 
-LoadedMonth LoadMonthFile(const std::string& path) {
+Result<LoadedMonth> LoadMonthFile(const std::string& path) {
   LoadedMonth month;
   std::optional<MonthName> name = ParseMonthName(BaseName(path));
-  if (!name) {
-    month.error = "not a month file name (three-letter month code, four-digit year, .DTA: JAN1995.DTA)";
-    return month;
-  }
+  if (!name) return Failure{"not a month file name (three-letter month code, four-digit year, .DTA: JAN1995.DTA)"};
   month.name = *name;
   FileBytes file = ReadWholeFile(path, kLargestMonthBytes);
-  if (!file.error.empty()) {
-    month.refused = file.refused;
-    month.error = file.refused ? "not a month file: " + path + " is " + file.error : file.error;
-    return month;
+  if (!file.ok()) {
+    const Failure& failure = file.failure();
+    if (!failure.refused) return failure;
+    return Failure{"not a month file: " + path + " is " + failure.message, true};
   }
-  month.bytes = std::move(file.bytes);
+  month.bytes = std::move(file.value());
   const std::size_t records = month.bytes.size() / monthlog::kDayRecordBytes;
   if (month.bytes.size() % monthlog::kDayRecordBytes != 0)
     month.warnings.push_back("the last " + std::to_string(month.bytes.size() % monthlog::kDayRecordBytes) +
@@ -97,16 +94,16 @@ std::span<const std::uint8_t> EntryText(std::span<const std::uint8_t> file, int 
 }
 
 Encoded EncodeText(std::string_view utf8, std::size_t limit) {
-  Encoded result;
   // No character takes more than one code byte, so this never runs out of room.
-  result.code.resize(utf8.size());
-  const gfx::Utf8Encoding encoding = gfx::EncodeUtf8(utf8, result.code);
+  std::vector<std::uint8_t> encoded(utf8.size());
+  const gfx::Utf8Encoding encoding = gfx::EncodeUtf8(utf8, encoded);
   if (encoding.failedAt) {
     const std::size_t at = *encoding.failedAt;
     std::size_t end = at + 1;
     while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80 && end - at < 4) ++end;
     const std::string_view character = utf8.substr(at, end - at);
     std::string shown;
+    std::string error;
     // Name the character when it is one, or say the bytes are not UTF-8.
     const unsigned char lead = static_cast<unsigned char>(character[0]);
     const int more = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
@@ -119,9 +116,9 @@ Encoded EncodeText(std::string_view utf8, std::size_t limit) {
       shown = printable   ? "'" + std::string(character) + "' (" + code + ")"
               : u == '\n' ? std::string("a line break (") + code + ")"
                           : code;
-      result.error = (u == '\n' ? "" : "the character ") + shown + " has no code in the log book";
+      error = (u == '\n' ? "" : "the character ") + shown + " has no code in the log book";
     } else {
-      result.error = "the text is not valid UTF-8";
+      error = "the text is not valid UTF-8";
     }
     if (encoding.malformed) {
       std::string bytes;
@@ -130,18 +127,15 @@ Encoded EncodeText(std::string_view utf8, std::size_t limit) {
         std::snprintf(hex, sizeof hex, "%s%02X", bytes.empty() ? "" : " ", static_cast<unsigned char>(c));
         bytes += hex;
       }
-      result.error = "the text is not valid UTF-8 (the bytes " + bytes + " at byte " + std::to_string(at + 1) + ")";
+      error = "the text is not valid UTF-8 (the bytes " + bytes + " at byte " + std::to_string(at + 1) + ")";
     }
-    result.code.clear();
-    return result;
+    return Failure{error};
   }
-  result.code.resize(encoding.length);
-  if (result.code.size() > limit) {
-    result.error = "the text takes " + std::to_string(result.code.size()) +
-                   " bytes in the log book's code; an entry holds at most " + std::to_string(limit);
-    result.code.clear();
-  }
-  return result;
+  encoded.resize(encoding.length);
+  if (encoded.size() > limit)
+    return Failure{"the text takes " + std::to_string(encoded.size()) +
+                   " bytes in the log book's code; an entry holds at most " + std::to_string(limit)};
+  return encoded;
 }
 
 int TextCells(std::span<const std::uint8_t> code) {
@@ -161,7 +155,7 @@ std::string CsvField(std::string_view text) {
 }
 
 CsvTable ParseCsv(std::string_view text) {
-  CsvTable table;
+  std::vector<CsvRecord> records;
   std::size_t i = 0;
   int line = 1;
   if (text.substr(0, 3) == "\xEF\xBB\xBF") i = 3;  // a byte-order mark some editors add
@@ -177,8 +171,7 @@ CsvTable ParseCsv(std::string_view text) {
         ++i;
         for (;;) {
           if (i >= text.size()) {
-            table.error = "line " + std::to_string(fieldLine) + ": a quoted field is never closed";
-            return table;
+            return Failure{"line " + std::to_string(fieldLine) + ": a quoted field is never closed"};
           }
           const char c = text[i++];
           if (c == '"') {
@@ -193,14 +186,12 @@ CsvTable ParseCsv(std::string_view text) {
           field += c;
         }
         if (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n') {
-          table.error = "line " + std::to_string(line) + ": text after a closing quote";
-          return table;
+          return Failure{"line " + std::to_string(line) + ": text after a closing quote"};
         }
       } else {
         while (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n') {
           if (text[i] == '"') {
-            table.error = "line " + std::to_string(line) + ": a quote inside a field that is not quoted";
-            return table;
+            return Failure{"line " + std::to_string(line) + ": a quote inside a field that is not quoted"};
           }
           field += text[i++];
         }
@@ -216,9 +207,9 @@ CsvTable ParseCsv(std::string_view text) {
       recordDone = true;
     }
     // A blank line is no record.
-    if (!(record.fields.size() == 1 && record.fields[0].empty())) table.records.push_back(std::move(record));
+    if (!(record.fields.size() == 1 && record.fields[0].empty())) records.push_back(std::move(record));
   }
-  return table;
+  return records;
 }
 
 std::string JsonString(std::string_view text) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files.h"
+#include "result.h"
 #include "monthlog/month_file.h"
 
 namespace tool {
@@ -38,12 +39,11 @@ struct LoadedMonth {
   std::vector<std::uint8_t> bytes;
   int days = 0;
   std::vector<std::string> warnings;
-  std::string error;     // the file cannot be used at all
-  bool refused = false;  // not a month file at all: a directory, a FIFO, a device, too large
 };
-// Reads no more than the largest month holds; the error of a refused entry reads
-// "not a month file: PATH is a directory".
-LoadedMonth LoadMonthFile(const std::string& path);
+// Reads no more than the largest month holds. The failure is the file that cannot be
+// used at all; it is refused when the entry is no month file at all (a directory, a
+// FIFO, a device, too large) and then reads "not a month file: PATH is a directory".
+Result<LoadedMonth> LoadMonthFile(const std::string& path);
 
 // Entry `slot` (1-10) of day `day` (from 1) inside a month file's bytes.
 std::span<const std::uint8_t> EntryBytes(std::span<const std::uint8_t> file, int day, int slot);
@@ -51,10 +51,7 @@ std::span<const std::uint8_t> EntryBytes(std::span<const std::uint8_t> file, int
 std::span<const std::uint8_t> EntryText(std::span<const std::uint8_t> file, int day, int slot);
 
 // A UTF-8 text in the program's code, or why it cannot be.
-struct Encoded {
-  std::vector<std::uint8_t> code;
-  std::string error;  // empty on success
-};
+using Encoded = Result<std::vector<std::uint8_t>>;
 Encoded EncodeText(std::string_view utf8, std::size_t limit = 130);
 
 // The widest entry the day page shows: day entry's line editor starts the pen at x 78
@@ -70,11 +67,8 @@ struct CsvRecord {
   int line = 0;  // where the record starts, from 1
   std::vector<std::string> fields;
 };
-// Records of a CSV text; `error` says where it stopped when the text is not CSV.
-struct CsvTable {
-  std::vector<CsvRecord> records;
-  std::string error;
-};
+// Records of a CSV text; the failure says where it stopped when the text is not CSV.
+using CsvTable = Result<std::vector<CsvRecord>>;
 CsvTable ParseCsv(std::string_view text);
 
 // A text as a JSON string, quotes and all.

@@ -58,13 +58,11 @@ constexpr char kDetails[] =
     "damaged or an entry holds codes that have no character), 2 for wrong arguments.\n";
 
 // The printer bytes of one day, or why there are none.
-struct Printout {
-  std::vector<std::uint8_t> bytes;
-  std::string error;
-};
+using Printout = tool::Result<std::vector<std::uint8_t>>;
 
 Printout PrintDay(const std::string& monthName, const monthlog::DayRecord& record, int dayIndex) {
-  Printout result;
+  std::vector<std::uint8_t> printed;
+  std::string failure;
   platform::Config config;
   config.video = platform::VideoKind::Headless;
   try {
@@ -73,7 +71,7 @@ Printout PrintDay(const std::string& monthName, const monthlog::DayRecord& recor
     // The finished printout comes here rather than to a printer.
     bool handed = false;
     platform::SetPrintoutReceiver([&](std::vector<std::uint8_t> bytes) {
-      result.bytes = std::move(bytes);
+      printed = std::move(bytes);
       handed = true;
     });
     shell::StartUp();
@@ -87,13 +85,14 @@ Printout PrintDay(const std::string& monthName, const monthlog::DayRecord& recor
     gfx::SetDrawColor(7);
     monthlog::DrawDaySlots(record);
     monthlog::PrintDayPage(record, 7);
-    if (platform::IoResult() != 0 || !handed) result.error = "the printer did not take the printout";
+    if (platform::IoResult() != 0 || !handed) failure = "the printer did not take the printout";
   } catch (const platform::RunTimeError& error) {
-    result.error = platform::FormatRunTimeReport(error);
+    failure = platform::FormatRunTimeReport(error);
   } catch (const platform::ProgramExit& exit) {
-    result.error = exit.what();
+    failure = exit.what();
   }
-  return result;
+  if (!failure.empty()) return tool::Failure{failure};
+  return printed;
 }
 
 std::string Extension(const std::string& path) {
@@ -125,14 +124,15 @@ int Print(const PrintOptions& options) {
     return 2;
   }
   const std::string& path = operands[0];
-  tool::LoadedMonth month = tool::LoadMonthFile(path);
-  if (!month.error.empty()) {
-    if (month.refused)
-      std::fprintf(stderr, "logbook-tool print: %s\n", month.error.c_str());
+  tool::Result<tool::LoadedMonth> loaded = tool::LoadMonthFile(path);
+  if (!loaded.ok()) {
+    if (loaded.failure().refused)
+      std::fprintf(stderr, "logbook-tool print: %s\n", loaded.message().c_str());
     else
-      std::fprintf(stderr, "logbook-tool print: %s: %s\n", path.c_str(), month.error.c_str());
+      std::fprintf(stderr, "logbook-tool print: %s: %s\n", path.c_str(), loaded.message().c_str());
     return 1;
   }
+  const tool::LoadedMonth& month = loaded.value();
   const std::string& dayText = operands[1];
   const bool digits =
       !dayText.empty() && dayText.size() < 4 && dayText.find_first_not_of("0123456789") == std::string::npos;
@@ -146,31 +146,32 @@ int Print(const PrintOptions& options) {
                                .first<monthlog::kDayRecordBytes>();
   // The program's name for the month: what was typed, upper-cased.
   Printout printout = PrintDay(month.name.canonical, monthlog::DayRecordFromBytes(recordBytes), day - 1);
-  if (!printout.error.empty()) {
-    std::fprintf(stderr, "logbook-tool print: %s\n", printout.error.c_str());
+  if (!printout.ok()) {
+    std::fprintf(stderr, "logbook-tool print: %s\n", printout.message().c_str());
     return 1;
   }
+  const std::vector<std::uint8_t>& bytes = printout.value();
 
-  std::optional<std::string> failure;
+  tool::Status written;
   if (out.empty()) {
     // So many bytes go past the buffer: the reason is only known now.
-    if (std::fwrite(printout.bytes.data(), 1, printout.bytes.size(), stdout) != printout.bytes.size() ||
-        std::fflush(stdout) != 0) {
-      failure = std::string("cannot write the standard output: ") + std::strerror(errno);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
+      written = tool::Failure{std::string("cannot write the standard output: ") + std::strerror(errno)};
       std::clearerr(stdout);
     }
   } else if (extension == "prn") {
-    failure = tool::WriteFileAtomically(out, printout.bytes);
+    written = tool::WriteFileAtomically(out, bytes);
   } else {
     // Rendered under a name of its own and renamed into place: a good earlier file is
     // never left cut short by a full disk.
-    const platform::printer::Paper paper = platform::printer::PrintStream(printout.bytes);
-    failure = tool::WriteFileAtomically(out, [&](const std::string& temp) {
-      return extension == "pdf" ? platform::printer::WritePdf(paper, temp) : platform::printer::WritePng(paper, temp);
+    const platform::printer::Paper paper = platform::printer::PrintStream(bytes);
+    written = tool::WriteFileAtomically(out, [&](const std::string& temp) {
+      return tool::StatusOf(extension == "pdf" ? platform::printer::WritePdf(paper, temp)
+                                               : platform::printer::WritePng(paper, temp));
     });
   }
-  if (failure) {
-    std::fprintf(stderr, "logbook-tool print: %s\n", failure->c_str());
+  if (!written.ok()) {
+    std::fprintf(stderr, "logbook-tool print: %s\n", written.message().c_str());
     return 1;
   }
   return 0;

@@ -237,11 +237,11 @@ int Search(const SearchOptions& options) {
     }
   } else {
     tool::Encoded needle = tool::EncodeText(query, 255);
-    if (!needle.error.empty()) {
-      std::fprintf(stderr, "logbook-tool search: %s\n", needle.error.c_str());
+    if (!needle.ok()) {
+      std::fprintf(stderr, "logbook-tool search: %s\n", needle.message().c_str());
       return 2;
     }
-    matcher = std::make_unique<TextMatcher>(std::move(needle.code), caseMatters);
+    matcher = std::make_unique<TextMatcher>(std::move(needle.value()), caseMatters);
   }
   const std::string& dir = options.dir;
 
@@ -265,18 +265,19 @@ int Search(const SearchOptions& options) {
   bool unreadable = false;
   for (const auto& [year, month, name] : files) {
     const std::string path = dir == "." ? name : dir + "/" + name;
-    tool::LoadedMonth loaded = tool::LoadMonthFile(path);
-    if (!loaded.error.empty()) {
-      if (loaded.refused)
-        std::fprintf(stderr, "logbook-tool search: %s\n", loaded.error.c_str());
+    tool::Result<tool::LoadedMonth> loaded = tool::LoadMonthFile(path);
+    if (!loaded.ok()) {
+      if (loaded.failure().refused)
+        std::fprintf(stderr, "logbook-tool search: %s\n", loaded.message().c_str());
       else
-        std::fprintf(stderr, "logbook-tool search: %s: %s\n", path.c_str(), loaded.error.c_str());
+        std::fprintf(stderr, "logbook-tool search: %s: %s\n", path.c_str(), loaded.message().c_str());
       unreadable = true;
       continue;
     }
-    for (int day = 1; day <= loaded.days; ++day) {
+    const tool::LoadedMonth& file = loaded.value();
+    for (int day = 1; day <= file.days; ++day) {
       for (int slot = 1; slot <= monthlog::kSlotCount; ++slot) {
-        const auto text = tool::EntryText(loaded.bytes, day, slot);
+        const auto text = tool::EntryText(file.bytes, day, slot);
         if (text.empty()) continue;
         std::optional<std::string> shown = matcher->Show(text, on, off);
         if (!shown) continue;

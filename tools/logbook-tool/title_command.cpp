@@ -50,13 +50,13 @@ std::optional<Picture> ReadPicture(const std::string& path) {
   // A 640 x 350 picture takes far less, however it is stored.
   constexpr std::size_t kLargestPng = std::size_t{16} << 20;
   tool::FileBytes file = tool::ReadWholeFile(path, kLargestPng);
-  if (!file.error.empty()) {
-    std::fprintf(stderr, "logbook-tool title: %s: %s\n", path.c_str(), file.error.c_str());
+  if (!file.ok()) {
+    std::fprintf(stderr, "logbook-tool title: %s: %s\n", path.c_str(), file.message().c_str());
     return std::nullopt;
   }
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, file.bytes.data(), file.bytes.size())) {
+  if (!png_image_begin_read_from_memory(&image, file.value().data(), file.value().size())) {
     std::fprintf(stderr, "logbook-tool title: %s: %s\n", path.c_str(), image.message);
     return std::nullopt;
   }
@@ -127,8 +127,8 @@ int Title(const std::string& input, const std::string& output) {
   std::optional<Picture> picture = ReadPicture(input);
   if (!picture) return 1;
   std::vector<std::uint8_t> bytes = EncodeScreenImage(*picture);
-  if (auto failure = tool::WriteFileAtomically(output, bytes)) {
-    std::fprintf(stderr, "logbook-tool title: cannot write %s: %s\n", output.c_str(), failure->c_str());
+  if (tool::Status written = tool::WriteFileAtomically(output, bytes); !written.ok()) {
+    std::fprintf(stderr, "logbook-tool title: cannot write %s: %s\n", output.c_str(), written.message().c_str());
     return 1;
   }
   return 0;
