@@ -64,7 +64,7 @@ inline void WriteFile(const std::string& name, std::span<const std::uint8_t> byt
 inline platform::Config ScratchConfig(const ScratchDirectory& scratch, platform::Adapter adapter) {
   platform::Config config;
   config.adapter = adapter;
-  config.data_dir = scratch.path().string();
+  config.dataDir = scratch.path().string();
   return config;
 }
 

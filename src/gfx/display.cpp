@@ -8,17 +8,17 @@ namespace gfx {
 namespace {
 
 struct DisplayState {
-  bool mono_display = false;
-  std::uint16_t current_page = 0;
-  KeyRecord last_key{};
+  bool monoDisplay = false;
+  std::uint16_t currentPage = 0;
+  KeyRecord lastKey{};
 };
 DisplayState& State() { return platform::CurrentMachine().part<DisplayState>(); }
 
 }  // namespace
 
-bool& MonoDisplay() { return State().mono_display; }
-std::uint16_t& CurrentPage() { return State().current_page; }
-KeyRecord& LastKey() { return State().last_key; }
+bool& MonoDisplay() { return State().monoDisplay; }
+std::uint16_t& CurrentPage() { return State().currentPage; }
+KeyRecord& LastKey() { return State().lastKey; }
 
 void InitDisplay() {
   MonoDisplay() = false;

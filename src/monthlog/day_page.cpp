@@ -17,7 +17,7 @@ namespace monthlog {
 namespace {
 
 struct DayPageState {
-  gfx::ByteString<130> last_header_line{};
+  gfx::ByteString<130> lastHeaderLine{};
 };
 
 constexpr std::int16_t kRowPitch = 28;
@@ -28,7 +28,7 @@ std::int16_t RowY(int slot, int offset) { return static_cast<std::int16_t>(kRowP
 
 }  // namespace
 
-gfx::ByteString<130>& LastHeaderLine() { return platform::CurrentMachine().part<DayPageState>().last_header_line; }
+gfx::ByteString<130>& LastHeaderLine() { return platform::CurrentMachine().part<DayPageState>().lastHeaderLine; }
 
 void DrawDayHeader(std::span<const std::uint8_t> title, std::span<const std::uint8_t> monthFileName, int dayIndex) {
   gfx::FilledPanel(4, 2, 635, 34);

@@ -13,12 +13,12 @@ inline constexpr std::size_t kNoteCount = 117;
 
 // Carried from each music string to the next for the whole run.
 struct MusicState {
-  std::uint8_t octave_shift = 0;
-  std::uint8_t octave = 3;            // octave 3 runs from middle C to the B above 440 Hz
-  std::uint8_t default_length = 4;    // 1 whole, 2 half, 4 quarter, ...
-  std::uint8_t tempo = 120;           // quarter notes per minute at duration base 1000
-  std::uint8_t articulation = 7;      // eighths of a note's time during which it sounds
-  std::int16_t duration_base = 1000;  // 1000 x the tune's slowness; not reset by BuildNoteTable
+  std::uint8_t octaveShift = 0;
+  std::uint8_t octave = 3;           // octave 3 runs from middle C to the B above 440 Hz
+  std::uint8_t defaultLength = 4;    // 1 whole, 2 half, 4 quarter, ...
+  std::uint8_t tempo = 120;          // quarter notes per minute at duration base 1000
+  std::uint8_t articulation = 7;     // eighths of a note's time during which it sounds
+  std::int16_t durationBase = 1000;  // 1000 x the tune's slowness; not reset by BuildNoteTable
 };
 
 // The installed machine's.
@@ -33,8 +33,8 @@ std::array<std::uint16_t, kNoteCount>& NoteTable();
 void BuildNoteTable();
 
 struct NoteTimes {
-  std::uint32_t on_ms = 0;   // the tone sounds
-  std::uint32_t off_ms = 0;  // then silence until the next note
+  std::uint32_t onMs = 0;   // the tone sounds
+  std::uint32_t offMs = 0;  // then silence until the next note
 };
 // A note of `length` (4 = quarter) whose own duration base is `base`; tempo and length
 // are at least 1.

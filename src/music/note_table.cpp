@@ -9,7 +9,7 @@ namespace {
 
 struct Music {
   MusicState state{};
-  std::array<std::uint16_t, kNoteCount> note_table{};
+  std::array<std::uint16_t, kNoteCount> noteTable{};
 };
 Music& State() { return platform::CurrentMachine().part<Music>(); }
 
@@ -24,12 +24,12 @@ std::uint32_t ClampMs(long long ms) {
 }  // namespace
 
 MusicState& CurrentMusicState() { return State().state; }
-std::array<std::uint16_t, kNoteCount>& NoteTable() { return State().note_table; }
+std::array<std::uint16_t, kNoteCount>& NoteTable() { return State().noteTable; }
 
 void BuildNoteTable() {
-  const std::int16_t base = CurrentMusicState().duration_base;
+  const std::int16_t base = CurrentMusicState().durationBase;
   CurrentMusicState() = MusicState{};
-  CurrentMusicState().duration_base = base;
+  CurrentMusicState().durationBase = base;
 
   // Long double keeps a 64-bit mantissa, so the chained products stay on the rounded
   // values of 27.5 x 2^(s/12): none but 27.5 itself lies near a half.

@@ -34,9 +34,9 @@ std::optional<std::uint16_t> PitchOf(std::uint8_t octave, std::uint8_t index) {
 
 void SoundNote(std::optional<std::uint16_t> pitch, NoteTimes times) {
   if (pitch) platform::Sound(*pitch);
-  platform::Delay(times.on_ms);
+  platform::Delay(times.onMs);
   platform::NoSound();
-  platform::Delay(times.off_ms);
+  platform::Delay(times.offMs);
 }
 
 // Takes the waiting key out, both bytes of an extended one.
@@ -72,8 +72,8 @@ void PlayMusicString(std::string_view text) {
   MusicState& state = CurrentMusicState();
   std::size_t p = 0;
   for (;;) {
-    std::uint8_t length = state.default_length;
-    std::int32_t base = state.duration_base;
+    std::uint8_t length = state.defaultLength;
+    std::int32_t base = state.durationBase;
     const char c = Upcase(At(text, p));
 
     if (c >= 'A' && c <= 'G') {
@@ -93,7 +93,7 @@ void PlayMusicString(std::string_view text) {
       } else if (c2 == '.') {
         ApplyDots(text, p, base);
       }
-      if (length == 0) length = state.default_length;
+      if (length == 0) length = state.defaultLength;
       SoundNote(PitchOf(state.octave, index), NoteTime(base, state.tempo, length, state.articulation));
       if (platform::KeyPressed()) return;
       continue;
@@ -104,11 +104,11 @@ void PlayMusicString(std::string_view text) {
       case 'T': {
         // A length or tempo of 0 would stop time itself; the command is ignored.
         const std::uint8_t value = ReadMusicNumber(text, p).value;
-        if (value != 0) (c == 'L' ? state.default_length : state.tempo) = value;
+        if (value != 0) (c == 'L' ? state.defaultLength : state.tempo) = value;
         break;
       }
-      case 'O': state.octave = static_cast<std::uint8_t>(ReadMusicNumber(text, p).value + state.octave_shift); break;
-      case 'S': state.octave_shift = ReadMusicNumber(text, p).value; break;
+      case 'O': state.octave = static_cast<std::uint8_t>(ReadMusicNumber(text, p).value + state.octaveShift); break;
+      case 'S': state.octaveShift = ReadMusicNumber(text, p).value; break;
       case 'M': {
         const char how = At(text, p + 1);
         if (how == 'S') state.articulation = 6;
@@ -134,7 +134,7 @@ void PlayMusicString(std::string_view text) {
 void PlayTune(std::int16_t n) {
   // Below 1 the times have no meaning; above kSlowest the base would not fit.
   n = std::clamp<std::int16_t>(n, 1, kSlowest);
-  CurrentMusicState().duration_base = static_cast<std::int16_t>(1000 * n);
+  CurrentMusicState().durationBase = static_cast<std::int16_t>(1000 * n);
   BuildNoteTable();
   PlayMusicString("T180");
   for (std::string_view phrase : {kPhrase1, kPhrase2, kPhrase1}) {

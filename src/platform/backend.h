@@ -64,7 +64,7 @@ class Backend {
   virtual std::uint64_t NowUs() = 0;
   virtual LocalDateTime LocalNow() = 0;
 
-  virtual void ToneOn(std::uint32_t frequency_hz) = 0;
+  virtual void ToneOn(std::uint32_t frequencyHz) = 0;
   virtual void ToneOff() = 0;
 
   // The user closed the window, or the process was asked to end.

@@ -80,7 +80,7 @@ FaultRule ParseFault(std::string_view whole, std::string_view item) {
   bool errnoKnown = false;
   for (const auto& e : kErrnoNames) {
     if (e.name == errnoName) {
-      rule.error_number = e.number;
+      rule.errorNumber = e.number;
       errnoKnown = true;
     }
   }
@@ -165,27 +165,27 @@ Config ParseConfig(const EnvLookup& lookup) {
     else
       Reject("LOGBOOK_ADAPTER", *v, "vga or herc");
   }
-  config.keys_path = get("LOGBOOK_KEYS");
-  if (auto v = get("LOGBOOK_SHOTS")) config.shots_dir = *v;
+  config.keysPath = get("LOGBOOK_KEYS");
+  if (auto v = get("LOGBOOK_SHOTS")) config.shotsDir = *v;
   if (auto v = get("LOGBOOK_CLOCK")) {
     if (!ParseClockSetting(*v))
       Reject("LOGBOOK_CLOCK", *v, "a local time as YYYY-MM-DD HH:MM:SS, from the year 1980 on");
-    config.clock_start = *v;
+    config.clockStart = *v;
   }
-  config.sound_log_path = get("LOGBOOK_SOUND_LOG");
+  config.soundLogPath = get("LOGBOOK_SOUND_LOG");
   if (auto v = get("LOGBOOK_PRINTER")) config.printer = ParsePrinter(*v);
-  config.data_dir = get("LOGBOOK_DATA_DIR");
+  config.dataDir = get("LOGBOOK_DATA_DIR");
   if (auto v = get("LOGBOOK_FAULTS")) config.faults = ParseFaults(*v);
   if (auto v = get("LOGBOOK_DISK_FREE")) {
     auto bytes = ParseWhole<std::int64_t>(*v);
     if (!bytes || *bytes < 0) Reject("LOGBOOK_DISK_FREE", *v, "a whole number of bytes, 0 or more");
-    config.disk_free_bytes = *bytes;
+    config.diskFreeBytes = *bytes;
   }
   if (auto v = get("LOGBOOK_ASPECT")) {
     if (*v == "square")
-      config.aspect_4_3 = false;
+      config.aspect4x3 = false;
     else if (*v == "4:3")
-      config.aspect_4_3 = true;
+      config.aspect4x3 = true;
     else
       Reject("LOGBOOK_ASPECT", *v, "square or 4:3");
   }

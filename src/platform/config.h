@@ -16,12 +16,12 @@ namespace platform {
 // Flush is a file's flush to the disk, and the directory's after a rename to the name.
 enum class FileOp { Open, Create, Read, Write, Close, Flush };
 
-// LOGBOOK_FAULTS: `count` operations `op` on file `name` fail with `error_number`,
+// LOGBOOK_FAULTS: `count` operations `op` on file `name` fail with `errorNumber`,
 // starting at the `first`-th such operation (the ones before it go through).
 struct FaultRule {
   FileOp op = FileOp::Open;
   std::string name;  // as written; matched without regard to case
-  int error_number = 0;
+  int errorNumber = 0;
   int count = 1;
   int first = 1;
 };
@@ -38,15 +38,15 @@ enum class VideoKind { Sdl, Headless };
 struct Config {
   VideoKind video = VideoKind::Sdl;
   Adapter adapter = Adapter::Vga;
-  std::optional<std::string> keys_path;
-  std::string shots_dir = ".";
-  std::optional<std::string> clock_start;  // "YYYY-MM-DD HH:MM:SS"
-  std::optional<std::string> sound_log_path;
+  std::optional<std::string> keysPath;
+  std::string shotsDir = ".";
+  std::optional<std::string> clockStart;  // "YYYY-MM-DD HH:MM:SS"
+  std::optional<std::string> soundLogPath;
   PrinterSetting printer;
-  std::optional<std::string> data_dir;
+  std::optional<std::string> dataDir;
   std::vector<FaultRule> faults;
-  std::optional<std::int64_t> disk_free_bytes;
-  bool aspect_4_3 = false;  // LOGBOOK_ASPECT=4:3
+  std::optional<std::int64_t> diskFreeBytes;
+  bool aspect4x3 = false;  // LOGBOOK_ASPECT=4:3
 };
 
 // Thrown for a setting that cannot be read; the message names the variable and

@@ -46,8 +46,8 @@ std::string FindDataFile(std::string_view name) {
   if (auto here = FindIn(".", name)) return here->filename().string();
   // A data directory that was set is the only place besides the current one, so a run
   // can be pointed at a directory that lacks a file.
-  if (HasMachine() && CurrentMachine().config().data_dir) {
-    if (auto found = FindIn(*CurrentMachine().config().data_dir, name)) return found->string();
+  if (HasMachine() && CurrentMachine().config().dataDir) {
+    if (auto found = FindIn(*CurrentMachine().config().dataDir, name)) return found->string();
     return std::string(name);
   }
   for (const std::string& dir : DefaultDataDirs())

@@ -118,8 +118,8 @@ int FindNext(SearchRec& search) {
 
 std::optional<std::int64_t> DiskFree(int drive) {
   if (drive != 0 && drive != 3) return std::nullopt;
-  if (HasMachine() && CurrentMachine().config().disk_free_bytes) {
-    return std::clamp<std::int64_t>(*CurrentMachine().config().disk_free_bytes, 0, kMostFreeBytes);
+  if (HasMachine() && CurrentMachine().config().diskFreeBytes) {
+    return std::clamp<std::int64_t>(*CurrentMachine().config().diskFreeBytes, 0, kMostFreeBytes);
   }
   struct statvfs info {};
   if (statvfs(".", &info) != 0) return std::nullopt;

@@ -25,8 +25,8 @@ namespace {
 
 // The run-time's state for the machine's program.
 struct DosState {
-  int pending_status = 0;
-  CriticalErrorHandler critical_handler;
+  int pendingStatus = 0;
+  CriticalErrorHandler criticalHandler;
 };
 DosState& Dos() { return CurrentMachine().part<DosState>(); }
 
@@ -80,12 +80,12 @@ constexpr std::uint8_t kInfoAnswersAllowed = 0x38;
 constexpr std::uint8_t kInfoDevice = 0x80;
 
 void DeliverCritical(std::uint8_t info, std::uint8_t code) {
-  if (const CriticalErrorHandler& handler = Dos().critical_handler) handler(info, kDriveC, code);
+  if (const CriticalErrorHandler& handler = Dos().criticalHandler) handler(info, kDriveC, code);
 }
 
 // True when the operation may go ahead; a pending status stops it.
 bool Begin(Io io, const std::string& name) {
-  int& pending = Dos().pending_status;
+  int& pending = Dos().pendingStatus;
   if (pending == 0) return true;
   if (io == Io::Checked) throw RunTimeError(std::exchange(pending, 0), name);
   return false;
@@ -93,7 +93,7 @@ bool Begin(Io io, const std::string& name) {
 
 void Fail(Io io, int code, const std::string& name) {
   if (io == Io::Checked) throw RunTimeError(code, name);
-  Dos().pending_status = code;
+  Dos().pendingStatus = code;
 }
 
 void FailDisk(Io io, Op op, int error, const std::string& name) {
@@ -126,7 +126,7 @@ std::optional<int> TakeFault(FileOp op, std::string_view name) {
       continue;
     }
     --rule.count;
-    return rule.error_number;
+    return rule.errorNumber;
   }
   return std::nullopt;
 }
@@ -141,32 +141,32 @@ int OpenNoInterrupt(const char* path, int flags) {
 
 }  // namespace
 
-int IoResult() { return std::exchange(Dos().pending_status, 0); }
+int IoResult() { return std::exchange(Dos().pendingStatus, 0); }
 
-void SetPendingIoStatus(int code) { Dos().pending_status = code; }
+void SetPendingIoStatus(int code) { Dos().pendingStatus = code; }
 
 CriticalErrorHandler SetCriticalErrorHandler(CriticalErrorHandler handler) {
-  return std::exchange(Dos().critical_handler, std::move(handler));
+  return std::exchange(Dos().criticalHandler, std::move(handler));
 }
 
 DosFile::~DosFile() { ReleaseHandle(); }
 
 DosFile::DosFile(DosFile&& other) noexcept
     : name_(std::move(other.name_)),
-      data_path_(std::move(other.data_path_)),
+      dataPath_(std::move(other.dataPath_)),
       kind_(std::exchange(other.kind_, Kind::Closed)),
       fd_(std::exchange(other.fd_, std::nullopt)),
-      record_size_(other.record_size_),
+      recordSize_(other.recordSize_),
       access_(other.access_) {}
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
     ReleaseHandle();
     name_ = std::move(other.name_);
-    data_path_ = std::move(other.data_path_);
+    dataPath_ = std::move(other.dataPath_);
     kind_ = std::exchange(other.kind_, Kind::Closed);
     fd_ = std::exchange(other.fd_, std::nullopt);
-    record_size_ = other.record_size_;
+    recordSize_ = other.recordSize_;
     access_ = other.access_;
   }
   return *this;
@@ -181,13 +181,13 @@ void DosFile::ReleaseHandle() {
 void DosFile::Assign(std::string_view name) {
   ReleaseHandle();
   name_ = std::string(name);
-  data_path_.reset();
+  dataPath_.reset();
 }
 
 void DosFile::AssignDataFile(std::string_view name) {
   Assign(name);
   std::string path = FindDataFile(name);
-  if (path.find('/') != std::string::npos) data_path_ = std::move(path);
+  if (path.find('/') != std::string::npos) dataPath_ = std::move(path);
 }
 
 void DosFile::Reset(std::uint16_t record_size, FileAccess access, Io io) {
@@ -208,7 +208,7 @@ void DosFile::Open(int flags, std::uint16_t record_size, FileAccess access, Crea
   if (record_size == 0) throw std::invalid_argument("record size 0");
   if (!Begin(io, name_)) return;
   ReleaseHandle();
-  record_size_ = record_size;
+  recordSize_ = record_size;
   access_ = access;
   const bool create = creation != Creation::None;
   const Op op = create ? Op::Create : Op::Open;
@@ -219,13 +219,13 @@ void DosFile::Open(int flags, std::uint16_t record_size, FileAccess access, Crea
     kind_ = Kind::Device;
     return;
   }
-  if (!data_path_) {
+  if (!dataPath_) {
     if (auto refusal = dos_names::RefusalOf(name_)) return Fail(io, *refusal, name_);
   }
   if (auto error = TakeFault(faultOp, name_)) return FailDisk(io, op, *error, name_);
 
   // An existing file keeps its own spelling; a new one gets the name as given.
-  const std::optional<std::string> entry = data_path_ ? data_path_ : dos_names::FindEntry(name_);
+  const std::optional<std::string> entry = dataPath_ ? dataPath_ : dos_names::FindEntry(name_);
   if (creation == Creation::New && entry) return FailDisk(io, op, EEXIST, name_);
   const std::string path = entry.value_or(name_);
   // Non-blocking so that a FIFO of that name cannot hang the open; it is refused below.
@@ -264,7 +264,7 @@ void DosFile::Open(int flags, std::uint16_t record_size, FileAccess access, Crea
 std::size_t DosFile::Read(std::span<std::uint8_t> buffer, std::size_t records, Io io) {
   if (!Begin(io, name_)) return 0;
   if (!IsOpen()) return Fail(io, 103, name_), 0;
-  const std::size_t wanted = records * record_size_;
+  const std::size_t wanted = records * recordSize_;
   if (wanted > buffer.size()) throw std::length_error("read buffer too small");
   if (kind_ == Kind::Device) {
     if (wanted > 0) Fail(io, 100, name_);
@@ -275,17 +275,17 @@ std::size_t DosFile::Read(std::span<std::uint8_t> buffer, std::size_t records, I
   while (done < wanted) {
     ssize_t n = ::read(*fd_, buffer.data() + done, wanted - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return FailDisk(io, Op::Read, errno, name_), done / record_size_;
+    if (n < 0) return FailDisk(io, Op::Read, errno, name_), done / recordSize_;
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
   if (done < wanted) Fail(io, 100, name_);
-  return done / record_size_;
+  return done / recordSize_;
 }
 
 void DosFile::Write(std::span<const std::uint8_t> data, std::size_t records, Io io) {
-  if (records * record_size_ > data.size()) throw std::length_error("write data too small");
-  WriteBytes(data.first(records * record_size_), io);
+  if (records * recordSize_ > data.size()) throw std::length_error("write data too small");
+  WriteBytes(data.first(records * recordSize_), io);
 }
 
 void DosFile::WriteText(std::span<const std::uint8_t> text, Io io) { WriteBytes(text, io); }
@@ -314,11 +314,11 @@ void DosFile::WriteBytes(std::span<const std::uint8_t> bytes, Io io) {
 void DosFile::Seek(std::int64_t record, Io io) {
   if (!Begin(io, name_)) return;
   if (!IsOpen()) return Fail(io, 103, name_);
-  if (record < 0 || record > std::numeric_limits<off_t>::max() / record_size_) {
+  if (record < 0 || record > std::numeric_limits<off_t>::max() / recordSize_) {
     return Fail(io, 25, name_);
   }
   if (kind_ == Kind::Device) return;
-  if (::lseek(*fd_, static_cast<off_t>(record * record_size_), SEEK_SET) < 0) {
+  if (::lseek(*fd_, static_cast<off_t>(record * recordSize_), SEEK_SET) < 0) {
     FailDisk(io, Op::Seek, errno, name_);
   }
 }
@@ -329,7 +329,7 @@ std::int64_t DosFile::FilePos(Io io) {
   if (kind_ == Kind::Device) return 0;
   off_t at = ::lseek(*fd_, 0, SEEK_CUR);
   if (at < 0) return FailDisk(io, Op::Query, errno, name_), 0;
-  return at / record_size_;
+  return at / recordSize_;
 }
 
 std::int64_t DosFile::FileSize(Io io) {
@@ -338,7 +338,7 @@ std::int64_t DosFile::FileSize(Io io) {
   if (kind_ == Kind::Device) return 0;
   struct stat info {};
   if (fstat(*fd_, &info) != 0) return FailDisk(io, Op::Query, errno, name_), 0;
-  return info.st_size / record_size_;
+  return info.st_size / recordSize_;
 }
 
 bool DosFile::Eof(Io io) {

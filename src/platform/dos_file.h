@@ -117,10 +117,10 @@ class DosFile {
   void WriteBytes(std::span<const std::uint8_t> bytes, Io io);
 
   std::string name_;
-  std::optional<std::string> data_path_;  // set by AssignDataFile when found elsewhere
+  std::optional<std::string> dataPath_;  // set by AssignDataFile when found elsewhere
   Kind kind_ = Kind::Closed;
   std::optional<int> fd_;
-  std::uint16_t record_size_ = 128;
+  std::uint16_t recordSize_ = 128;
   FileAccess access_ = FileAccess::ReadWrite;
 };
 

@@ -8,7 +8,7 @@ RunTimeError::RunTimeError(int code, std::string file_name)
     : std::runtime_error("Runtime error " + std::to_string(code) + ": " + DosErrorMeaning(code) + " (" + file_name +
                          ")"),
       code_(code),
-      file_name_(std::move(file_name)) {}
+      fileName_(std::move(file_name)) {}
 
 const char* DosErrorMeaning(int code) {
   switch (code) {

@@ -13,11 +13,11 @@ class RunTimeError : public std::runtime_error {
  public:
   RunTimeError(int code, std::string file_name);
   int code() const { return code_; }
-  const std::string& file_name() const { return file_name_; }
+  const std::string& file_name() const { return fileName_; }
 
  private:
   int code_;
-  std::string file_name_;
+  std::string fileName_;
 };
 
 // The window was closed or the process was asked to end. Screens that hold typed
@@ -31,11 +31,11 @@ class QuitRequest : public std::runtime_error {
 // (the headless key script ending, a bad setting).
 class ProgramExit : public std::runtime_error {
  public:
-  ProgramExit(int exit_code, std::string message) : std::runtime_error(message), exit_code_(exit_code) {}
-  int exit_code() const { return exit_code_; }
+  ProgramExit(int exit_code, std::string message) : std::runtime_error(message), exitCode_(exit_code) {}
+  int exit_code() const { return exitCode_; }
 
  private:
-  int exit_code_;
+  int exitCode_;
 };
 
 // Meaning of a DOS or run-time error number, for the report ("file not found").

@@ -10,8 +10,8 @@ namespace platform {
 namespace {
 
 struct KeyboardState {
-  std::optional<std::uint8_t> pending_scan;  // second byte of an extended key
-  bool break_check = true;
+  std::optional<std::uint8_t> pendingScan;  // second byte of an extended key
+  bool breakCheck = true;
 };
 PerMachine<KeyboardState> keyboard;
 
@@ -30,25 +30,25 @@ Machine& Look() {
 
 bool KeyPressed() {
   Machine& machine = Look();
-  if (keyboard.Get().pending_scan) return true;
+  if (keyboard.Get().pendingScan) return true;
   return machine.backend().PeekKey().has_value();
 }
 
 char ReadKey() {
   Machine& machine = Look();
   KeyboardState& state = keyboard.Get();
-  if (state.pending_scan) {
-    char scan = static_cast<char>(*state.pending_scan);
-    state.pending_scan.reset();
+  if (state.pendingScan) {
+    char scan = static_cast<char>(*state.pendingScan);
+    state.pendingScan.reset();
     return scan;
   }
   KeyEvent key = machine.backend().TakeKey();
   if (IsCtrlBreak(key)) {
     // With the check on, the run-time ends the program as DOS does for a break.
-    if (state.break_check) throw ProgramExit(255, "^C");
+    if (state.breakCheck) throw ProgramExit(255, "^C");
     return 3;
   }
-  if (key.ascii == 0) state.pending_scan = key.scan;
+  if (key.ascii == 0) state.pendingScan = key.scan;
   return static_cast<char>(key.ascii);
 }
 
@@ -65,6 +65,6 @@ void WaitForCharacter(std::uint8_t wanted) {
 
 KeyEvent ReadBiosKeyEvent() { return Look().backend().TakeKey(); }
 
-void SetBreakCheck(bool on) { keyboard.Get().break_check = on; }
+void SetBreakCheck(bool on) { keyboard.Get().breakCheck = on; }
 
 }  // namespace platform

@@ -7,7 +7,7 @@
 
 namespace platform {
 Machine::Machine(std::unique_ptr<Backend> backend, Config config)
-    : backend_(std::move(backend)), config_(std::move(config)), pending_faults_(config_.faults) {
+    : backend_(std::move(backend)), config_(std::move(config)), pendingFaults_(config_.faults) {
   video_.SetMode(config_.adapter);
 }
 

@@ -27,7 +27,7 @@ class Machine {
   VideoMemory& video() { return video_; }
   const Config& config() const { return config_; }
   // The injected file faults still to come (config().faults as the run uses them up).
-  std::vector<FaultRule>& pending_faults() { return pending_faults_; }
+  std::vector<FaultRule>& pending_faults() { return pendingFaults_; }
 
   // This machine's part of type Part, made (value-initialised) at first use. Each layer
   // keeps its own part type private to it.
@@ -45,7 +45,7 @@ class Machine {
  private:
   std::unique_ptr<Backend> backend_;
   Config config_;
-  std::vector<FaultRule> pending_faults_;
+  std::vector<FaultRule> pendingFaults_;
   VideoMemory video_;
   std::vector<void*> parts_;                  // by part index; null until made
   std::vector<std::shared_ptr<void>> owned_;  // in the order made, undone in reverse

@@ -14,19 +14,19 @@ class NullBackend : public Backend {
   std::optional<KeyEvent> PeekKey() override { return std::nullopt; }
   KeyEvent TakeKey() override { return {}; }
   void Present(const VideoFrame&) override { ++presents; }
-  void ShowNow() override { ++shown_now; }
+  void ShowNow() override { ++shownNow; }
   void CloseDisplay() override { closed = true; }
-  void SleepMs(std::uint32_t delay_ms) override { now_us += delay_ms * 1000ull; }
-  std::uint64_t NowUs() override { return now_us; }
+  void SleepMs(std::uint32_t delay_ms) override { nowUs += delay_ms * 1000ull; }
+  std::uint64_t NowUs() override { return nowUs; }
   LocalDateTime LocalNow() override { return {}; }
   void ToneOn(std::uint32_t) override {}
   void ToneOff() override {}
   bool QuitRequested() override { return false; }
 
   int presents = 0;
-  int shown_now = 0;
+  int shownNow = 0;
   bool closed = false;
-  std::uint64_t now_us = 0;
+  std::uint64_t nowUs = 0;
 };
 
 }  // namespace platform

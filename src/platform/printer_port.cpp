@@ -81,7 +81,7 @@ struct PrinterState {
   AppendFile file;                     // file:PATH while a printout is under way
   PrintoutReceiver receiver;
   PrintoutNotifier notifier;
-  std::string told_problem;  // the last reason for "not ready" written to stderr
+  std::string toldProblem;  // the last reason for "not ready" written to stderr
 };
 PerMachine<PrinterState> printerState;
 
@@ -115,11 +115,11 @@ std::uint8_t Status(PrinterState& state, bool test_destination) {
   if (!test_destination) return kPrinterSelected | kPrinterNotBusy;
   std::optional<std::string> problem = DestinationProblem(setting);
   if (!problem) {
-    state.told_problem.clear();
+    state.toldProblem.clear();
     return kPrinterSelected | kPrinterNotBusy;
   }
-  if (*problem != state.told_problem) WriteStderr("logbook: the printer is not ready: " + *problem + "\n");
-  state.told_problem = *problem;
+  if (*problem != state.toldProblem) WriteStderr("logbook: the printer is not ready: " + *problem + "\n");
+  state.toldProblem = *problem;
   return kPrinterIoError;
 }
 
@@ -149,10 +149,10 @@ bool IsOwnPicture(const std::string& path) {
 
 // "PRINTOUT: printout-0003.prn, .png, .pdf", naming only what was written.
 std::string WhatWasSaved(const SavedPrintout& saved) {
-  const std::filesystem::path base(saved.base_path);
+  const std::filesystem::path base(saved.basePath);
   std::string what = base.parent_path().string() + ": " + base.filename().string() + ".prn";
   for (const char* extension : {".png", ".pdf"})
-    if (IsOwnPicture(saved.base_path + extension)) what += std::string(", ") + extension;
+    if (IsOwnPicture(saved.basePath + extension)) what += std::string(", ") + extension;
   return what;
 }
 
@@ -160,10 +160,10 @@ std::string WhatWasSaved(const SavedPrintout& saved) {
 std::string FileToOpen(const SavedPrintout& saved) {
   std::error_code error;
   for (const char* extension : {".pdf", ".png"}) {
-    const std::string path = saved.base_path + extension;
+    const std::string path = saved.basePath + extension;
     if (IsOwnPicture(path)) return std::filesystem::absolute(path, error).string();
   }
-  return std::filesystem::absolute(saved.base_path + ".prn", error).string();
+  return std::filesystem::absolute(saved.basePath + ".prn", error).string();
 }
 
 // Saves the printout in `folder` and says where it went in one line on stderr, after
@@ -176,7 +176,7 @@ void Keep(PrinterState& state, std::span<const std::uint8_t> bytes, const std::s
                 "\n");
     return;
   }
-  for (const std::string& failure : saved.picture_failures)
+  for (const std::string& failure : saved.pictureFailures)
     WriteStderr("logbook: printout picture missing: " + failure + "\n");
   WriteStderr("logbook: " + lead + (lead.empty() ? "printout saved in " : "; kept in ") + WhatWasSaved(saved) + "\n");
   if (state.notifier) state.notifier(summary, FileToOpen(saved));

@@ -72,11 +72,11 @@ SavedPrintout SavePrintout(std::span<const std::uint8_t> bytes, const std::strin
   int number = NextPrintoutNumber(directory);
   int fd = -1;
   for (int tries = 0;; ++tries, ++number) {
-    saved.base_path = (fs::path(directory) / PrintoutBaseName(number)).string();
-    fd = printer::OpenForWriting(saved.base_path + ".prn", printer::Creation::NewOnly);
+    saved.basePath = (fs::path(directory) / PrintoutBaseName(number)).string();
+    fd = printer::OpenForWriting(saved.basePath + ".prn", printer::Creation::NewOnly);
     if (fd >= 0) break;
     if (errno != EEXIST || tries == 100) {
-      saved.failure = "cannot write " + saved.base_path + ".prn: " + std::strerror(errno);
+      saved.failure = "cannot write " + saved.basePath + ".prn: " + std::strerror(errno);
       return saved;
     }
   }
@@ -89,11 +89,11 @@ SavedPrintout SavePrintout(std::span<const std::uint8_t> bytes, const std::strin
   }
   if (close(fd) != 0 && failure == 0) failure = errno;
   if (failure != 0) {
-    saved.failure = "cannot write " + saved.base_path + ".prn: " + std::strerror(failure);
+    saved.failure = "cannot write " + saved.basePath + ".prn: " + std::strerror(failure);
     return saved;
   }
   // The raw bytes are the record of the printout; the pictures of the paper come beside them.
-  saved.picture_failures = printer::RenderPrintout(bytes, saved.base_path);
+  saved.pictureFailures = printer::RenderPrintout(bytes, saved.basePath);
   return saved;
 }
 

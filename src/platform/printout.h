@@ -19,9 +19,9 @@ int NextPrintoutNumber(const std::string& directory);
 std::optional<std::string> FolderProblem(const std::string& directory);
 
 struct SavedPrintout {
-  std::string base_path;                      // DIRECTORY/printout-NNNN
-  std::optional<std::string> failure;         // the raw bytes could not be saved
-  std::vector<std::string> picture_failures;  // a line for each picture not written
+  std::string basePath;                      // DIRECTORY/printout-NNNN
+  std::optional<std::string> failure;        // the raw bytes could not be saved
+  std::vector<std::string> pictureFailures;  // a line for each picture not written
 };
 
 // Saves the printout under the next number, making the folder when missing.

@@ -12,12 +12,12 @@ namespace platform {
 namespace {
 
 struct Tone {
-  std::uint32_t frequency_hz = 0;
-  std::uint64_t start_us = 0;
+  std::uint32_t frequencyHz = 0;
+  std::uint64_t startUs = 0;
 };
 
 struct SpeakerState {
-  bool log_opened = false;
+  bool logOpened = false;
   std::unique_ptr<std::ofstream> log;
   std::optional<Tone> tone;
 };
@@ -26,16 +26,16 @@ PerMachine<SpeakerState> speaker;
 // Ends the tone that is sounding: one line START_MS HZ DURATION_MS in the sound log.
 // The log is started empty at the first use of the speaker.
 void EndTone(Machine& machine, SpeakerState& state) {
-  if (!state.log_opened) {
-    state.log_opened = true;
-    if (machine.config().sound_log_path)
-      state.log = std::make_unique<std::ofstream>(*machine.config().sound_log_path, std::ios::trunc);
+  if (!state.logOpened) {
+    state.logOpened = true;
+    if (machine.config().soundLogPath)
+      state.log = std::make_unique<std::ofstream>(*machine.config().soundLogPath, std::ios::trunc);
   }
   if (!state.tone) return;
-  const std::uint64_t now_us = machine.backend().NowUs();
+  const std::uint64_t nowUs = machine.backend().NowUs();
   if (state.log && *state.log) {
-    *state.log << state.tone->start_us / 1000 << ' ' << state.tone->frequency_hz << ' '
-               << (now_us - state.tone->start_us) / 1000 << '\n';
+    *state.log << state.tone->startUs / 1000 << ' ' << state.tone->frequencyHz << ' '
+               << (nowUs - state.tone->startUs) / 1000 << '\n';
     state.log->flush();
   }
   state.tone.reset();
@@ -49,15 +49,15 @@ void Delay(std::uint32_t delay_ms) {
   machine.backend().SleepMs(delay_ms);
 }
 
-void Sound(std::uint32_t frequency_hz) {
+void Sound(std::uint32_t frequencyHz) {
   Machine& machine = CurrentMachine();
   // The picture on view comes first: on the first tone the backend may spend a while
   // opening its sound device, and the screen must not wait for it.
   machine.PresentIfChanged();
   SpeakerState& state = speaker.Get();
   EndTone(machine, state);
-  state.tone = Tone{frequency_hz, machine.backend().NowUs()};
-  machine.backend().ToneOn(frequency_hz);
+  state.tone = Tone{frequencyHz, machine.backend().NowUs()};
+  machine.backend().ToneOn(frequencyHz);
 }
 
 void NoSound() {

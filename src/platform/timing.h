@@ -8,7 +8,7 @@
 namespace platform {
 
 void Delay(std::uint32_t delay_ms);
-void Sound(std::uint32_t frequency_hz);
+void Sound(std::uint32_t frequencyHz);
 void NoSound();
 
 struct DosDate {

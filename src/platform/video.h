@@ -35,14 +35,14 @@ class VideoMemory {
   std::uint8_t* Page(int page) { return pages_[page & 1].data(); }
   const std::uint8_t* Page(int page) const { return pages_[page & 1].data(); }
 
-  int visual_page() const { return visual_page_; }
+  int visual_page() const { return visualPage_; }
   void SetVisualPage(int page);
   std::uint8_t background() const { return background_; }
   void SetBackground(std::uint8_t colour);
 
   // Called after drawing on a page, so the screen is refreshed when it is on view.
   void Touch(int page) {
-    if ((page & 1) == visual_page_) changed_ = true;
+    if ((page & 1) == visualPage_) changed_ = true;
   }
   bool changed() const { return changed_; }
   // The visible page; clears the changed mark.
@@ -55,7 +55,7 @@ class VideoMemory {
   int height_ = 350;
   std::array<std::vector<std::uint8_t>, 2> pages_{std::vector<std::uint8_t>(640 * 350),
                                                   std::vector<std::uint8_t>(640 * 350)};
-  int visual_page_ = 0;
+  int visualPage_ = 0;
   std::uint8_t background_ = 0;
   bool changed_ = true;
 };

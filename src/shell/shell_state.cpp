@@ -6,22 +6,22 @@ namespace shell {
 namespace {
 
 struct ShellState {
-  gfx::ByteString<130> month_file_name{};
-  std::uint16_t last_menu_item = 1;
-  std::int16_t tune_slowness = 1;
-  std::uint16_t tune_pending = 1;
-  std::vector<std::uint8_t> item_image_buffer;
-  std::vector<std::uint8_t> title_panel_image;
+  gfx::ByteString<130> monthFileName{};
+  std::uint16_t lastMenuItem = 1;
+  std::int16_t tuneSlowness = 1;
+  std::uint16_t tunePending = 1;
+  std::vector<std::uint8_t> itemImageBuffer;
+  std::vector<std::uint8_t> titlePanelImage;
 };
 ShellState& State() { return platform::CurrentMachine().part<ShellState>(); }
 
 }  // namespace
 
-gfx::ByteString<130>& MonthFileName() { return State().month_file_name; }
-std::uint16_t& LastMenuItem() { return State().last_menu_item; }
-std::int16_t& TuneSlowness() { return State().tune_slowness; }
-std::uint16_t& TunePending() { return State().tune_pending; }
-std::vector<std::uint8_t>& ItemImageBuffer() { return State().item_image_buffer; }
-std::vector<std::uint8_t>& TitlePanelImage() { return State().title_panel_image; }
+gfx::ByteString<130>& MonthFileName() { return State().monthFileName; }
+std::uint16_t& LastMenuItem() { return State().lastMenuItem; }
+std::int16_t& TuneSlowness() { return State().tuneSlowness; }
+std::uint16_t& TunePending() { return State().tunePending; }
+std::vector<std::uint8_t>& ItemImageBuffer() { return State().itemImageBuffer; }
+std::vector<std::uint8_t>& TitlePanelImage() { return State().titlePanelImage; }
 
 }  // namespace shell

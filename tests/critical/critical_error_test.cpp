@@ -24,7 +24,7 @@ class RetryAbortTest : public dos_test::InTempDirectory {
     scripted_.reset();
     platform::Config config = testing_support::ScriptedMachine::DefaultConfig();
     config.faults = std::move(faults);
-    config.sound_log_path = (dir_ / "sound.log").string();
+    config.soundLogPath = (dir_ / "sound.log").string();
     scripted_.emplace(keys, config);
     gfx::InitDisplay();
     InstallCriticalErrorHandler();
@@ -47,7 +47,7 @@ class RetryAbortTest : public dos_test::InTempDirectory {
   char Prompt() {
     std::size_t before = scripted_->backend().items_left();
     char answer = RetryAbortPrompt();
-    last_keys_taken_ = before - scripted_->backend().items_left();
+    lastKeysTaken_ = before - scripted_->backend().items_left();
     return answer;
   }
   // Frequencies of the tones sounded so far.
@@ -87,14 +87,14 @@ class RetryAbortTest : public dos_test::InTempDirectory {
   }
 
   std::optional<testing_support::ScriptedMachine> scripted_;
-  std::size_t last_keys_taken_ = 0;
+  std::size_t lastKeysTaken_ = 0;
 };
 
 TEST_F(RetryAbortTest, PlainRefusalGivesBlankAndDrawsNothing) {
   StartMachine("r", {{platform::FileOp::Create, "dummy.fil", EACCES, 1}});
   ASSERT_TRUE(WriteTestFails());
   EXPECT_EQ(Prompt(), ' ');
-  EXPECT_EQ(last_keys_taken_, 0u);
+  EXPECT_EQ(lastKeysTaken_, 0u);
   EXPECT_EQ(CountColour(0, 349, 0), 640 * 350);
   EXPECT_TRUE(Tones().empty());
 }
@@ -129,7 +129,7 @@ TEST_F(RetryAbortTest, AnswersInEitherCaseAndOtherKeysDoNothing) {
     StartMachine(std::string(c.keys) + "<Enter>");
     CriticalErrorHandler(0x01, 0, 0);
     EXPECT_EQ(Prompt(), c.answer) << c.keys;
-    EXPECT_EQ(last_keys_taken_, c.taken) << c.keys;
+    EXPECT_EQ(lastKeysTaken_, c.taken) << c.keys;
     EXPECT_EQ(Tones(), std::vector<int>{440}) << "ignored keys are silent";
   }
 }

@@ -258,7 +258,7 @@ TEST_F(EditorTest, TextStopsAtTheCallersCapacityMarksIncluded) {
 TEST_F(EditorTest, QuitRequestLeavesTheTypedTextWithTheCaller) {
   ByteString<160> text;
   backend_->keys.assign({Ch('a'), Ch('b')});
-  backend_->quit_when_out = true;
+  backend_->quitWhenOut = true;
   EXPECT_THROW(EditLine(EditMode::AsciiText, kX, kY, 600, text), platform::QuitRequest);
   EXPECT_EQ(text, ByteString<160>(AsciiBytes("ab")));
 }

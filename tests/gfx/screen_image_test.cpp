@@ -253,7 +253,7 @@ std::vector<int> TitlePixels(int& width, int& height) {
 
 TEST(TitlePicture, TheBuiltFileDrawsThePictureFromTheDataDirectory) {
   platform::Config config;
-  config.data_dir = LOGBOOK_BUILD_DATA_DIR;
+  config.dataDir = LOGBOOK_BUILD_DATA_DIR;
   platform::Machine machine(std::make_unique<testing_support::QuietBackend>(), config);
   platform::MachineScope scope(machine);
   graph::InitGraph(graph::kVga, graph::kVgaMed);

@@ -90,7 +90,7 @@ class HelpViewerTest : public dos_test::InTempDirectory {
     platform::Config config;
     config.adapter = adapter;
     config.faults = std::move(faults);
-    config.data_dir = dir_.string();  // no installed help file to fall back on
+    config.dataDir = dir_.string();  // no installed help file to fall back on
     machine_.emplace(std::move(backend), std::move(config));
     scope_.emplace(*machine_);
     gfx::InitDisplay();

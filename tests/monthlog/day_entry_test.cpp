@@ -90,10 +90,10 @@ class DayEntryTest : public dos_test::InTempDirectory {
     std::string bytes(static_cast<std::size_t>(days) * kDayRecordBytes, '\0');
     if (day > 0) bytes.replace(static_cast<std::size_t>(day - 1) * kDayRecordBytes, kDayRecordBytes, record);
     MakeFile(name, bytes);
-    month_name_ = name;
+    monthName_ = name;
   }
   std::string Record(int day) const {
-    return Contents(month_name_).substr(static_cast<std::size_t>(day - 1) * kDayRecordBytes, kDayRecordBytes);
+    return Contents(monthName_).substr(static_cast<std::size_t>(day - 1) * kDayRecordBytes, kDayRecordBytes);
   }
 
   void Start(std::string_view keys, std::vector<platform::FaultRule> faults = {}) {
@@ -115,8 +115,8 @@ class DayEntryTest : public dos_test::InTempDirectory {
   // Day entry on the month made last, until it returns.
   void Run() {
     platform::DosFile monthFile;
-    monthFile.Assign(month_name_);
-    gfx::ByteString<130> name(gfx::AsciiBytes(month_name_));
+    monthFile.Assign(monthName_);
+    gfx::ByteString<130> name(gfx::AsciiBytes(monthName_));
     DayEntryScreen(monthFile, name);
     EXPECT_TRUE(backend_->keys.empty()) << backend_->keys.size() << " keys left";
   }
@@ -139,7 +139,7 @@ class DayEntryTest : public dos_test::InTempDirectory {
     return dots;
   }
 
-  std::string month_name_;
+  std::string monthName_;
   DayEntryBackend* backend_ = nullptr;
   std::optional<platform::Machine> machine_;
   std::optional<platform::MachineScope> scope_;
@@ -197,14 +197,14 @@ TEST_F(DayEntryTest, PassOfEnterKeysWritesTheRecordBackUnchanged) {
   std::string record = Slot("first") + Slot("second") + std::string(131 * 8, '\x5A');
   record[1 + 5 + 3] = '\x7F';  // not significant, and kept
   MakeMonth("APR2024.DTA", 30, 5, record);
-  const std::string before = Contents(month_name_);
+  const std::string before = Contents(monthName_);
   // Ctrl-Break after the pass reads as Ctrl-C.
   std::string script = "5<Enter>1";
   for (int i = 0; i < 10; ++i) script += "<Enter>";
   script += "<CtrlBreak>0<Enter>";
   Start(script);
   Run();
-  EXPECT_EQ(Contents(month_name_), before);
+  EXPECT_EQ(Contents(monthName_), before);
 
   // It is written all the same: a full disk ends the program.
   Start(script, {{platform::FileOp::Write, "APR2024.DTA", ENOSPC, 1}});
@@ -305,7 +305,7 @@ TEST_F(DayEntryTest, QuitDuringAPassKeepsWhatWasTyped) {
     SCOPED_TRACE(c.name);
     MakeMonth("APR2024.DTA", 30, 5, Slot("was here") + Slot("and here") + std::string(131 * 8, '\0'));
     Start(c.keys);
-    backend_->quit_when_out = true;
+    backend_->quitWhenOut = true;
     EXPECT_THROW(Run(), platform::QuitRequest);
     const std::string day = Record(5);
     EXPECT_EQ(day.substr(131 * (c.slot - 1), 1 + c.text.size()), Slot(c.text).substr(0, 1 + c.text.size()));
@@ -318,7 +318,7 @@ TEST_F(DayEntryTest, TheMonthIsLockedFromTheReadToTheLastWriteBackAndABusyMonthI
   MakeMonth("APR2024.DTA", 30, 5, Slot("theirs") + std::string(131 * 9, '\0'));
   // Another writer holds the month: the day is refused with the message, as a day
   // number that cannot be shown is, and nothing is read or written.
-  const int other = open(month_name_.c_str(), O_RDONLY);
+  const int other = open(monthName_.c_str(), O_RDONLY);
   ASSERT_GE(other, 0);
   ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
   Start("5<Enter>0<Enter>");
@@ -335,7 +335,7 @@ TEST_F(DayEntryTest, TheMonthIsLockedFromTheReadToTheLastWriteBackAndABusyMonthI
   const std::string rest = "<Ctrl+C>0<Enter>";
   Start("5<Enter>1" + pass + "<Enter>" + pass + rest);
   auto lockedElsewhere = [&] {
-    const int fd = open(month_name_.c_str(), O_RDONLY);
+    const int fd = open(monthName_.c_str(), O_RDONLY);
     const bool busy = flock(fd, LOCK_EX | LOCK_NB) != 0;
     close(fd);
     return busy;

@@ -36,7 +36,7 @@ using testing_support::ProbedBackend;
 struct ProbedMachine {
   ProbedMachine(std::string_view keys, platform::Config config)
       : backend(new ProbedBackend(platform::headless::ParseKeyScript(keys, "test script"),
-                                  *platform::ParseClockSetting(*config.clock_start), config.shots_dir)),
+                                  *platform::ParseClockSetting(*config.clockStart), config.shotsDir)),
         machine(std::unique_ptr<platform::Backend>(backend), std::move(config)),
         scope(machine) {}
   ProbedBackend* backend;
@@ -51,10 +51,10 @@ class ScreenTest : public dos_test::InTempDirectory {
     scripted_.reset();
     platform::Config config = testing_support::ScriptedMachine::DefaultConfig();
     config.adapter = adapter_;
-    if (clock_) config.clock_start = *clock_;
+    if (clock_) config.clockStart = *clock_;
     config.faults = std::move(faults);
-    config.disk_free_bytes = diskFree;
-    config.sound_log_path = SoundLogPath();
+    config.diskFreeBytes = diskFree;
+    config.soundLogPath = SoundLogPath();
     if (printer == "offline") config.printer.kind = platform::PrinterKind::Offline;
     if (printer == "dir") config.printer = {platform::PrinterKind::Directory, (dir_ / "out").string()};
     scripted_.emplace(keys, config);
@@ -121,8 +121,8 @@ class ScreenTest : public dos_test::InTempDirectory {
   }
 
   // Outside the current directory, so that it holds only the screens' files.
-  std::string SoundLogPath() const { return (sound_dir_ / "sound.log").string(); }
-  testing_support::ScratchDir sound_dir_;
+  std::string SoundLogPath() const { return (soundDir_ / "sound.log").string(); }
+  testing_support::ScratchDir soundDir_;
 
   std::optional<ProbedMachine> scripted_;
   // For the machines started next.

@@ -16,9 +16,9 @@ namespace {
 using testing_support::ScriptedMachine;
 
 struct Tone {
-  std::uint64_t start_ms = 0;
+  std::uint64_t startMs = 0;
   std::uint32_t hz = 0;
-  std::uint32_t duration_ms = 0;
+  std::uint32_t durationMs = 0;
 };
 
 // A headless machine whose sound log the test reads back.
@@ -30,7 +30,7 @@ class Speaker {
     std::vector<Tone> tones;
     std::ifstream in(path_);
     Tone t;
-    while (in >> t.start_ms >> t.hz >> t.duration_ms) tones.push_back(t);
+    while (in >> t.startMs >> t.hz >> t.durationMs) tones.push_back(t);
     return tones;
   }
   std::uint64_t NowMs() { return machine_.backend().NowUs() / 1000; }
@@ -38,7 +38,7 @@ class Speaker {
  private:
   static platform::Config Config(const std::filesystem::path& path) {
     platform::Config config = ScriptedMachine::DefaultConfig();
-    config.sound_log_path = path.string();
+    config.soundLogPath = path.string();
     return config;
   }
   testing_support::ScratchDir scratch_;
@@ -47,19 +47,19 @@ class Speaker {
 };
 
 void FreshState() {
-  CurrentMusicState().duration_base = 1000;
+  CurrentMusicState().durationBase = 1000;
   BuildNoteTable();
 }
 
 // At the reset tempo of 120 a quarter lasts 500 ms: 438 sounding, 62 silent.
 TEST(MusicString, NotesCommandsAndTheirLimits) {
   struct Expect {
-    std::uint32_t hz, on_ms;
+    std::uint32_t hz, onMs;
   };
   struct Case {
     const char* text;
     std::vector<Expect> tones;
-    std::uint64_t total_ms;
+    std::uint64_t totalMs;
   } cases[] = {
       {"L8O3B", {{494, 219}}, 250},
       {"l8o3b", {{494, 219}}, 250},
@@ -97,9 +97,9 @@ TEST(MusicString, NotesCommandsAndTheirLimits) {
     ASSERT_EQ(tones.size(), c.tones.size());
     for (std::size_t i = 0; i < tones.size(); ++i) {
       EXPECT_EQ(tones[i].hz, c.tones[i].hz) << i;
-      EXPECT_EQ(tones[i].duration_ms, c.tones[i].on_ms) << i;
+      EXPECT_EQ(tones[i].durationMs, c.tones[i].onMs) << i;
     }
-    EXPECT_EQ(speaker.NowMs(), c.total_ms);
+    EXPECT_EQ(speaker.NowMs(), c.totalMs);
   }
 }
 
@@ -113,7 +113,7 @@ TEST(MusicString, StateCarriesOverFromStringToString) {
   std::vector<Tone> tones = speaker.Tones();
   ASSERT_EQ(tones.size(), 2u);
   EXPECT_EQ(tones[0].hz, 523u);
-  EXPECT_EQ(tones[0].duration_ms, 219u);
+  EXPECT_EQ(tones[0].durationMs, 219u);
   EXPECT_EQ(tones[1].hz, 587u);
 }
 
@@ -129,7 +129,7 @@ TEST(MusicString, AWaitingKeyStopsAfterTheNoteAndStays) {
   FreshState();
   PlayMusicString("P4CDE");
   ASSERT_EQ(speaker.Tones().size(), 1u);
-  EXPECT_EQ(speaker.Tones()[0].start_ms, 480u);  // the pause ran in full, without a key test
+  EXPECT_EQ(speaker.Tones()[0].startMs, 480u);  // the pause ran in full, without a key test
   EXPECT_EQ(platform::ReadKey(), 'k');
 }
 
@@ -141,11 +141,11 @@ TEST(Tune, FirstNotesAndLengthAtNormalSpeed) {
   const std::uint32_t first[][2] = {{494, 291}, {659, 291}, {494, 291}, {415, 291}, {330, 146}};
   for (std::size_t i = 0; i < 5; ++i) {
     EXPECT_EQ(tones[i].hz, first[i][0]) << i;
-    EXPECT_EQ(tones[i].duration_ms, first[i][1]) << i;
+    EXPECT_EQ(tones[i].durationMs, first[i][1]) << i;
   }
   // Phrase 1 ends on an eighth and P8: 146 + 21 + 150 ms to the first note of phrase 2,
   // which starts in octave 3 where phrase 1 left it.
-  EXPECT_NEAR(tones[10].start_ms - tones[9].start_ms, 317, 1);  // key polls take 0.1 ms
+  EXPECT_NEAR(tones[10].startMs - tones[9].startMs, 317, 1);  // key polls take 0.1 ms
   EXPECT_EQ(tones[10].hz, 494u);
   EXPECT_GE(speaker.NowMs(), 9935u);
   EXPECT_LT(speaker.NowMs(), 9950u);
@@ -157,10 +157,10 @@ TEST(Tune, SlownessSevenStretchesNotesAndPauses) {
   PlayTune(7);
   std::vector<Tone> tones = speaker.Tones();
   ASSERT_EQ(tones.size(), 35u);
-  EXPECT_EQ(tones[0].duration_ms, 2041u);
-  EXPECT_EQ(tones[9].duration_ms, 1021u);
-  EXPECT_NEAR(tones[10].start_ms - tones[9].start_ms, 1021 + 146 + 1140, 1);
-  EXPECT_EQ(tones[16].duration_ms, 4084u);  // the half note of phrase 2
+  EXPECT_EQ(tones[0].durationMs, 2041u);
+  EXPECT_EQ(tones[9].durationMs, 1021u);
+  EXPECT_NEAR(tones[10].startMs - tones[9].startMs, 1021 + 146 + 1140, 1);
+  EXPECT_EQ(tones[16].durationMs, 4084u);  // the half note of phrase 2
 }
 
 TEST(Tune, SlownessBelowOnePlaysAtNormalSpeed) {
@@ -169,7 +169,7 @@ TEST(Tune, SlownessBelowOnePlaysAtNormalSpeed) {
     PlayTune(n);
     std::vector<Tone> tones = speaker.Tones();
     ASSERT_EQ(tones.size(), 35u) << n;
-    EXPECT_EQ(tones[0].duration_ms, 291u) << n;
+    EXPECT_EQ(tones[0].durationMs, 291u) << n;
   }
 }
 
@@ -190,7 +190,7 @@ TEST(Tune, KeyRules) {
     std::vector<Tone> tones = speaker.Tones();
     ASSERT_FALSE(tones.empty());
     EXPECT_LT(tones.size(), 35u);
-    const std::uint32_t last = tones.back().duration_ms;
+    const std::uint32_t last = tones.back().durationMs;
     EXPECT_TRUE(last == 146 || last == 291 || last == 584) << "cut short: " << last;
     EXPECT_EQ(platform::KeyPressed(), c.keyStays);
     if (c.keyStays) {
@@ -201,7 +201,7 @@ TEST(Tune, KeyRules) {
   PlayTune(1);
   ASSERT_EQ(speaker.Tones().size(), 1u);
   EXPECT_EQ(speaker.Tones()[0].hz, 494u);
-  EXPECT_EQ(speaker.Tones()[0].duration_ms, 291u);
+  EXPECT_EQ(speaker.Tones()[0].durationMs, 291u);
 }
 
 }  // namespace

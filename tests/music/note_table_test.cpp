@@ -47,12 +47,12 @@ TEST(NoteTable, BuildingResetsTheStateButKeepsTheDurationBase) {
   CurrentMusicState() = {9, 9, 9, 9, 9, 7000};
   BuildNoteTable();
   const MusicState& s = CurrentMusicState();
-  EXPECT_EQ(s.octave_shift, 0);
+  EXPECT_EQ(s.octaveShift, 0);
   EXPECT_EQ(s.octave, 3);
-  EXPECT_EQ(s.default_length, 4);
+  EXPECT_EQ(s.defaultLength, 4);
   EXPECT_EQ(s.tempo, 120);
   EXPECT_EQ(s.articulation, 7);
-  EXPECT_EQ(s.duration_base, 7000);
+  EXPECT_EQ(s.durationBase, 7000);
 }
 
 TEST(MusicTimes, NotesRoundAndPausesTruncate) {
@@ -60,7 +60,7 @@ TEST(MusicTimes, NotesRoundAndPausesTruncate) {
     const char* name;
     std::int32_t base;
     std::uint8_t length;
-    std::uint32_t on_ms, off_ms;
+    std::uint32_t onMs, offMs;
   } notes[] = {
       {"quarter n=1", 1000, 4, 291, 42},   {"eighth n=1", 1000, 8, 146, 21},   {"half n=1", 1000, 2, 584, 83},
       {"quarter n=7", 7000, 4, 2041, 292}, {"eighth n=7", 7000, 8, 1021, 146}, {"half n=7", 7000, 2, 4084, 583},
@@ -68,8 +68,8 @@ TEST(MusicTimes, NotesRoundAndPausesTruncate) {
   };
   for (const Case& c : notes) {
     NoteTimes t = NoteTime(c.base, 180, c.length, 7);
-    EXPECT_EQ(t.on_ms, c.on_ms) << c.name;
-    EXPECT_EQ(t.off_ms, c.off_ms) << c.name;
+    EXPECT_EQ(t.onMs, c.onMs) << c.name;
+    EXPECT_EQ(t.offMs, c.offMs) << c.name;
   }
   EXPECT_EQ(PauseTime(1000, 180, 8), 150u);
   EXPECT_EQ(PauseTime(7000, 180, 8), 1140u);
@@ -79,11 +79,11 @@ TEST(MusicTimes, NotesRoundAndPausesTruncate) {
 TEST(MusicTimes, LongNotesKeepTheirSoundingTime) {
   // 6000 ms at articulation 8 is past what a 16-bit product holds.
   NoteTimes t = NoteTime(7000, 70, 1, 8);
-  EXPECT_EQ(t.on_ms + t.off_ms, 24000u);
-  EXPECT_EQ(t.on_ms, 24000u);
+  EXPECT_EQ(t.onMs + t.offMs, 24000u);
+  EXPECT_EQ(t.onMs, 24000u);
   t = NoteTime(32000, 1, 1, 6);
-  EXPECT_EQ(t.on_ms, 5760000u);
-  EXPECT_EQ(t.off_ms, 1920000u);
+  EXPECT_EQ(t.onMs, 5760000u);
+  EXPECT_EQ(t.offMs, 1920000u);
 }
 
 }  // namespace

@@ -20,12 +20,12 @@ TEST(Config, NothingSetGivesTheDefaults) {
   Config c = Parse({});
   EXPECT_EQ(c.video, VideoKind::Sdl);
   EXPECT_EQ(c.adapter, Adapter::Vga);
-  EXPECT_EQ(c.shots_dir, ".");
+  EXPECT_EQ(c.shotsDir, ".");
   EXPECT_EQ(c.printer.kind, PrinterKind::Directory);
   EXPECT_EQ(c.printer.target, "PRINTOUT");
-  EXPECT_FALSE(c.keys_path || c.clock_start || c.sound_log_path || c.data_dir || c.disk_free_bytes);
+  EXPECT_FALSE(c.keysPath || c.clockStart || c.soundLogPath || c.dataDir || c.diskFreeBytes);
   EXPECT_TRUE(c.faults.empty());
-  EXPECT_FALSE(c.aspect_4_3);
+  EXPECT_FALSE(c.aspect4x3);
 }
 
 TEST(Config, GoodValues) {
@@ -40,13 +40,13 @@ TEST(Config, GoodValues) {
                     {"LOGBOOK_ASPECT", "4:3"}});
   EXPECT_EQ(c.video, VideoKind::Headless);
   EXPECT_EQ(c.adapter, Adapter::Hercules);
-  EXPECT_EQ(*c.keys_path, "k.txt");
-  EXPECT_EQ(c.shots_dir, "shots");
-  EXPECT_EQ(*c.clock_start, "2024-02-29 23:59:59");
-  EXPECT_EQ(*c.sound_log_path, "s.log");
-  EXPECT_EQ(*c.data_dir, "/d");
-  EXPECT_EQ(*c.disk_free_bytes, 123456);
-  EXPECT_TRUE(c.aspect_4_3);
+  EXPECT_EQ(*c.keysPath, "k.txt");
+  EXPECT_EQ(c.shotsDir, "shots");
+  EXPECT_EQ(*c.clockStart, "2024-02-29 23:59:59");
+  EXPECT_EQ(*c.soundLogPath, "s.log");
+  EXPECT_EQ(*c.dataDir, "/d");
+  EXPECT_EQ(*c.diskFreeBytes, 123456);
+  EXPECT_TRUE(c.aspect4x3);
 }
 
 TEST(Config, PrinterSettings) {
@@ -75,17 +75,17 @@ TEST(Config, FaultRules) {
   ASSERT_EQ(c.faults.size(), 4u);
   EXPECT_EQ(c.faults[0].op, FileOp::Write);
   EXPECT_EQ(c.faults[0].name, "JAN2024.DTA");
-  EXPECT_EQ(c.faults[0].error_number, EROFS);
+  EXPECT_EQ(c.faults[0].errorNumber, EROFS);
   EXPECT_EQ(c.faults[0].count, 2);
   EXPECT_EQ(c.faults[0].first, 1);
   EXPECT_EQ(c.faults[1].op, FileOp::Open);
-  EXPECT_EQ(c.faults[1].error_number, ENOMEDIUM);
+  EXPECT_EQ(c.faults[1].errorNumber, ENOMEDIUM);
   EXPECT_EQ(c.faults[1].count, 1);
   EXPECT_EQ(c.faults[2].op, FileOp::Close);
-  EXPECT_EQ(c.faults[2].error_number, ENOSPC);
+  EXPECT_EQ(c.faults[2].errorNumber, ENOSPC);
   EXPECT_EQ(c.faults[2].count, 1);
   EXPECT_EQ(c.faults[2].first, 7);
-  EXPECT_EQ(c.faults[3].error_number, EIO);
+  EXPECT_EQ(c.faults[3].errorNumber, EIO);
   EXPECT_EQ(c.faults[3].count, 1);
   EXPECT_EQ(c.faults[3].first, 3);
 }

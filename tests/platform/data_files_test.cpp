@@ -32,7 +32,7 @@ class DataFilesTest : public ::testing::Test {
   // A machine whose LOGBOOK_DATA_DIR is `dir`.
   std::unique_ptr<platform::Machine> MachineWithDataDir(const fs::path& dir) {
     platform::Config config;
-    config.data_dir = dir.string();
+    config.dataDir = dir.string();
     return std::make_unique<platform::Machine>(std::make_unique<testing_support::QuietBackend>(), config);
   }
 

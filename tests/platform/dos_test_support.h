@@ -53,20 +53,19 @@ class InTempDirectory : public ::testing::Test {
   std::optional<testing_support::TestMachine> machine_;
 };
 
-// Installs a machine whose settings carry `faults` and `disk_free_bytes`.
+// Installs a machine whose settings carry `faults` and `diskFreeBytes`.
 class MachineWith {
  public:
   explicit MachineWith(std::vector<platform::FaultRule> faults,
-                       std::optional<std::int64_t> disk_free_bytes = std::nullopt)
-      : machine_(std::make_unique<testing_support::QuietBackend>(), Settings(std::move(faults), disk_free_bytes)),
+                       std::optional<std::int64_t> diskFreeBytes = std::nullopt)
+      : machine_(std::make_unique<testing_support::QuietBackend>(), Settings(std::move(faults), diskFreeBytes)),
         scope_(machine_) {}
 
  private:
-  static platform::Config Settings(std::vector<platform::FaultRule> faults,
-                                   std::optional<std::int64_t> disk_free_bytes) {
+  static platform::Config Settings(std::vector<platform::FaultRule> faults, std::optional<std::int64_t> diskFreeBytes) {
     platform::Config config;
     config.faults = std::move(faults);
-    config.disk_free_bytes = disk_free_bytes;
+    config.diskFreeBytes = diskFreeBytes;
     return config;
   }
   platform::Machine machine_;

@@ -90,7 +90,7 @@ TEST(PrinterPort, StatusFollowsTheSetting) {
     PrinterKind kind;
     std::string target;
     std::uint8_t status;
-    int device_error;
+    int deviceError;
   } cases[] = {
       {PrinterKind::File, (FreshDir("status-sink") += ".prn").string(), kPrinterSelected | kPrinterNotBusy, 0},
       {PrinterKind::Offline, "", 0, ENXIO},
@@ -99,7 +99,7 @@ TEST(PrinterPort, StatusFollowsTheSetting) {
   for (const auto& c : cases) {
     PrinterMachine m({c.kind, c.target});
     for (std::uint8_t service : {0, 1, 2}) EXPECT_EQ(BiosPrinter(service, 0, 'x'), c.status);
-    EXPECT_EQ(DeviceWrite("\f"), c.device_error);
+    EXPECT_EQ(DeviceWrite("\f"), c.deviceError);
   }
 }
 
@@ -166,7 +166,7 @@ TEST(PrinterPort, BeginningAPrintoutShowsThePictureAtOnce) {
   machine.video().Touch(machine.video().visual_page());
   BeginPrintout();
   EXPECT_EQ(quiet->presents, presents + 1);
-  EXPECT_GE(quiet->shown_now, 1);
+  EXPECT_GE(quiet->shownNow, 1);
 }
 
 TEST(PrinterPort, FileSinkAppendsEveryByte) {

@@ -28,7 +28,7 @@ TEST(SoundLog, OneLinePerToneInVirtualMilliseconds) {
   testing_support::ScratchDir scratch;
   const auto path = scratch / "sound.log";
   auto config = ScriptedMachine::DefaultConfig();
-  config.sound_log_path = path.string();
+  config.soundLogPath = path.string();
   ScriptedMachine m("", config);
   NoSound();  // the log starts empty, even before a tone
   EXPECT_TRUE(std::filesystem::exists(path));

@@ -53,9 +53,9 @@ class MenuRun {
   MenuRun(Adapter adapter, const std::string& keys, std::uint16_t lastItem, const std::string& soundLog = "") {
     platform::Config config = testing_support::ScriptedMachine::DefaultConfig();
     config.adapter = adapter;
-    if (!soundLog.empty()) config.sound_log_path = soundLog;
+    if (!soundLog.empty()) config.soundLogPath = soundLog;
     backend_ = new ProbedBackend(platform::headless::ParseKeyScript(keys, "menu test"),
-                                 platform::LocalDateTime{2024, 1, 15, 1, 10, 0, 0, 0}, config.shots_dir);
+                                 platform::LocalDateTime{2024, 1, 15, 1, 10, 0, 0, 0}, config.shotsDir);
     machine_.emplace(std::unique_ptr<platform::Backend>(backend_), config);
     scope_.emplace(*machine_);
 
@@ -211,7 +211,7 @@ TEST(MainMenuTune, PlaysAtTheFirstDisplayOnlyAtTheTuneSlowness) {
     TunePending() = 1;
     TuneSlowness() = slowness;
     std::optional<std::string> atFirstTone;
-    run.backend().tone_probe = [&] {
+    run.backend().toneProbe = [&] {
       // The menu is complete on view, but neither highlight nor clock is there yet.
       if (atFirstTone) return;
       int clockPixels = 0;
@@ -230,7 +230,7 @@ TEST(MainMenuTune, PlaysAtTheFirstDisplayOnlyAtTheTuneSlowness) {
     EXPECT_EQ(TunePending(), 0);
     const std::vector<long> first = tones();
     ASSERT_GT(first.size(), 30u);
-    EXPECT_EQ(first[0], static_cast<long>(music::NoteTime(1000 * slowness, 180, 4, 7).on_ms));
+    EXPECT_EQ(first[0], static_cast<long>(music::NoteTime(1000 * slowness, 180, 4, 7).onMs));
     EXPECT_EQ(atFirstTone, "1?2/0");
 
     EXPECT_EQ(run.Run(), '4');

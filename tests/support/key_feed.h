@@ -16,7 +16,7 @@ class KeyFeedBackend : public QuietBackend {
   platform::KeyEvent TakeKey() override {
     if (probe) probe();
     if (keys.empty()) {
-      if (quit_when_out) {
+      if (quitWhenOut) {
         quit = true;
         throw platform::QuitRequest();
       }
@@ -32,7 +32,7 @@ class KeyFeedBackend : public QuietBackend {
   std::deque<platform::KeyEvent> keys;
   std::vector<std::uint32_t> tones;
   std::function<void()> probe;
-  bool quit_when_out = false;
+  bool quitWhenOut = false;
   bool quit = false;
 };
 

@@ -27,7 +27,7 @@ class PrinterBench {
     platform::Config config = ScriptedMachine::DefaultConfig();
     config.adapter = adapter;
     config.printer = {kind, (dir_ / "printer.prn").string()};
-    config.sound_log_path = (dir_ / "sound.log").string();
+    config.soundLogPath = (dir_ / "sound.log").string();
     machine_.emplace(keys, config);
     gfx::InitDisplay();
     gfx::SetScreenViewPort();

@@ -17,11 +17,11 @@ class ProbedBackend : public platform::headless::HeadlessBackend {
     return HeadlessBackend::TakeKey();
   }
   void ToneOn(std::uint32_t hz) override {
-    if (tone_probe) tone_probe();
+    if (toneProbe) toneProbe();
     HeadlessBackend::ToneOn(hz);
   }
   std::function<void()> probe;
-  std::function<void()> tone_probe;
+  std::function<void()> toneProbe;
 };
 
 }  // namespace testing_support

@@ -31,8 +31,8 @@ class ScriptedMachine {
   static platform::Config DefaultConfig() {
     platform::Config config;
     config.video = platform::VideoKind::Headless;
-    config.clock_start = "2024-01-15 10:00:00";
-    config.shots_dir = ProgramScratch().string();
+    config.clockStart = "2024-01-15 10:00:00";
+    config.shotsDir = ProgramScratch().string();
     return config;
   }
 

@@ -176,7 +176,7 @@ class DaysReader : public nlohmann::json_sax<nlohmann::json> {
   bool number_unsigned(number_unsigned_t value) override { return Number(static_cast<double>(value)); }
   bool number_float(number_float_t value, const string_t&) override { return Number(value); }
   bool string(string_t& value) override {
-    text_value_ = value;
+    textValue_ = value;
     return Scalar(Scalar::Text);
   }
   bool binary(binary_t&) override { return Scalar(Scalar::Other); }
@@ -200,9 +200,8 @@ class DaysReader : public nlohmann::json_sax<nlohmann::json> {
       what = what.substr(what.find(": ") + 2);
     const std::size_t start = static_cast<std::size_t>(begin_ - text_.data());
     const std::size_t upTo = std::min(text_.size(), start + (position > 0 ? position - 1 : 0));
-    const int line =
-        begin_line_ + static_cast<int>(std::count(text_.begin() + static_cast<std::ptrdiff_t>(start),
-                                                  text_.begin() + static_cast<std::ptrdiff_t>(upTo), '\n'));
+    const int line = beginLine_ + static_cast<int>(std::count(text_.begin() + static_cast<std::ptrdiff_t>(start),
+                                                              text_.begin() + static_cast<std::ptrdiff_t>(upTo), '\n'));
     importer_.Error(line, what);
     failed_ = true;
     return false;
@@ -211,7 +210,7 @@ class DaysReader : public nlohmann::json_sax<nlohmann::json> {
   // Before each top-level value.
   void Begin() {
     begin_ = cursor_.at;
-    begin_line_ = cursor_.line;
+    beginLine_ = cursor_.line;
     endedOnNumber_ = false;
   }
 
@@ -226,7 +225,7 @@ class DaysReader : public nlohmann::json_sax<nlohmann::json> {
   }
 
   bool Number(double value) {
-    number_value_ = value;
+    numberValue_ = value;
     return Scalar(Scalar::Number);
   }
 
@@ -238,11 +237,11 @@ class DaysReader : public nlohmann::json_sax<nlohmann::json> {
       return true;
     }
     const std::optional<std::string> text =
-        kind == Scalar::Text ? std::optional<std::string>(text_value_) : std::nullopt;
-    const std::optional<double> number = kind == Scalar::Number ? std::optional<double>(number_value_) : std::nullopt;
+        kind == Scalar::Text ? std::optional<std::string>(textValue_) : std::nullopt;
+    const std::optional<double> number = kind == Scalar::Number ? std::optional<double>(numberValue_) : std::nullopt;
     switch (frames_.back()) {
       case Frame::Day: SetDayMember(line, text, number, false); break;
-      case Frame::Entries: days_being_read_.back().list.push_back({line, false, {}, {}}); break;
+      case Frame::Entries: daysBeingRead_.back().list.push_back({line, false, {}, {}}); break;
       case Frame::Entry: SetEntryMember(text, number); break;
       default: break;
     }
@@ -250,7 +249,7 @@ class DaysReader : public nlohmann::json_sax<nlohmann::json> {
   }
 
   void SetDayMember(int line, const std::optional<std::string>& text, const std::optional<double>& number, bool array) {
-    JsonDay& day = days_being_read_.back();
+    JsonDay& day = daysBeingRead_.back();
     if (key_ == "file")
       day.file = text;
     else if (key_ == "date")
@@ -266,7 +265,7 @@ class DaysReader : public nlohmann::json_sax<nlohmann::json> {
     }
   }
   void SetEntryMember(const std::optional<std::string>& text, const std::optional<double>& number) {
-    JsonEntry& entry = days_being_read_.back().list.back();
+    JsonEntry& entry = daysBeingRead_.back().list.back();
     if (key_ == "text")
       entry.text = text;
     else if (key_ == "slot")
@@ -281,8 +280,8 @@ class DaysReader : public nlohmann::json_sax<nlohmann::json> {
       frame = Frame::Days;
     } else if (within == Frame::Days) {
       if (object) {
-        days_being_read_.push_back({});
-        days_being_read_.back().line = line;
+        daysBeingRead_.push_back({});
+        daysBeingRead_.back().line = line;
         frame = Frame::Day;
       } else {
         importer_.Error(line, "each day must be a JSON object");
@@ -291,7 +290,7 @@ class DaysReader : public nlohmann::json_sax<nlohmann::json> {
       SetDayMember(line, std::nullopt, std::nullopt, !object);
       if (!object && key_ == "entries") frame = Frame::Entries;
     } else if (within == Frame::Entries) {
-      days_being_read_.back().list.push_back({line, object, {}, {}});
+      daysBeingRead_.back().list.push_back({line, object, {}, {}});
       if (object) frame = Frame::Entry;
     } else if (within == Frame::Entry) {
       SetEntryMember(std::nullopt, std::nullopt);
@@ -302,8 +301,8 @@ class DaysReader : public nlohmann::json_sax<nlohmann::json> {
 
   bool Close() {
     if (frames_.back() == Frame::Day) {
-      days_.push_back(std::move(days_being_read_.back()));
-      days_being_read_.pop_back();
+      days_.push_back(std::move(daysBeingRead_.back()));
+      daysBeingRead_.pop_back();
     }
     frames_.pop_back();
     return true;
@@ -313,13 +312,13 @@ class DaysReader : public nlohmann::json_sax<nlohmann::json> {
   std::string_view text_;
   Importer& importer_;
   std::vector<Frame> frames_;
-  std::vector<JsonDay> days_being_read_;  // a day holds no day, but a skipped value might hold many
+  std::vector<JsonDay> daysBeingRead_;  // a day holds no day, but a skipped value might hold many
   std::vector<JsonDay> days_;
   std::string key_;
-  std::string text_value_;
-  double number_value_ = 0;
+  std::string textValue_;
+  double numberValue_ = 0;
   const char* begin_ = nullptr;
-  int begin_line_ = 1;
+  int beginLine_ = 1;
   bool failed_ = false;
   bool endedOnNumber_ = false;
 };

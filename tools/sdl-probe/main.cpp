@@ -88,7 +88,7 @@ int RunSleep(Backend& backend) {
 int main(int argc, char** argv) {
   const std::string_view mode = argc > 1 ? argv[1] : "clock";
   platform::Config config;
-  if (const char* aspect = std::getenv("LOGBOOK_ASPECT")) config.aspect_4_3 = std::strcmp(aspect, "4:3") == 0;
+  if (const char* aspect = std::getenv("LOGBOOK_ASPECT")) config.aspect4x3 = std::strcmp(aspect, "4:3") == 0;
   if (const char* adapter = std::getenv("LOGBOOK_ADAPTER"))
     if (std::strcmp(adapter, "herc") == 0) config.adapter = platform::Adapter::Hercules;
   std::string error;

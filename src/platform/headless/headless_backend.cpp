@@ -66,33 +66,31 @@ std::string ReadKeyScriptFile(const std::string& path) {
 
 }  // namespace
 
-HeadlessBackend::HeadlessBackend(std::vector<ScriptItem> script, LocalDateTime clock_start, std::string shots_dir)
+HeadlessBackend::HeadlessBackend(std::vector<ScriptItem> script, LocalDateTime clockStart, std::string shotsDir)
     : script_(std::move(script)),
-      start_local_us_(SecondsFromLocal(clock_start) * 1000000),
-      shots_dir_(std::move(shots_dir)) {}
+      startLocalUs_(SecondsFromLocal(clockStart) * 1000000),
+      shotsDir_(std::move(shotsDir)) {}
 
-LocalDateTime HeadlessBackend::LocalNow() {
-  return LocalFromMicros(start_local_us_ + static_cast<std::int64_t>(now_us_));
-}
+LocalDateTime HeadlessBackend::LocalNow() { return LocalFromMicros(startLocalUs_ + static_cast<std::int64_t>(nowUs_)); }
 
 bool HeadlessBackend::QuitRequested() { return QuitSignalled(); }
 
 void HeadlessBackend::Present(const VideoFrame& frame) {
-  frame_width_ = frame.width;
-  frame_height_ = frame.height;
-  frame_pixels_.assign(frame.pixels.begin(), frame.pixels.end());
-  frame_palette_ = frame.palette;
+  frameWidth_ = frame.width;
+  frameHeight_ = frame.height;
+  framePixels_.assign(frame.pixels.begin(), frame.pixels.end());
+  framePalette_ = frame.palette;
 }
 
 void HeadlessBackend::WriteShot(std::string_view name) {
   std::error_code ignored;
-  std::filesystem::create_directories(shots_dir_, ignored);
+  std::filesystem::create_directories(shotsDir_, ignored);
   VideoFrame frame;
-  frame.width = frame_width_;
-  frame.height = frame_height_;
-  frame.pixels = frame_pixels_;
-  frame.palette = frame_palette_;
-  std::string path = (std::filesystem::path(shots_dir_) / (std::string(name) + ".png")).string();
+  frame.width = frameWidth_;
+  frame.height = frameHeight_;
+  frame.pixels = framePixels_;
+  frame.palette = framePalette_;
+  std::string path = (std::filesystem::path(shotsDir_) / (std::string(name) + ".png")).string();
   std::string error = WriteFramePng(path, frame);
   if (!error.empty()) WriteStderr("logbook: screenshot not written: " + error + "\n");
 }
@@ -107,19 +105,19 @@ std::optional<KeyEvent> HeadlessBackend::Look(bool take) {
     const ScriptItem& item = script_[next_];
     switch (item.kind) {
       case ScriptItem::Kind::Shot:
-        WriteShot(item.shot_name);
+        WriteShot(item.shotName);
         ++next_;
         continue;
       case ScriptItem::Kind::Wait:
-        if (!wait_until_us_) wait_until_us_ = now_us_ + std::uint64_t{item.wait_ms} * 1000;
-        if (now_us_ < *wait_until_us_) {
+        if (!waitUntilUs_) waitUntilUs_ = nowUs_ + std::uint64_t{item.waitMs} * 1000;
+        if (nowUs_ < *waitUntilUs_) {
           if (!take) {
-            now_us_ += kPollUs;
+            nowUs_ += kPollUs;
             return std::nullopt;
           }
-          now_us_ = *wait_until_us_;
+          nowUs_ = *waitUntilUs_;
         }
-        wait_until_us_.reset();
+        waitUntilUs_.reset();
         ++next_;
         continue;
       case ScriptItem::Kind::Key:
@@ -128,9 +126,9 @@ std::optional<KeyEvent> HeadlessBackend::Look(bool take) {
     }
   }
   if (take) EndOfScript();
-  if (!ran_out_at_us_) ran_out_at_us_ = now_us_;
-  now_us_ += kPollUs;
-  if (now_us_ - *ran_out_at_us_ >= kIdleLimitUs) EndOfScript();
+  if (!ranOutAtUs_) ranOutAtUs_ = nowUs_;
+  nowUs_ += kPollUs;
+  if (nowUs_ - *ranOutAtUs_ >= kIdleLimitUs) EndOfScript();
   return std::nullopt;
 }
 
@@ -140,16 +138,16 @@ KeyEvent HeadlessBackend::TakeKey() { return *Look(true); }
 std::unique_ptr<HeadlessBackend> MakeHeadlessBackend(std::string_view script, std::string_view source,
                                                      const Config& config) {
   std::optional<LocalDateTime> start;
-  if (config.clock_start) start = ParseClockSetting(*config.clock_start);
-  const LocalDateTime clock_start = start ? *start : LocalDateTimeAt({std::time(nullptr), 0});
-  return std::make_unique<HeadlessBackend>(ParseKeyScript(script, source), clock_start, config.shots_dir);
+  if (config.clockStart) start = ParseClockSetting(*config.clockStart);
+  const LocalDateTime clockStart = start ? *start : LocalDateTimeAt({std::time(nullptr), 0});
+  return std::make_unique<HeadlessBackend>(ParseKeyScript(script, source), clockStart, config.shotsDir);
 }
 
 std::unique_ptr<Backend> CreateHeadlessBackend(const Config& config) {
   std::string text;
   std::string source = "key script";
-  if (config.keys_path) {
-    source = *config.keys_path;
+  if (config.keysPath) {
+    source = *config.keysPath;
     text = ReadKeyScriptFile(source);
   }
   std::unique_ptr<Backend> backend;

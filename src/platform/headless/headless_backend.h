@@ -22,20 +22,20 @@ class HeadlessBackend : public Backend {
   // Virtual time one poll that finds no key takes.
   static constexpr std::uint64_t kPollUs = 100;
 
-  HeadlessBackend(std::vector<ScriptItem> script, LocalDateTime clock_start, std::string shots_dir);
+  HeadlessBackend(std::vector<ScriptItem> script, LocalDateTime clockStart, std::string shotsDir);
 
   std::optional<KeyEvent> PeekKey() override;
   KeyEvent TakeKey() override;
   void Present(const VideoFrame& frame) override;
   void CloseDisplay() override {}
-  void SleepMs(std::uint32_t delay_ms) override { now_us_ += std::uint64_t{delay_ms} * 1000; }
-  std::uint64_t NowUs() override { return now_us_; }
+  void SleepMs(std::uint32_t delay_ms) override { nowUs_ += std::uint64_t{delay_ms} * 1000; }
+  std::uint64_t NowUs() override { return nowUs_; }
   LocalDateTime LocalNow() override;
   void ToneOn(std::uint32_t) override {}
   void ToneOff() override {}
   bool QuitRequested() override;
 
-  // Writes the last presented picture as shots_dir/NAME.png.
+  // Writes the last presented picture as shotsDir/NAME.png.
   void WriteShot(std::string_view name);
   std::size_t items_left() const { return script_.size() - next_; }
 
@@ -47,15 +47,15 @@ class HeadlessBackend : public Backend {
 
   std::vector<ScriptItem> script_;
   std::size_t next_ = 0;
-  std::optional<std::uint64_t> wait_until_us_;
-  std::optional<std::uint64_t> ran_out_at_us_;
-  std::uint64_t now_us_ = 0;
-  std::int64_t start_local_us_ = 0;
-  std::string shots_dir_;
-  int frame_width_ = 0;
-  int frame_height_ = 0;
-  std::vector<std::uint8_t> frame_pixels_;
-  std::array<Rgb, 16> frame_palette_{};
+  std::optional<std::uint64_t> waitUntilUs_;
+  std::optional<std::uint64_t> ranOutAtUs_;
+  std::uint64_t nowUs_ = 0;
+  std::int64_t startLocalUs_ = 0;
+  std::string shotsDir_;
+  int frameWidth_ = 0;
+  int frameHeight_ = 0;
+  std::vector<std::uint8_t> framePixels_;
+  std::array<Rgb, 16> framePalette_{};
 };
 
 // The headless backend for a script given as text; LOGBOOK_CLOCK (or else the present

@@ -14,9 +14,9 @@ namespace platform::headless {
 struct ScriptItem {
   enum class Kind { Key, Wait, Shot };
   Kind kind = Kind::Key;
-  KeyEvent key;               // Kind::Key
-  std::uint32_t wait_ms = 0;  // Kind::Wait
-  std::string shot_name;      // Kind::Shot: the file is shot_name + ".png"
+  KeyEvent key;              // Kind::Key
+  std::uint32_t waitMs = 0;  // Kind::Wait
+  std::string shotName;      // Kind::Shot: the file is shotName + ".png"
   friend bool operator==(const ScriptItem&, const ScriptItem&) = default;
 };
 

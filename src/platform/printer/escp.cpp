@@ -78,7 +78,7 @@ class Printer {
     switch (b) {
       case '\n':
       case '\v':  // no vertical tabs are set, so it feeds one line
-        Feed(line_spacing_);
+        Feed(lineSpacing_);
         x_ = margin_;
         break;
       case '\r': x_ = margin_; break;
@@ -86,15 +86,15 @@ class Printer {
         ejected_ = true;
         x_ = margin_;
         break;
-      case '\b': x_ = std::max(margin_, x_ - char_width_); break;
+      case '\b': x_ = std::max(margin_, x_ - charWidth_); break;
       case '\t': {
-        std::int32_t tab = kTabEveryChars * char_width_;
+        std::int32_t tab = kTabEveryChars * charWidth_;
         Advance(tab - (x_ - margin_) % tab);
         break;
       }
       default:
         // Text prints as blanks: the carriage moves on by one character.
-        if ((b >= 0x20 && b < 0x7F) || b >= 0xA0) Advance(char_width_);
+        if ((b >= 0x20 && b < 0x7F) || b >= 0xA0) Advance(charWidth_);
         break;
     }
   }
@@ -102,18 +102,18 @@ class Printer {
   void Command(std::uint8_t c, Reader& in) {
     switch (c) {
       case '@':
-        line_spacing_ = kDefaultLineSpacing;
+        lineSpacing_ = kDefaultLineSpacing;
         margin_ = 0;
-        char_width_ = kPicaWidth;
-        image_modes_ = kDefaultImageModes;
+        charWidth_ = kPicaWidth;
+        imageModes_ = kDefaultImageModes;
         x_ = 0;
         return;
-      case '0': line_spacing_ = kUnitsPerInch / 8; return;
-      case '1': line_spacing_ = kUnitsPerInch * 7 / 72; return;
-      case '2': line_spacing_ = kDefaultLineSpacing; return;
-      case 'P': char_width_ = kPicaWidth; return;
-      case 'M': char_width_ = kEliteWidth; return;
-      case 'g': char_width_ = kMicronWidth; return;
+      case '0': lineSpacing_ = kUnitsPerInch / 8; return;
+      case '1': lineSpacing_ = kUnitsPerInch * 7 / 72; return;
+      case '2': lineSpacing_ = kDefaultLineSpacing; return;
+      case 'P': charWidth_ = kPicaWidth; return;
+      case 'M': charWidth_ = kEliteWidth; return;
+      case 'g': charWidth_ = kMicronWidth; return;
       case '3':
       case 'A':
       case 'J':
@@ -121,11 +121,11 @@ class Printer {
       case 'l': {
         if (in.AtEnd()) return;
         std::int32_t n = in.Take();
-        if (c == '3') line_spacing_ = n * kFeedStep;
-        if (c == 'A') line_spacing_ = n * kPinPitchUnits;
+        if (c == '3') lineSpacing_ = n * kFeedStep;
+        if (c == 'A') lineSpacing_ = n * kPinPitchUnits;
         if (c == 'J') Feed(n * kFeedStep);
         if (c == 'j') y_ = std::max(0, y_ - n * kFeedStep);
-        if (c == 'l') x_ = margin_ = n * char_width_;
+        if (c == 'l') x_ = margin_ = n * charWidth_;
         return;
       }
       case '$':
@@ -140,14 +140,14 @@ class Printer {
         }
         if (c == '?' && hi < kColumnPitch.size()) {
           std::size_t slot = std::string_view("KLYZ").find(static_cast<char>(lo));
-          if (slot != std::string_view::npos) image_modes_[slot] = hi;
+          if (slot != std::string_view::npos) imageModes_[slot] = hi;
         }
         return;
       }
       case 'K':
       case 'L':
       case 'Y':
-      case 'Z': BitImage(image_modes_[std::string_view("KLYZ").find(static_cast<char>(c))], 1, in); return;
+      case 'Z': BitImage(imageModes_[std::string_view("KLYZ").find(static_cast<char>(c))], 1, in); return;
       case '*': {
         if (in.AtEnd()) return;
         std::uint8_t mode = in.Take();
@@ -218,9 +218,9 @@ class Printer {
   std::int32_t x_ = 0;
   std::int32_t y_ = kTopOfFormUnits;
   std::int32_t margin_ = 0;
-  std::int32_t line_spacing_ = kDefaultLineSpacing;
-  std::int32_t char_width_ = kPicaWidth;
-  std::array<std::uint8_t, 4> image_modes_ = kDefaultImageModes;
+  std::int32_t lineSpacing_ = kDefaultLineSpacing;
+  std::int32_t charWidth_ = kPicaWidth;
+  std::array<std::uint8_t, 4> imageModes_ = kDefaultImageModes;
   bool ejected_ = false;
 };
 

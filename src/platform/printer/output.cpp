@@ -192,8 +192,8 @@ namespace {
 // A program found on PATH, run to its end with its standard output and error caught
 // together (the first 4 KiB); stdin is /dev/null.
 struct Finished {
-  std::optional<std::string> not_run;  // why it could not be started or waited for
-  int exit_status = -1;                // -1: stopped by a signal
+  std::optional<std::string> notRun;  // why it could not be started or waited for
+  int exitStatus = -1;                // -1: stopped by a signal
   int signal = 0;
   std::string output;
 };
@@ -219,7 +219,7 @@ Finished RunCaptured(std::vector<std::string> args, bool c_locale) {
 
   int outPipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0) {
-    result.not_run = args[0] + ": cannot make a pipe: " + std::strerror(errno);
+    result.notRun = args[0] + ": cannot make a pipe: " + std::strerror(errno);
     return result;
   }
   posix_spawn_file_actions_t actions;
@@ -233,7 +233,7 @@ Finished RunCaptured(std::vector<std::string> args, bool c_locale) {
   close(outPipe[1]);
   if (spawned != 0) {
     close(outPipe[0]);
-    result.not_run = args[0] + " cannot be started: " + std::strerror(spawned);
+    result.notRun = args[0] + " cannot be started: " + std::strerror(spawned);
     return result;
   }
   std::array<char, 512> chunk{};
@@ -249,12 +249,12 @@ Finished RunCaptured(std::vector<std::string> args, bool c_locale) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {
-      result.not_run = args[0] + ": " + std::strerror(errno);
+      result.notRun = args[0] + ": " + std::strerror(errno);
       return result;
     }
   }
   if (WIFEXITED(status))
-    result.exit_status = WEXITSTATUS(status);
+    result.exitStatus = WEXITSTATUS(status);
   else
     result.signal = WTERMSIG(status);
   return result;
@@ -273,8 +273,8 @@ std::string OneLine(std::string_view text) {
 }
 
 std::string WhyItFailed(const std::string& program, const Finished& run) {
-  std::string failure = run.exit_status >= 0 ? program + " ended with status " + std::to_string(run.exit_status)
-                                             : program + " was stopped by signal " + std::to_string(run.signal);
+  std::string failure = run.exitStatus >= 0 ? program + " ended with status " + std::to_string(run.exitStatus)
+                                            : program + " was stopped by signal " + std::to_string(run.signal);
   std::string said = OneLine(run.output);
   return said.empty() ? failure : failure + ": " + said;
 }
@@ -305,8 +305,8 @@ std::optional<std::string> SendToPrintQueue(const std::string& pdf_path, const s
   if (!queue.empty()) args.insert(args.end(), {"-d", queue});
   args.push_back(pdf_path.starts_with('-') ? "./" + pdf_path : pdf_path);
   const Finished run = RunCaptured(std::move(args), false);
-  if (run.not_run) return run.not_run;
-  if (run.exit_status == 0) return std::nullopt;
+  if (run.notRun) return run.notRun;
+  if (run.exitStatus == 0) return std::nullopt;
   return WhyItFailed("lp", run);
 }
 
@@ -317,8 +317,8 @@ std::optional<std::string> PrintQueueProblem(const std::string& queue) {
   std::string destination = queue;
   if (destination.empty()) {
     const Finished run = RunCaptured({"lpstat", "-d"}, true);
-    if (run.not_run) return std::nullopt;
-    if (run.exit_status != 0) return WhyItFailed("lpstat -d", run);
+    if (run.notRun) return std::nullopt;
+    if (run.exitStatus != 0) return WhyItFailed("lpstat -d", run);
     constexpr std::string_view kDefault = "system default destination: ";
     const std::string said = OneLine(run.output);
     const std::size_t at = said.find(kDefault);
@@ -327,8 +327,8 @@ std::optional<std::string> PrintQueueProblem(const std::string& queue) {
     destination = destination.substr(0, destination.find(' '));
   }
   const Finished run = RunCaptured({"lpstat", "-a", destination}, true);
-  if (run.not_run) return std::nullopt;
-  if (run.exit_status != 0) return WhyItFailed("lpstat -a " + destination, run);
+  if (run.notRun) return std::nullopt;
+  if (run.exitStatus != 0) return WhyItFailed("lpstat -a " + destination, run);
   const std::string said = OneLine(run.output);
   if (said.find(destination + " accepting") == std::string::npos)
     return "the print queue " + destination + " does not take jobs (lpstat -a: " + said + ")";

@@ -56,10 +56,10 @@ int DotStrength(std::int32_t x, std::int32_t y) {
 }  // namespace
 
 Paper::Paper()
-    : width_px_(PxFromMm(kPaperWidthMm)),
-      height_px_(PxFromMm(kPaperHeightMm)),
-      stride_bytes_((width_px_ + 3) & ~3),
-      ink_(static_cast<std::size_t>(stride_bytes_) * height_px_, 0) {}
+    : widthPx_(PxFromMm(kPaperWidthMm)),
+      heightPx_(PxFromMm(kPaperHeightMm)),
+      strideBytes_((widthPx_ + 3) & ~3),
+      ink_(static_cast<std::size_t>(strideBytes_) * heightPx_, 0) {}
 
 void Paper::StrikeDot(std::int32_t x_units, std::int32_t y_units) {
   static const DotKernels kernels;
@@ -76,10 +76,10 @@ void Paper::StrikeDot(std::int32_t x_units, std::int32_t y_units) {
   split(x_units, px, sx);
   split(y_units, py, sy);
   int left = px - kReachPx, top = py - kReachPx;
-  if (left + kKernelSide <= 0 || top + kKernelSide <= 0 || left >= width_px_ || top >= height_px_) return;
+  if (left + kKernelSide <= 0 || top + kKernelSide <= 0 || left >= widthPx_ || top >= heightPx_) return;
 
-  PixelBox box{std::max(left, 0), std::max(top, 0), std::min(left + kKernelSide, width_px_),
-               std::min(top + kKernelSide, height_px_)};
+  PixelBox box{std::max(left, 0), std::max(top, 0), std::min(left + kKernelSide, widthPx_),
+               std::min(top + kKernelSide, heightPx_)};
   if (inked_) {
     box = {std::min(box.x0, inked_->x0), std::min(box.y0, inked_->y0), std::max(box.x1, inked_->x1),
            std::max(box.y1, inked_->y1)};
@@ -90,11 +90,11 @@ void Paper::StrikeDot(std::int32_t x_units, std::int32_t y_units) {
   int strength = DotStrength(x_units, y_units);
   for (int ky = 0; ky < kKernelSide; ++ky) {
     int y = top + ky;
-    if (y < 0 || y >= height_px_) continue;
-    std::uint8_t* row = &ink_[static_cast<std::size_t>(y) * stride_bytes_];
+    if (y < 0 || y >= heightPx_) continue;
+    std::uint8_t* row = &ink_[static_cast<std::size_t>(y) * strideBytes_];
     for (int kx = 0; kx < kKernelSide; ++kx) {
       int x = left + kx;
-      if (x < 0 || x >= width_px_) continue;
+      if (x < 0 || x >= widthPx_) continue;
       int add = kernel[ky * kKernelSide + kx] * strength / 255;
       // Where dots overlap the ink adds up towards solid, never past it.
       row[x] = static_cast<std::uint8_t>(255 - (255 - row[x]) * (255 - add) / 255);

@@ -39,18 +39,18 @@ class Paper {
   // Dots are clipped to the sheet.
   void StrikeDot(std::int32_t x_units, std::int32_t y_units);
 
-  int width_px() const { return width_px_; }
-  int height_px() const { return height_px_; }
-  int stride_bytes() const { return stride_bytes_; }
-  std::uint8_t InkAt(int x, int y) const { return ink_[static_cast<std::size_t>(y) * stride_bytes_ + x]; }
+  int width_px() const { return widthPx_; }
+  int height_px() const { return heightPx_; }
+  int stride_bytes() const { return strideBytes_; }
+  std::uint8_t InkAt(int x, int y) const { return ink_[static_cast<std::size_t>(y) * strideBytes_ + x]; }
   const std::vector<std::uint8_t>& ink() const { return ink_; }
   // Where the sheet has any ink at all; nothing for a blank sheet.
   std::optional<PixelBox> inked() const { return inked_; }
 
  private:
-  int width_px_ = 0;
-  int height_px_ = 0;
-  int stride_bytes_ = 0;
+  int widthPx_ = 0;
+  int heightPx_ = 0;
+  int strideBytes_ = 0;
   std::vector<std::uint8_t> ink_;
   std::optional<PixelBox> inked_;
 };

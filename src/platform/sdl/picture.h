@@ -19,13 +19,13 @@ struct PictureLayout {
 };
 
 // The picture's height at `scale`: square pixels, or the 4:3 picture of a monitor.
-int PictureHeight(int frame_width, int frame_height, int scale, bool aspect_4_3);
+int PictureHeight(int frame_width, int frame_height, int scale, bool aspect4x3);
 
 // The largest picture that fits the area (at least scale 1), centred.
-PictureLayout FitPicture(int frame_width, int frame_height, int area_width, int area_height, bool aspect_4_3);
+PictureLayout FitPicture(int frame_width, int frame_height, int area_width, int area_height, bool aspect4x3);
 
 // The window's first size: the largest whole scale that fits the desktop, at least 2.
-PictureLayout InitialPicture(int frame_width, int frame_height, int desktop_width, int desktop_height, bool aspect_4_3);
+PictureLayout InitialPicture(int frame_width, int frame_height, int desktop_width, int desktop_height, bool aspect4x3);
 
 // The first window row that shows screen row `row` (row == frame height gives the end).
 int FirstRowOf(int row, int frame_height, const PictureLayout& layout);
@@ -33,17 +33,17 @@ int FirstRowOf(int row, int frame_height, const PictureLayout& layout);
 // A 32-bit-per-pixel target (the window surface).
 struct Target {
   std::uint8_t* pixels = nullptr;
-  int pitch_bytes = 0;
+  int pitchBytes = 0;
   int width = 0;
   int height = 0;
 };
 
-// Screen rows [first_row, end_row) and columns [first_column, end_column).
+// Screen rows [firstRow, endRow) and columns [firstColumn, endColumn).
 struct ScreenBox {
-  int first_row = 0;
-  int end_row = 0;
-  int first_column = 0;
-  int end_column = 0;
+  int firstRow = 0;
+  int endRow = 0;
+  int firstColumn = 0;
+  int endColumn = 0;
   friend bool operator==(const ScreenBox&, const ScreenBox&) = default;
 };
 

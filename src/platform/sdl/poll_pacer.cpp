@@ -4,14 +4,14 @@
 
 namespace platform::sdl {
 
-std::uint64_t PollPacer::EmptyPoll(std::uint64_t now_us) {
+std::uint64_t PollPacer::EmptyPoll(std::uint64_t nowUs) {
   // A leaky bucket: time that passed between looks pays for them, so an occasional
   // look (one after each note of the tune) never waits.
-  const std::uint64_t passed = now_us - last_poll_us_;
-  debt_us_ = (debt_us_ > passed ? debt_us_ - passed : 0) + kPollCostUs;
-  last_poll_us_ = now_us;
+  const std::uint64_t passed = nowUs - lastPollUs_;
+  debtUs_ = (debtUs_ > passed ? debtUs_ - passed : 0) + kPollCostUs;
+  lastPollUs_ = nowUs;
   if (streak_ == Streak::TimeRead) streak_ = Streak::TimeReadThenPoll;
-  return debt_us_ >= kNapUs ? debt_us_ : 0;
+  return debtUs_ >= kNapUs ? debtUs_ : 0;
 }
 
 std::uint64_t PollPacer::TimeRead(std::uint64_t into_second_us) {
@@ -23,7 +23,7 @@ std::uint64_t PollPacer::TimeRead(std::uint64_t into_second_us) {
 }
 
 void PollPacer::Reset() {
-  debt_us_ = 0;
+  debtUs_ = 0;
   streak_ = Streak::Off;
 }
 

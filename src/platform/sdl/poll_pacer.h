@@ -18,7 +18,7 @@ class PollPacer {
   static constexpr std::uint64_t kSecondMarginUs = 500;
 
   // A look at the keyboard that found no key: how long to wait before going on.
-  std::uint64_t EmptyPoll(std::uint64_t now_us);
+  std::uint64_t EmptyPoll(std::uint64_t nowUs);
   // A read of the time of day `into_second_us` past its whole second: how long to wait
   // before reading it.
   std::uint64_t TimeRead(std::uint64_t into_second_us);
@@ -27,8 +27,8 @@ class PollPacer {
 
  private:
   enum class Streak { Off, TimeRead, TimeReadThenPoll };
-  std::uint64_t debt_us_ = 0;
-  std::uint64_t last_poll_us_ = 0;
+  std::uint64_t debtUs_ = 0;
+  std::uint64_t lastPollUs_ = 0;
   Streak streak_ = Streak::Off;
 };
 

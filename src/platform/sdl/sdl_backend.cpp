@@ -104,10 +104,10 @@ std::string WindowTitle() {
 class SdlBackend final : public Backend {
  public:
   explicit SdlBackend(const Config& config)
-      : aspect_4_3_(config.aspect_4_3),
-        frame_width_(config.adapter == Adapter::Hercules ? 720 : 640),
-        frame_height_(config.adapter == Adapter::Hercules ? 348 : 350),
-        start_us_(ClockUs(CLOCK_MONOTONIC)) {}
+      : aspect4x3_(config.aspect4x3),
+        frameWidth_(config.adapter == Adapter::Hercules ? 720 : 640),
+        frameHeight_(config.adapter == Adapter::Hercules ? 348 : 350),
+        startUs_(ClockUs(CLOCK_MONOTONIC)) {}
 
   ~SdlBackend() override {
     CloseAudio();
@@ -128,9 +128,9 @@ class SdlBackend final : public Backend {
   }
   void CloseDisplay() override;
   void SleepMs(std::uint32_t delay_ms) override;
-  std::uint64_t NowUs() override { return ClockUs(CLOCK_MONOTONIC) - start_us_; }
+  std::uint64_t NowUs() override { return ClockUs(CLOCK_MONOTONIC) - startUs_; }
   LocalDateTime LocalNow() override;
-  void ToneOn(std::uint32_t frequency_hz) override;
+  void ToneOn(std::uint32_t frequencyHz) override;
   void ToneOff() override;
   bool QuitRequested() override { return quit_ || QuitSignalled() || displayLost.load(); }
 
@@ -148,46 +148,46 @@ class SdlBackend final : public Backend {
   void CloseAudio();
   static void FillAudio(void* wave, Uint8* stream, int length_bytes);
 
-  bool aspect_4_3_;
-  int frame_width_;
-  int frame_height_;
-  std::uint64_t start_us_;
+  bool aspect4x3_;
+  int frameWidth_;
+  int frameHeight_;
+  std::uint64_t startUs_;
   SDL_Window* window_ = nullptr;
-  int x11_fd_ = -1;  // the X server connection, waited on directly
-  Display* x11_display_ = nullptr;
-  ::Window x11_window_ = 0;
-  bool full_screen_ = false;
+  int x11Fd_ = -1;  // the X server connection, waited on directly
+  Display* x11Display_ = nullptr;
+  ::Window x11Window_ = 0;
+  bool fullScreen_ = false;
   bool quit_ = false;
   std::deque<KeyEvent> keys_;
-  std::uint64_t last_pump_us_ = 0;
+  std::uint64_t lastPumpUs_ = 0;
   PollPacer pacer_;
   Trace trace_;
 
   // The picture: the newest frame, and what the window shows.
-  std::uint64_t frame_interval_us_ = 16'667;
-  std::uint64_t last_shown_us_ = 0;
+  std::uint64_t frameIntervalUs_ = 16'667;
+  std::uint64_t lastShownUs_ = 0;
   bool pending_ = false;
   // A key was taken since the last picture: the next one answers it and is not held
   // back (keys come far slower than refreshes, so this adds few pictures).
-  bool answering_key_ = false;
+  bool answeringKey_ = false;
   bool redraw_ = false;  // the window lost its picture (resized, exposed)
-  int pending_width_ = 0, pending_height_ = 0;
-  std::vector<std::uint8_t> pending_pixels_;
-  std::array<Rgb, 16> pending_palette_{};
-  int shown_width_ = 0, shown_height_ = 0;
-  std::vector<std::uint8_t> shown_pixels_;
-  std::array<Rgb, 16> shown_palette_{};
-  PictureLayout shown_layout_;
-  std::pair<int, int> shown_area_{0, 0};  // the part of the surface the window shows
-  SDL_Surface* shown_surface_ = nullptr;
+  int pendingWidth_ = 0, pendingHeight_ = 0;
+  std::vector<std::uint8_t> pendingPixels_;
+  std::array<Rgb, 16> pendingPalette_{};
+  int shownWidth_ = 0, shownHeight_ = 0;
+  std::vector<std::uint8_t> shownPixels_;
+  std::array<Rgb, 16> shownPalette_{};
+  PictureLayout shownLayout_;
+  std::pair<int, int> shownArea_{0, 0};  // the part of the surface the window shows
+  SDL_Surface* shownSurface_ = nullptr;
   SDL_Surface* staging_ = nullptr;  // for a window surface that is not 32 bits a pixel
 
   // The speaker.
   SquareWave wave_{48000};
   SDL_AudioDeviceID audio_ = 0;
-  bool audio_failed_ = false;
-  bool tone_on_ = false;
-  std::uint64_t tone_off_us_ = 0;
+  bool audioFailed_ = false;
+  bool toneOn_ = false;
+  std::uint64_t toneOffUs_ = 0;
 };
 
 bool SdlBackend::Open(std::string& error) {
@@ -230,13 +230,13 @@ bool SdlBackend::Open(std::string& error) {
     return false;
   }
 
-  PictureLayout first = InitialPicture(frame_width_, frame_height_, 0, 0, aspect_4_3_);
+  PictureLayout first = InitialPicture(frameWidth_, frameHeight_, 0, 0, aspect4x3_);
   SDL_Rect desktop{};
   if (SDL_GetDisplayUsableBounds(0, &desktop) == 0)
-    first = InitialPicture(frame_width_, frame_height_, desktop.w, desktop.h, aspect_4_3_);
+    first = InitialPicture(frameWidth_, frameHeight_, desktop.w, desktop.h, aspect4x3_);
   SDL_DisplayMode mode{};
   if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
-    frame_interval_us_ = 1'000'000u / static_cast<unsigned>(mode.refresh_rate);
+    frameIntervalUs_ = 1'000'000u / static_cast<unsigned>(mode.refresh_rate);
 
   window_ = SDL_CreateWindow(WindowTitle().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, first.width,
                              first.height, SDL_WINDOW_RESIZABLE);
@@ -244,16 +244,16 @@ bool SdlBackend::Open(std::string& error) {
     error = std::string("cannot open the window: ") + SDL_GetError() + std::string(headlessNote);
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, frame_width_, PictureHeight(frame_width_, frame_height_, 1, aspect_4_3_));
+  SDL_SetWindowMinimumSize(window_, frameWidth_, PictureHeight(frameWidth_, frameHeight_, 1, aspect4x3_));
   // On X11 the waits watch the server connection themselves: SDL's own wait sends the
   // window a wake-up message from a second connection, which can reach the server after
   // the window is gone when it closes, and the X error then ends the process with 1.
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
-    x11_fd_ = ConnectionNumber(info.info.x11.display);
-    x11_display_ = info.info.x11.display;
-    x11_window_ = info.info.x11.window;
+    x11Fd_ = ConnectionNumber(info.info.x11.display);
+    x11Display_ = info.info.x11.display;
+    x11Window_ = info.info.x11.window;
     WatchX11Connection(info.info.x11.display);
   }
   SDL_StopTextInput();
@@ -295,13 +295,13 @@ void SdlBackend::WatchX11Connection(Display* display) {
 // and ends without a display.
 void SdlBackend::ForgetLostDisplay() {
   window_ = nullptr;
-  x11_fd_ = -1;
+  x11Fd_ = -1;
   pending_ = false;
   redraw_ = false;
 }
 
 void SdlBackend::Pump() {
-  last_pump_us_ = NowUs();
+  lastPumpUs_ = NowUs();
   if (!window_) return;
   SDL_Event event;
   while (window_ && SDL_PollEvent(&event)) {
@@ -347,13 +347,13 @@ void SdlBackend::Handle(const SDL_Event& event) {
 }
 
 void SdlBackend::ToggleFullScreen() {
-  full_screen_ = !full_screen_;
-  SDL_SetWindowFullscreen(window_, full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  SDL_ShowCursor(full_screen_ ? SDL_DISABLE : SDL_ENABLE);
+  fullScreen_ = !fullScreen_;
+  SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  SDL_ShowCursor(fullScreen_ ? SDL_DISABLE : SDL_ENABLE);
   // Without a window manager nobody carries out the change, yet SDL takes the window
   // for the size of the display from then on; back in a window, it is told the size
   // the window really has.
-  if (!full_screen_) {
+  if (!fullScreen_) {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
     if (auto real = RealWindowSize(); real && *real != std::pair(w, h))
@@ -365,9 +365,9 @@ void SdlBackend::ToggleFullScreen() {
 // The size of the window on the X server, which can differ from what SDL believes
 // (see ToggleFullScreen); nothing when not on X11.
 std::optional<std::pair<int, int>> SdlBackend::RealWindowSize() {
-  if (!x11_display_ || !x11_window_) return std::nullopt;
+  if (!x11Display_ || !x11Window_) return std::nullopt;
   XWindowAttributes attributes{};
-  if (XGetWindowAttributes(x11_display_, x11_window_, &attributes) == 0) return std::nullopt;
+  if (XGetWindowAttributes(x11Display_, x11Window_, &attributes) == 0) return std::nullopt;
   return std::pair(attributes.width, attributes.height);
 }
 
@@ -378,24 +378,24 @@ void SdlBackend::WaitFor(std::uint64_t duration_us) {
   for (;;) {
     ShowIfDue();
     const std::uint64_t now = NowUs();
-    if (audio_ && !tone_on_ && now - tone_off_us_ >= kAudioIdleUs) CloseAudio();
+    if (audio_ && !toneOn_ && now - toneOffUs_ >= kAudioIdleUs) CloseAudio();
     if (!keys_.empty() || QuitRequested() || now >= deadline) return;
-    const bool wakesForSignals = window_ && x11_fd_ >= 0 && QuitWakeFd() >= 0;
+    const bool wakesForSignals = window_ && x11Fd_ >= 0 && QuitWakeFd() >= 0;
     std::uint64_t until = std::min(deadline, now + (wakesForSignals ? kLongestQuietWaitUs : kLongestWaitUs));
-    if (pending_) until = std::min(until, std::max(now, last_shown_us_ + frame_interval_us_));
-    if (audio_ && !tone_on_) until = std::min(until, std::max(now, tone_off_us_ + kAudioIdleUs));
+    if (pending_) until = std::min(until, std::max(now, lastShownUs_ + frameIntervalUs_));
+    if (audio_ && !toneOn_) until = std::min(until, std::max(now, toneOffUs_ + kAudioIdleUs));
     const int timeout_ms = static_cast<int>((until - now + 999) / 1000);
     if (!window_) {
       timespec pause{0, static_cast<long>(until - now) * 1000};
       nanosleep(&pause, nullptr);
       continue;
     }
-    if (x11_fd_ >= 0) {
+    if (x11Fd_ >= 0) {
       // Nothing touches the connection between this pump and the poll, so no event
       // can sit unseen in the client's queue while the poll sleeps.
       Pump();
       if (!keys_.empty() || QuitRequested()) return;
-      pollfd watched[2] = {{x11_fd_, POLLIN, 0}, {QuitWakeFd(), POLLIN, 0}};
+      pollfd watched[2] = {{x11Fd_, POLLIN, 0}, {QuitWakeFd(), POLLIN, 0}};
       // The kernel lets a wait run late by 0.1 % of its length (1 ms on a second), so
       // it is asked to end that much early; the rest, if any, is a wait of its own.
       const std::uint64_t wait_us = std::max<std::uint64_t>(until - now - (until - now) / 1000, 1);
@@ -409,13 +409,13 @@ void SdlBackend::WaitFor(std::uint64_t duration_us) {
       Handle(event);
       Pump();
     }
-    last_pump_us_ = NowUs();
+    lastPumpUs_ = NowUs();
   }
 }
 
 std::optional<KeyEvent> SdlBackend::PeekKey() {
   const std::uint64_t now = NowUs();
-  if (now - last_pump_us_ >= kPumpIntervalUs) Pump();
+  if (now - lastPumpUs_ >= kPumpIntervalUs) Pump();
   ShowIfDue();
   if (keys_.empty()) {
     if (std::uint64_t wait = pacer_.EmptyPoll(now)) WaitFor(wait);
@@ -434,15 +434,15 @@ KeyEvent SdlBackend::TakeKey() {
   }
   KeyEvent key = keys_.front();
   keys_.pop_front();
-  answering_key_ = true;
+  answeringKey_ = true;
   return key;
 }
 
 void SdlBackend::Present(const VideoFrame& frame) {
-  pending_width_ = frame.width;
-  pending_height_ = frame.height;
-  pending_pixels_.assign(frame.pixels.begin(), frame.pixels.end());
-  pending_palette_ = frame.palette;
+  pendingWidth_ = frame.width;
+  pendingHeight_ = frame.height;
+  pendingPixels_.assign(frame.pixels.begin(), frame.pixels.end());
+  pendingPalette_ = frame.palette;
   pending_ = true;
   ShowIfDue();
 }
@@ -451,7 +451,7 @@ void SdlBackend::Present(const VideoFrame& frame) {
 void SdlBackend::ShowIfDue() {
   if (displayLost.load()) ForgetLostDisplay();
   if (!window_ || (!pending_ && !redraw_)) return;
-  if (!redraw_ && !answering_key_ && NowUs() - last_shown_us_ < frame_interval_us_ && last_shown_us_ != 0) return;
+  if (!redraw_ && !answeringKey_ && NowUs() - lastShownUs_ < frameIntervalUs_ && lastShownUs_ != 0) return;
   Show();
 }
 
@@ -461,16 +461,16 @@ void SdlBackend::Show() {
   // After the swap the pending buffer holds the picture shown before, to compare with.
   bool whole = redraw_;
   if (pending_) {
-    std::swap(shown_pixels_, pending_pixels_);
-    whole = whole || pending_palette_ != shown_palette_ || pending_width_ != shown_width_ ||
-            pending_height_ != shown_height_ || pending_pixels_.size() != shown_pixels_.size();
-    shown_palette_ = pending_palette_;
-    shown_width_ = pending_width_;
-    shown_height_ = pending_height_;
+    std::swap(shownPixels_, pendingPixels_);
+    whole = whole || pendingPalette_ != shownPalette_ || pendingWidth_ != shownWidth_ ||
+            pendingHeight_ != shownHeight_ || pendingPixels_.size() != shownPixels_.size();
+    shownPalette_ = pendingPalette_;
+    shownWidth_ = pendingWidth_;
+    shownHeight_ = pendingHeight_;
     pending_ = false;
   }
-  if (shown_width_ <= 0 || shown_height_ <= 0 ||
-      shown_pixels_.size() < static_cast<std::size_t>(shown_width_) * shown_height_) {
+  if (shownWidth_ <= 0 || shownHeight_ <= 0 ||
+      shownPixels_.size() < static_cast<std::size_t>(shownWidth_) * shownHeight_) {
     redraw_ = false;  // nothing to show yet
     return;
   }
@@ -483,20 +483,20 @@ void SdlBackend::Show() {
       areaWidth = std::min(areaWidth, real->first);
       areaHeight = std::min(areaHeight, real->second);
     }
-    shown_area_ = {areaWidth, areaHeight};
+    shownArea_ = {areaWidth, areaHeight};
   } else {
-    areaWidth = std::min(areaWidth, shown_area_.first);
-    areaHeight = std::min(areaHeight, shown_area_.second);
+    areaWidth = std::min(areaWidth, shownArea_.first);
+    areaHeight = std::min(areaHeight, shownArea_.second);
   }
-  const PictureLayout layout = FitPicture(shown_width_, shown_height_, areaWidth, areaHeight, aspect_4_3_);
-  whole = whole || surface != shown_surface_ || !(layout == shown_layout_);
+  const PictureLayout layout = FitPicture(shownWidth_, shownHeight_, areaWidth, areaHeight, aspect4x3_);
+  whole = whole || surface != shownSurface_ || !(layout == shownLayout_);
   const Target surfaceArea{nullptr, 0, surface->w, surface->h};
   // Only what changed (the clock, typed text, a moved highlight) is drawn and sent.
   std::vector<ScreenBox> boxes;
   if (whole)
-    boxes.push_back(ScreenBox{0, shown_height_, 0, shown_width_});
+    boxes.push_back(ScreenBox{0, shownHeight_, 0, shownWidth_});
   else
-    boxes = ChangedBoxes(pending_pixels_, shown_pixels_, shown_width_, shown_height_);
+    boxes = ChangedBoxes(pendingPixels_, shownPixels_, shownWidth_, shownHeight_);
   if (boxes.empty()) return;
 
   SDL_Surface* target = surface;
@@ -510,7 +510,7 @@ void SdlBackend::Show() {
   }
   std::uint32_t colours[16];
   for (int i = 0; i < 16; ++i)
-    colours[i] = SDL_MapRGB(target->format, shown_palette_[i].r, shown_palette_[i].g, shown_palette_[i].b);
+    colours[i] = SDL_MapRGB(target->format, shownPalette_[i].r, shownPalette_[i].g, shownPalette_[i].b);
   if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
   // The border around the picture is black. A picture that fills the window, as the
   // first one does, leaves none to clear (a fresh surface: every pass over it costs).
@@ -520,8 +520,8 @@ void SdlBackend::Show() {
   const Target pixels{static_cast<std::uint8_t*>(target->pixels), target->pitch, target->w, target->h};
   std::vector<SDL_Rect> rects;
   for (const ScreenBox& box : boxes) {
-    RenderBox(shown_pixels_, shown_width_, shown_height_, colours, layout, pixels, box);
-    const WindowRect rect = WindowRectOf(box, shown_height_, layout, surfaceArea);
+    RenderBox(shownPixels_, shownWidth_, shownHeight_, colours, layout, pixels, box);
+    const WindowRect rect = WindowRectOf(box, shownHeight_, layout, surfaceArea);
     if (rect.w > 0 && rect.h > 0) rects.push_back(SDL_Rect{rect.x, rect.y, rect.w, rect.h});
   }
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
@@ -534,11 +534,11 @@ void SdlBackend::Show() {
       for (SDL_Rect& rect : rects) SDL_BlitSurface(staging_, &rect, surface, &rect);
     SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
   }
-  shown_layout_ = layout;
-  shown_surface_ = surface;
+  shownLayout_ = layout;
+  shownSurface_ = surface;
   redraw_ = false;
-  answering_key_ = false;
-  last_shown_us_ = NowUs();
+  answeringKey_ = false;
+  lastShownUs_ = NowUs();
   trace_.Log("present");
 }
 
@@ -547,9 +547,9 @@ void SdlBackend::CloseDisplay() {
   if (!window_) return;
   SDL_DestroyWindow(window_);
   window_ = nullptr;
-  x11_fd_ = -1;
-  x11_display_ = nullptr;
-  x11_window_ = 0;
+  x11Fd_ = -1;
+  x11Display_ = nullptr;
+  x11Window_ = 0;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -564,7 +564,7 @@ void SdlBackend::SleepMs(std::uint32_t delay_ms) {
     // Nap in short steps so the window stays alive through a long note, but leave the
     // window alone near the end, where its work would make the delay late.
     if (deadline - now > 3'000) {
-      if (now - last_pump_us_ >= 20'000) Pump();
+      if (now - lastPumpUs_ >= 20'000) Pump();
       ShowIfDue();
     }
     const std::uint64_t later = NowUs();
@@ -608,14 +608,14 @@ void SdlBackend::OpenAudio() {
       drivers += "pulseaudio,";
     if (exists("/dev/snd")) drivers += "alsa,";
     if (drivers.empty()) {
-      audio_failed_ = true;
+      audioFailed_ = true;
       return;
     }
     drivers.pop_back();
     SDL_SetHint(SDL_HINT_AUDIODRIVER, drivers.c_str());
   }
   if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    audio_failed_ = true;
+    audioFailed_ = true;
     return;
   }
   SDL_AudioSpec want{};
@@ -628,7 +628,7 @@ void SdlBackend::OpenAudio() {
   SDL_AudioSpec have{};
   audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (audio_ == 0) {
-    audio_failed_ = true;
+    audioFailed_ = true;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
@@ -641,18 +641,18 @@ void SdlBackend::CloseAudio() {
   audio_ = 0;
 }
 
-void SdlBackend::ToneOn(std::uint32_t frequency_hz) {
-  if (audio_failed_) return;
+void SdlBackend::ToneOn(std::uint32_t frequencyHz) {
+  if (audioFailed_) return;
   if (audio_ == 0) OpenAudio();
   if (audio_ == 0) return;
-  wave_.SetFrequency(frequency_hz);
-  tone_on_ = true;
+  wave_.SetFrequency(frequencyHz);
+  toneOn_ = true;
 }
 
 void SdlBackend::ToneOff() {
   wave_.SetFrequency(0);
-  if (tone_on_) tone_off_us_ = NowUs();
-  tone_on_ = false;
+  if (toneOn_) toneOffUs_ = NowUs();
+  toneOn_ = false;
 }
 
 }  // namespace

@@ -19,10 +19,10 @@ double PolyBlep(double t, double dt) {
 }  // namespace
 
 void SquareWave::Fill(std::span<float> out) {
-  std::uint32_t target = target_hz_.load();
-  if (target * 2u >= static_cast<std::uint32_t>(sample_rate_)) target = 0;
+  std::uint32_t target = targetHz_.load();
+  if (target * 2u >= static_cast<std::uint32_t>(sampleRate_)) target = 0;
   if (target != 0) hz_ = target;
-  const float step = static_cast<float>(1.0 / (kRampSeconds * sample_rate_));
+  const float step = static_cast<float>(1.0 / (kRampSeconds * sampleRate_));
   const float goal = target != 0 ? 1.0f : 0.0f;
   for (float& sample : out) {
     level_ = level_ < goal ? std::min(goal, level_ + step) : std::max(goal, level_ - step);
@@ -31,7 +31,7 @@ void SquareWave::Fill(std::span<float> out) {
       phase_ = 0.0;
       continue;
     }
-    const double dt = static_cast<double>(hz_) / sample_rate_;
+    const double dt = static_cast<double>(hz_) / sampleRate_;
     double value = phase_ < 0.5 ? 1.0 : -1.0;
     value += PolyBlep(phase_, dt);
     double half = phase_ + 0.5;

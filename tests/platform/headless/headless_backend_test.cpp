@@ -95,7 +95,7 @@ TEST(HeadlessBackend, VirtualClockStartsAtTheConfiguredMoment) {
 TEST(HeadlessBackend, ReadingPastTheEndEndsTheRunWithCode3AndAFinalShot) {
   testing_support::ScratchDir shots;
   auto config = ScriptedMachine::DefaultConfig();
-  config.shots_dir = shots.path().string();
+  config.shotsDir = shots.path().string();
   ScriptedMachine m("k", config);
   EXPECT_EQ(ReadKey(), 'k');
   try {
@@ -105,7 +105,7 @@ TEST(HeadlessBackend, ReadingPastTheEndEndsTheRunWithCode3AndAFinalShot) {
     EXPECT_EQ(e.exit_code(), 3);
     EXPECT_STREQ(e.what(), "key script ended");
   }
-  EXPECT_EQ(ReadPng(std::filesystem::path(config.shots_dir) / "final.png").width, 640);
+  EXPECT_EQ(ReadPng(std::filesystem::path(config.shotsDir) / "final.png").width, 640);
 }
 
 TEST(HeadlessBackend, SixtySecondsOfPollingAfterTheEndEndsTheRun) {
@@ -136,7 +136,7 @@ TEST(HeadlessBackend, ShotIsTheVisiblePageInTheScreenColours) {
     testing_support::ScratchDir shots;
     auto config = ScriptedMachine::DefaultConfig();
     config.adapter = c.adapter;
-    config.shots_dir = shots.path().string();
+    config.shotsDir = shots.path().string();
     ScriptedMachine m("<shot one>z", config);
     graph::InitGraph(c.adapter == Adapter::Hercules ? graph::kHercMono : graph::kVga, 0);
     graph::SetBkColor(1);
@@ -144,7 +144,7 @@ TEST(HeadlessBackend, ShotIsTheVisiblePageInTheScreenColours) {
     graph::SetActivePage(1);
     graph::PutPixel(5, 5, 14);  // hidden page: not in the shot
     EXPECT_EQ(ReadKey(), 'z');
-    Picture p = ReadPng(std::filesystem::path(config.shots_dir) / "one.png");
+    Picture p = ReadPng(std::filesystem::path(config.shotsDir) / "one.png");
     ASSERT_EQ(p.width, c.width);
     ASSERT_EQ(p.height, c.height);
     EXPECT_EQ(p.At(3, 2), c.drawn);
@@ -157,12 +157,12 @@ TEST(HeadlessBackend, ShotIsTheVisiblePageInTheScreenColours) {
 TEST(HeadlessBackend, ShotIsTakenByAPollAndTheKeyAfterItIsSeenInTheSameLook) {
   testing_support::ScratchDir shots;
   auto config = ScriptedMachine::DefaultConfig();
-  config.shots_dir = shots.path().string();
+  config.shotsDir = shots.path().string();
   ScriptedMachine m("<shot a><shot b>x", config);
   graph::InitGraph(graph::kVga, 0);
   EXPECT_TRUE(KeyPressed());
-  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(config.shots_dir) / "a.png"));
-  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(config.shots_dir) / "b.png"));
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(config.shotsDir) / "a.png"));
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(config.shotsDir) / "b.png"));
   EXPECT_EQ(m.backend().NowUs(), 0u);
 }
 

@@ -83,7 +83,7 @@ TEST(VirtualPrinter, ADotLandsAtTheHeadPosition) {
   struct Case {
     const char* name;
     Bytes before;
-    double x_in;
+    double xIn;
   };
   const Case cases[] = {
       {"left margin of 16 columns at 10 per inch", {27, 'l', 16}, 1.6},
@@ -102,7 +102,7 @@ TEST(VirtualPrinter, ADotLandsAtTheHeadPosition) {
     SCOPED_TRACE(c.name);
     auto marks = MarkCentres(PrintStream(c.before + kDot));
     ASSERT_EQ(marks.size(), 1u);
-    EXPECT_NEAR(marks[0].x, c.x_in, 0.25 * kPx);
+    EXPECT_NEAR(marks[0].x, c.xIn, 0.25 * kPx);
     EXPECT_NEAR(marks[0].y, kTop, 0.25 * kPx);
   }
 }
@@ -115,8 +115,8 @@ TEST(VirtualPrinter, PaperMotionMovesTheNextDot) {
   struct Case {
     const char* name;
     Bytes motion;
-    double dx_in;
-    double dy_in;
+    double dxIn;
+    double dyIn;
   };
   const Case cases[] = {
       {"line feed after ESC 3 24", {27, '3', 24, '\n'}, -9 * kColumn, 24.0 / 216},
@@ -134,8 +134,8 @@ TEST(VirtualPrinter, PaperMotionMovesTheNextDot) {
     if (std::abs(a.x - firstAt.x) > kPx || std::abs(a.y - firstAt.y) > kPx) std::swap(a, b);
     EXPECT_NEAR(a.x, firstAt.x, 0.25 * kPx);
     EXPECT_NEAR(a.y, firstAt.y, 0.25 * kPx);
-    EXPECT_NEAR(b.x - a.x, c.dx_in, 0.5 * kPx);
-    EXPECT_NEAR(b.y - a.y, c.dy_in, 0.5 * kPx);
+    EXPECT_NEAR(b.x - a.x, c.dxIn, 0.5 * kPx);
+    EXPECT_NEAR(b.y - a.y, c.dyIn, 0.5 * kPx);
   }
 }
 

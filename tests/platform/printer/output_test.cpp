@@ -27,9 +27,9 @@ class PrinterFiles : public testing::Test {
  protected:
   void SetUp() override {
     const char* path = getenv("PATH");
-    saved_path_ = path ? path : "";
+    savedPath_ = path ? path : "";
   }
-  void TearDown() override { setenv("PATH", saved_path_.c_str(), 1); }
+  void TearDown() override { setenv("PATH", savedPath_.c_str(), 1); }
   // An `lp` that only this test's PATH finds.
   void FakeLp(const std::string& body) {
     fs::path lp = dir_ / "bin" / "lp";
@@ -56,7 +56,7 @@ class PrinterFiles : public testing::Test {
 
   testing_support::ScratchDir scratch_;
   fs::path dir_ = scratch_.path();
-  std::string saved_path_;
+  std::string savedPath_;
 };
 
 // A solid block one inch wide and eight bands tall, one inch right of the margin.
@@ -83,8 +83,8 @@ TEST_F(PrinterFiles, PngHoldsTheSheetDarkOnWhite) {
   ASSERT_EQ(image.height, static_cast<png_uint_32>(paper.height_px()));
   std::vector<std::uint8_t> grey(PNG_IMAGE_SIZE(image));
   ASSERT_TRUE(png_image_finish_read(&image, nullptr, grey.data(), 0, nullptr));
-  auto at = [&](double x_in, double y_in) {
-    return grey[static_cast<int>(y_in * kRenderDpi) * paper.width_px() + static_cast<int>(x_in * kRenderDpi)];
+  auto at = [&](double xIn, double y_in) {
+    return grey[static_cast<int>(y_in * kRenderDpi) * paper.width_px() + static_cast<int>(xIn * kRenderDpi)];
   };
   EXPECT_LT(at(3.1, 0.8), 60);   // inside the block
   EXPECT_EQ(at(1.5, 0.8), 255);  // bare paper left of it

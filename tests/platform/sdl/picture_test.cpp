@@ -118,10 +118,9 @@ TEST(SdlPicture, FindsWhatChangedAsFewTightBoxes) {
   EXPECT_EQ(boxes.size(), 8u);
   for (int y = 0; y < tall; y += 10) {
     const int x = y % width;
-    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(),
-                            [&](const ScreenBox& b) {
-                              return y >= b.first_row && y < b.end_row && x >= b.first_column && x < b.end_column;
-                            }))
+    EXPECT_TRUE(std::any_of(
+        boxes.begin(), boxes.end(),
+        [&](const ScreenBox& b) { return y >= b.firstRow && y < b.endRow && x >= b.firstColumn && x < b.endColumn; }))
         << x << "," << y;
   }
 }
@@ -148,7 +147,7 @@ TEST(SdlPicture, RendersABoxExactlyWhereTheWholePictureHasIt) {
   const auto rect = platform::sdl::WindowRectOf(box, height, layout, {nullptr, 0, targetWidth, targetHeight});
   ASSERT_GT(rect.w, 0);
   ASSERT_GT(rect.h, 0);
-  EXPECT_EQ(rect.w, (box.end_column - box.first_column) * layout.scale);
+  EXPECT_EQ(rect.w, (box.endColumn - box.firstColumn) * layout.scale);
   for (int y = 0; y < targetHeight; ++y)
     for (int x = 0; x < targetWidth; ++x) {
       const bool inside = x >= rect.x && x < rect.x + rect.w && y >= rect.y && y < rect.y + rect.h;
