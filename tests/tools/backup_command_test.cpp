@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/scratch_dir.h"
+#include "tool_folder_test.h"
 
 namespace {
 
@@ -38,39 +38,15 @@ std::vector<std::uint8_t> Pattern(std::size_t size, std::uint8_t seed) {
   return out;
 }
 
-class BackupTest : public ::testing::Test {
+class BackupTest : public testing_support::ToolFolderTest {
  protected:
   void SetUp() override {
     fs::create_directories(dir_ / "diary");
     Write("pass", "correct horse\n");
     Write("wrong", "correct hors\n");
   }
-  // Runs logbook-tool in dir_ (through sh, so "3<pass" gives a descriptor).
-  int Run(const std::string& args) {
-    std::string command = "cd " + dir_.string() + " && " + std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool " + args +
-                          " >" + (dir_ / ".stdout").string() + " 2>" + (dir_ / ".stderr").string() + " </dev/null";
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::string Read(const fs::path& name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  std::string Out() { return Read(".stdout"); }
-  std::string Err() { return Read(".stderr"); }
-  std::vector<std::uint8_t> Bytes(const fs::path& name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  void Write(const fs::path& name, std::string_view text) {
-    fs::create_directories((dir_ / name).parent_path());
-    std::ofstream(dir_ / name, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
-  }
-  void Write(const fs::path& name, const std::vector<std::uint8_t>& bytes) {
-    Write(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  }
+  // No terminal to ask a passphrase on: standard input is /dev/null.
+  int Run(const std::string& args) { return ToolFolderTest::Run(args, true); }
   // Two full months, more than one 64 KiB chunk together, and a short odd file.
   void Diary() {
     Write("diary/JAN2026.DTA", Pattern(kMonthBytes, 1));
@@ -84,9 +60,6 @@ class BackupTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-
-  testing_support::ScratchDir scratch_;
-  fs::path dir_ = scratch_.path();
 };
 
 const char kEncrypt[] = " --encrypt --passphrase-fd 3 3<pass";

@@ -15,7 +15,7 @@
 
 #include "gfx/charset.h"
 #include "monthlog/month_file.h"
-#include "support/scratch_dir.h"
+#include "tool_folder_test.h"
 
 namespace {
 
@@ -63,38 +63,7 @@ std::vector<std::uint8_t> Significant(const std::vector<std::uint8_t>& file) {
   return out;
 }
 
-class MonthToolsTest : public ::testing::Test {
- protected:
-  // Runs logbook-tool in dir_; keeps stdout and stderr.
-  int Run(const std::string& args) {
-    std::string command = "cd " + dir_.string() + " && " + std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool " + args +
-                          " >" + (dir_ / ".stdout").string() + " 2>" + (dir_ / ".stderr").string();
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::string Read(const fs::path& name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  std::string Out() { return Read(".stdout"); }
-  std::string Err() { return Read(".stderr"); }
-  std::vector<std::uint8_t> Bytes(const fs::path& name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  void Write(const fs::path& name, std::string_view text) {
-    fs::create_directories((dir_ / name).parent_path());
-    std::ofstream(dir_ / name, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
-  }
-  void Write(const fs::path& name, const std::vector<std::uint8_t>& bytes) {
-    Write(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  }
-
-  testing_support::ScratchDir scratch_;
-  fs::path dir_ = scratch_.path();
-};
+class MonthToolsTest : public testing_support::ToolFolderTest {};
 
 TEST_F(MonthToolsTest, ExportThenImportGivesBackTheSameEntries) {
   MonthBytes feb(29);                             // February of a leap year
