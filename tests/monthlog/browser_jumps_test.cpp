@@ -86,26 +86,7 @@ class BrowserJumpsTest : public monthlog_test::ScreenTest {
 
   // True when the text, drawn in colour 0 on a bar, is what the page on view shows there.
   bool ShowsOnBar(std::int16_t x, std::int16_t y, std::span<const std::uint8_t> text) {
-    auto& video = scripted_->machine.video();
-    const int size = video.width() * video.height();
-    const int shown = video.visual_page();
-    std::vector<std::uint8_t> kept(video.Page(shown ^ 1), video.Page(shown ^ 1) + size);
-    const int active = graph::GetActivePage();
-    const int keptColour = graph::GetColor();
-    graph::SetActivePage(shown ^ 1);
-    graph::ClearViewPort();
-    gfx::SetColorWhite();
-    gfx::DrawText(x, y, text);
-    bool drawn = false, same = true;
-    for (int i = 0; i < size; ++i) {
-      if (video.Page(shown ^ 1)[i] != Colour(15)) continue;
-      drawn = true;
-      same = same && video.Page(shown)[i] == 0;
-    }
-    std::memcpy(video.Page(shown ^ 1), kept.data(), kept.size());
-    graph::SetActivePage(active);
-    graph::SetColor(keptColour);
-    return drawn && same;
+    return ShowsWhereDrawn(x, y, text, 15, Colour(15), 0);
   }
 
   static gfx::ByteString<160> Heading(MonthKey month) {

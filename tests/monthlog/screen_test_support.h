@@ -86,6 +86,13 @@ class ScreenTest : public dos_test::InTempDirectory {
   // True when every pixel that the text draws at (x, y) in `colour` shows that colour
   // on the page on view.
   bool Shows(std::int16_t x, std::int16_t y, std::span<const std::uint8_t> text, int colour) {
+    return ShowsWhereDrawn(x, y, text, colour, colour, colour);
+  }
+  // True when every pixel that the text draws at (x, y) in `drawColour` (which leaves
+  // `drawnValue` in the page) holds `shownValue` on the page on view: the text is drawn
+  // there, and drawn nowhere else than where it would be.
+  bool ShowsWhereDrawn(std::int16_t x, std::int16_t y, std::span<const std::uint8_t> text, int drawColour,
+                       int drawnValue, int shownValue) {
     auto& video = scripted_->machine.video();
     const int size = video.width() * video.height();
     const int shown = video.visual_page();
@@ -94,13 +101,13 @@ class ScreenTest : public dos_test::InTempDirectory {
     const int keptColour = graph::GetColor();
     graph::SetActivePage(shown ^ 1);
     graph::ClearViewPort();
-    gfx::SetDrawColor(static_cast<std::uint8_t>(colour));
+    gfx::SetDrawColor(static_cast<std::uint8_t>(drawColour));
     gfx::DrawText(x, y, text);
     bool drawn = false, same = true;
     for (int i = 0; i < size; ++i) {
-      if (video.Page(shown ^ 1)[i] != colour) continue;
+      if (video.Page(shown ^ 1)[i] != drawnValue) continue;
       drawn = true;
-      same = same && video.Page(shown)[i] == colour;
+      same = same && video.Page(shown)[i] == shownValue;
     }
     std::memcpy(video.Page(shown ^ 1), kept.data(), kept.size());
     graph::SetActivePage(active);
