@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,8 @@ const std::vector<Folder>& TestFolder() {
   };
   return folder;
 }
+
+constexpr platform::Adapter kBothDisplays[] = {platform::Adapter::Vga, platform::Adapter::Hercules};
 
 class BrowserJumpsTest : public monthlog_test::ScreenTest {
  protected:
@@ -143,6 +146,28 @@ class BrowserJumpsTest : public monthlog_test::ScreenTest {
     return DayOnView();
   }
 
+  // A browsing run: from the month file `start`, `keys` give `seen` (what was on view at
+  // each key read).
+  struct BrowsingCase {
+    const char* what;
+    const char* start;
+    std::string keys;
+    std::string seen;
+  };
+  // Each case on both displays; none of them writes a file or leaves a status pending.
+  void ExpectBrowsing(std::span<const BrowsingCase> cases) {
+    for (const platform::Adapter adapter : kBothDisplays) {
+      adapter_ = adapter;
+      for (const BrowsingCase& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (adapter == platform::Adapter::Vga ? " (vga)" : " (herc)"));
+        const auto before = Snapshot();
+        EXPECT_EQ(Browse(c.start, c.keys), c.seen);
+        EXPECT_EQ(Snapshot(), before) << "browsing writes nothing";
+        EXPECT_EQ(platform::IoResult(), 0);
+      }
+    }
+  }
+
   // Runs the browser on `name` and gives what was on view at each key read.
   std::string Browse(const std::string& name, std::string_view keys) {
     std::filesystem::remove(SoundLogPath());  // a run without a tone leaves the log as it was
@@ -177,15 +202,8 @@ class BrowserJumpsTest : public monthlog_test::ScreenTest {
   }
 };
 
-constexpr platform::Adapter kBothDisplays[] = {platform::Adapter::Vga, platform::Adapter::Hercules};
-
 TEST_F(BrowserJumpsTest, SearchGoesOnThroughLaterMonthFilesAndSaysWhenNothingMoreIsFound) {
-  struct Case {
-    const char* what;
-    const char* start;
-    std::string keys;
-    std::string seen;
-  } cases[] = {
+  const BrowsingCase cases[] = {
       {"day by day, across month ends, past a gap, over a damaged file, to the last file", "JAN2024.DTA",
        "<F4>`meeting<Enter><F4><F4><F4><F4><F4><Enter><Esc><Enter>",
        "JAN2024/1 ask JAN2024/3*1 JAN2024/20*5*7 FEB2024/10*2 APR2024/1*10 MAY2024/5*3 none MAY2024/5 C"},
@@ -204,25 +222,11 @@ TEST_F(BrowserJumpsTest, SearchGoesOnThroughLaterMonthFilesAndSaysWhenNothingMor
       {"earlier months are not searched", "JAN2024.DTA", "<F4>`meeting z<Enter><Enter><Esc><Enter>",
        "JAN2024/1 ask none JAN2024/1 C"},
   };
-  for (const platform::Adapter adapter : kBothDisplays) {
-    adapter_ = adapter;
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.what) + (adapter == platform::Adapter::Vga ? " (vga)" : " (herc)"));
-      const auto before = Snapshot();
-      EXPECT_EQ(Browse(c.start, c.keys), c.seen);
-      EXPECT_EQ(Snapshot(), before) << "searching writes nothing";
-      EXPECT_EQ(platform::IoResult(), 0);
-    }
-  }
+  ExpectBrowsing(cases);
 }
 
 TEST_F(BrowserJumpsTest, CalendarPageMovesAndGoesBackToTheBrowser) {
-  struct Case {
-    const char* what;
-    const char* start;
-    std::string keys;
-    std::string seen;
-  } cases[] = {
+  const BrowsingCase cases[] = {
       {"arrows, then Enter shows the day", "JAN2024.DTA", "<F3><Right><Down><Up><Down><Enter><Esc><Enter>",
        "JAN2024/1 cal:JAN2024@1 cal:JAN2024@2 cal:JAN2024@9 cal:JAN2024@2 cal:JAN2024@9 JAN2024/9 C"},
       {"Esc goes back to the day on view, the last one too", "JAN2024.DTA", "<End><F3><Esc><PgUp><Esc><Enter>",
@@ -237,16 +241,7 @@ TEST_F(BrowserJumpsTest, CalendarPageMovesAndGoesBackToTheBrowser) {
        "<F3><Down><Right><Right><Enter><Esc><Esc><Enter>",
        "MAY2024/1 cal:MAY2024@1 cal:MAY2024@8 cal:MAY2024@9 cal:MAY2024@10 cal:MAY2024@10 MAY2024/1 C"},
   };
-  for (const platform::Adapter adapter : kBothDisplays) {
-    adapter_ = adapter;
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.what) + (adapter == platform::Adapter::Vga ? " (vga)" : " (herc)"));
-      const auto before = Snapshot();
-      EXPECT_EQ(Browse(c.start, c.keys), c.seen);
-      EXPECT_EQ(Snapshot(), before);
-      EXPECT_EQ(platform::IoResult(), 0);
-    }
-  }
+  ExpectBrowsing(cases);
 }
 
 TEST_F(BrowserJumpsTest, CalendarPageLaysOutShortLongAndSaturdayMonths) {
