@@ -39,6 +39,7 @@ failures=0
 fail() {
   echo "FAIL: $*"
   [ -s "$dir/err" ] && sed 's/^/  stderr: /' "$dir/err" | head -10
+  true
   failures=$((failures + 1))
 }
 
@@ -143,7 +144,8 @@ check_left() {
     kill -KILL "${proc#/proc/}" 2>/dev/null || true
   done
   flock -n "$dir/JAN2026.DTA" true || fail "$what: the month is still locked"
-  [ -s "$dir/err" ] && fail "$what: stderr is not empty"
+  # Xlib's own note on the bytes of a server that ended while it was sending is no fault.
+  grep -v '^Xlib: ignoring invalid extension event' "$dir/err" | grep -q . && fail "$what: stderr is not empty"
   return 0
 }
 
