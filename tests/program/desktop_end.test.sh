@@ -81,7 +81,10 @@ start_at() {
   pid=$!
   win=""
   case $stage in
-    picture | title) await exists "$dir/held" && return 0 ;;
+    picture | title)
+      await exists "$dir/held"
+      return
+      ;;
   esac
   await has_lines "$dir/sound" || return 1
   [ "$stage" = tune ] && return 0
