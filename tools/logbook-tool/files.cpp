@@ -226,8 +226,9 @@ StagedFile::~StagedFile() {
   if (!temp_.empty() && !committed_) unlink(temp_.c_str());
 }
 
-Status StagedFile::Stage(const std::string& target, std::span<const std::uint8_t> bytes, mode_t mode) {
-  if (Status opened = Open(target, mode); !opened.ok()) return opened;
+Status StagedFile::Stage(const std::string& target, std::span<const std::uint8_t> bytes, mode_t mode,
+                         const std::string& tag) {
+  if (Status opened = Open(target, mode, tag); !opened.ok()) return opened;
   if (Status written = Append(bytes); !written.ok()) return written;
   if (fsync(fd_) != 0) return Failure{"cannot flush " + temp_ + ": " + Errno()};
   return {};

@@ -60,10 +60,12 @@ class StagedFile {
   StagedFile& operator=(const StagedFile&) = delete;
   ~StagedFile();
 
-  // Creates the temporary file exclusively, writes, flushes it.
-  Status Stage(const std::string& target, std::span<const std::uint8_t> bytes, mode_t mode);
-  // The same in pieces: Open creates the temporary (".NAME" + tag + six random
-  // characters), Append writes, Close flushes it and lets its descriptor go.
+  // Creates the temporary file exclusively (".NAME" + tag + six random characters),
+  // writes, flushes it; its descriptor stays open.
+  Status Stage(const std::string& target, std::span<const std::uint8_t> bytes, mode_t mode,
+               const std::string& tag = "");
+  // The same in pieces: Open creates the temporary, Append writes, Close flushes it and
+  // lets its descriptor go.
   Status Open(const std::string& target, mode_t mode, const std::string& tag = "");
   Status Append(std::span<const std::uint8_t> bytes);
   Status Close();
