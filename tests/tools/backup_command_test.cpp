@@ -276,19 +276,39 @@ TEST_F(BackupTest, MonthNamesAreComparedWithoutCase) {
     std::vector<std::pair<const char*, std::vector<std::uint8_t>>> folder;
     const char* options;
     int status;
-    const char* said;                    // part of stderr, or of stdout when it succeeds
-    std::vector<std::string> names;      // the folder afterwards
-    const char* archivedIn;              // the name that holds the archive's bytes then
+    const char* said;                // part of stderr, or of stdout when it succeeds
+    std::vector<std::string> names;  // the folder afterwards
+    const char* archivedIn;          // the name that holds the archive's bytes then
   };
   const Case cases[] = {
-      {"another case, other contents", {{"jan2026.dta", mine}}, "", 1, "jan2026.dta (JAN2026.DTA in the archive)",
-       {"jan2026.dta"}, nullptr},
-      {"another case, the same contents", {{"jan2026.dta", archived}}, "", 0, "0 month files restored, 1 already",
-       {"jan2026.dta"}, "jan2026.dta"},
-      {"another case, replaced", {{"Jan2026.Dta", mine}}, " --overwrite", 0, "1 month files restored",
-       {"Jan2026.Dta"}, "Jan2026.Dta"},
-      {"one month under two names", {{"JAN2026.DTA", mine}, {"jan2026.dta", mine}}, " --overwrite", 1,
-       "one month under two names", {"JAN2026.DTA", "jan2026.dta"}, nullptr},
+      {"another case, other contents",
+       {{"jan2026.dta", mine}},
+       "",
+       1,
+       "jan2026.dta (JAN2026.DTA in the archive)",
+       {"jan2026.dta"},
+       nullptr},
+      {"another case, the same contents",
+       {{"jan2026.dta", archived}},
+       "",
+       0,
+       "0 month files restored, 1 already",
+       {"jan2026.dta"},
+       "jan2026.dta"},
+      {"another case, replaced",
+       {{"Jan2026.Dta", mine}},
+       " --overwrite",
+       0,
+       "1 month files restored",
+       {"Jan2026.Dta"},
+       "Jan2026.Dta"},
+      {"one month under two names",
+       {{"JAN2026.DTA", mine}, {"jan2026.dta", mine}},
+       " --overwrite",
+       1,
+       "one month under two names",
+       {"JAN2026.DTA", "jan2026.dta"},
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -310,7 +330,6 @@ TEST_F(BackupTest, MonthNamesAreComparedWithoutCase) {
   ASSERT_EQ(Run("restore both.lbk --into back"), 0) << Err();
   EXPECT_EQ(Names("back"), (std::vector<std::string>{"JAN2026.DTA"}));
   EXPECT_EQ(Bytes("back/JAN2026.DTA"), archived);
-
 }
 
 // Every name is decided before any is renamed, a killed restore leaves no half-written

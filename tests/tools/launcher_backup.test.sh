@@ -34,6 +34,10 @@ SH
 chmod +x "$bin/logbook" "$bin/date" "$bin/uname"
 home=$work/LogBook
 export FAKE_DAY=2026-01-05 FAKE_HOST=desk
+# No desktop keyring here unless the test starts one, and nothing kept in the real home.
+export HOME=$work/home XDG_RUNTIME_DIR=$work/run
+unset XDG_STATE_HOME DBUS_SESSION_BUS_ADDRESS DISPLAY
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 launch() {
   rm -f "$home/started"
@@ -118,8 +122,50 @@ FAKE_DAY=2026-02-02 LOGBOOK_BACKUP_DIR=$work/elsewhere launch "LOGBOOK_BACKUP_DI
 [ -s "$work/elsewhere/logbook-desk-2026-02-02.lbk" ] || fail "no archive in LOGBOOK_BACKUP_DIR"
 [ -e "$home/backups/logbook-desk-2026-02-02.lbk" ] && fail "LOGBOOK_BACKUP_DIR was not used alone"
 
+# Without a keyring the daily backup is plain and says so once; with a passphrase kept
+# in a keyring (a private session bus and an unlocked keyring of this test's own) it is
+# encrypted, compared with the last encrypted one, and the passphrase is in no file.
+[ -e "$HOME/.local/state/logbook/plain-backup-told" ] || fail "the first plain backup was not told"
+rm "$HOME/.local/state/logbook/plain-backup-told"
+echo "day 3" >>"$home/FEB2026.DTA"
+FAKE_DAY=2026-02-03 launch "no keyring"
+grep -q "the daily backup is not encrypted" "$work/err" || fail "a plain backup is not told: $(cat "$work/err")"
+[ "$(head -c 10 "$home/backups/logbook-desk-2026-02-03.lbk" | tail -c 1 | od -An -tu1 | tr -d ' ')" = 0 ] ||
+  fail "without a keyring the archive is not plain"
+echo "day 4" >>"$home/FEB2026.DTA"
+FAKE_DAY=2026-02-04 launch "no keyring, again"
+[ -s "$home/backups/logbook-desk-2026-02-04.lbk" ] || fail "no plain backup on the second day without a keyring"
+grep -q "not encrypted" "$work/err" && fail "the plain backup is told again"
+if ! command -v dbus-launch >/dev/null || ! command -v gnome-keyring-daemon >/dev/null ||
+  ! command -v secret-tool >/dev/null; then
+  echo "SKIP the keyring part: dbus-launch, gnome-keyring-daemon or secret-tool is missing"
+elif ! eval "$(dbus-launch --sh-syntax)" || ! printf 'keyring password' | gnome-keyring-daemon --unlock \
+  --components=secrets >/dev/null || ! printf x | secret-tool store --label=probe probe yes 2>/dev/null; then
+  echo "SKIP the keyring part: no session bus or keyring can be started here"
+else
+  secret-tool clear probe yes
+  printf 'a daily passphrase\n' >"$work/daily-pass"
+  "$build/logbook-tool" keyring set --passphrase-fd 3 3<"$work/daily-pass" >/dev/null || fail "keyring set"
+  "$build/logbook-tool" keyring status | grep -q "a passphrase is kept" || fail "keyring status after set"
+  echo "day 5" >>"$home/FEB2026.DTA"
+  FAKE_DAY=2026-02-05 launch "a passphrase in the keyring"
+  sealed=$home/backups/logbook-desk-2026-02-05.lbk
+  [ "$(head -c 10 "$sealed" | tail -c 1 | od -An -tu1 | tr -d ' ')" = 1 ] || fail "the daily backup is not encrypted"
+  "$build/logbook-tool" verify "$sealed" --passphrase-fd 3 3<"$work/daily-pass" >/dev/null ||
+    fail "the encrypted daily backup does not verify with the passphrase"
+  [ -s "$work/err" ] && fail "an encrypted backup says: $(cat "$work/err")"
+  FAKE_DAY=2026-02-06 launch "encrypted, unchanged"
+  [ -e "$home/backups/logbook-desk-2026-02-06.lbk" ] && fail "an encrypted backup although nothing changed"
+  grep -rlF "a daily passphrase" "$HOME" "$home" "$XDG_RUNTIME_DIR" 2>/dev/null | grep -q . &&
+    fail "the passphrase is in a file in the clear: $(grep -rlF "a daily passphrase" "$HOME" "$home" "$XDG_RUNTIME_DIR")"
+  "$build/logbook-tool" keyring forget >/dev/null || fail "keyring forget"
+  "$build/logbook-tool" keyring status | grep -q "no passphrase is kept" || fail "keyring status after forget"
+  kill "$DBUS_SESSION_BUS_PID"
+  unset DBUS_SESSION_BUS_ADDRESS
+fi
+
 # Failures are told, and the log book starts: a backup folder that cannot be written, no tool.
-FAKE_DAY=2026-02-03 LOGBOOK_BACKUP_DIR=$work/notafolder
+FAKE_DAY=2026-02-07 LOGBOOK_BACKUP_DIR=$work/notafolder
 echo "not a folder" >"$LOGBOOK_BACKUP_DIR"
 LOGBOOK_BACKUP_DIR=$LOGBOOK_BACKUP_DIR launch "the backup folder is a file"
 grep -q "daily backup .* failed" "$work/err" || fail "a failed backup is not reported: $(cat "$work/err")"

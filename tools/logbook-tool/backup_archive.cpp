@@ -113,7 +113,9 @@ class PlainReader {
       pending_.insert(pending_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
       bytes = bytes.subspan(n);
       if (pending_.size() < want) continue;
-      tool::Status taken = stage_ == Stage::Header ? TakeHeader() : stage_ == Stage::Manifest ? TakeEntry() : TakeChecksum();
+      tool::Status taken = stage_ == Stage::Header     ? TakeHeader()
+                           : stage_ == Stage::Manifest ? TakeEntry()
+                                                       : TakeChecksum();
       pending_.clear();
       if (!taken.ok()) return taken;
     }
@@ -122,9 +124,10 @@ class PlainReader {
 
   tool::Result<Manifest> Finish() {
     if (stage_ != Stage::Done) {
-      const char* where = stage_ == Stage::Header ? "header" : stage_ == Stage::Manifest ? "manifest"
-                          : stage_ == Stage::Data                                       ? "data"
-                                                                                        : "checksum";
+      const char* where = stage_ == Stage::Header     ? "header"
+                          : stage_ == Stage::Manifest ? "manifest"
+                          : stage_ == Stage::Data     ? "data"
+                                                      : "checksum";
       return Fail(std::string("the archive is truncated (in its ") + where + ")");
     }
     return manifest_;
@@ -204,7 +207,8 @@ class PlainReader {
   tool::Status CheckFile() {
     Sha256 sha;
     crypto_hash_sha256_final(&file_, sha.data());
-    if (sha != manifest_.files[index_].sha256) return Fail(manifest_.files[index_].name + ": the SHA-256 does not match");
+    if (sha != manifest_.files[index_].sha256)
+      return Fail(manifest_.files[index_].name + ": the SHA-256 does not match");
     return {};
   }
 
@@ -251,7 +255,8 @@ tool::Result<Manifest> ReadPlain(const Source& source, const FileData& data) {
   crypto_hash_sha256_state overall;
   crypto_hash_sha256_init(&overall);
   for (std::uint64_t at = 0; at < checksumAt;) {
-    const auto piece = std::span(buffer).first(static_cast<std::size_t>(std::min<std::uint64_t>(kReadBytes, checksumAt - at)));
+    const auto piece =
+        std::span(buffer).first(static_cast<std::size_t>(std::min<std::uint64_t>(kReadBytes, checksumAt - at)));
     if (tool::Status read = ReadFully(source, at, piece); !read.ok()) return read.failure();
     crypto_hash_sha256_update(&overall, piece.data(), piece.size());
     at += piece.size();
@@ -263,7 +268,8 @@ tool::Result<Manifest> ReadPlain(const Source& source, const FileData& data) {
 
   PlainReader reader(data, size);
   for (std::uint64_t at = 0; at < size;) {
-    const auto piece = std::span(buffer).first(static_cast<std::size_t>(std::min<std::uint64_t>(kReadBytes, size - at)));
+    const auto piece =
+        std::span(buffer).first(static_cast<std::size_t>(std::min<std::uint64_t>(kReadBytes, size - at)));
     if (tool::Status read = ReadFully(source, at, piece); !read.ok()) return read.failure();
     if (tool::Status fed = reader.Feed(piece); !fed.ok()) return fed.failure();
     at += piece.size();
@@ -276,7 +282,8 @@ tool::Result<Manifest> ReadEncrypted(const Source& source, const DeriveKey& deri
   if (size < kEncryptedHeaderBytes) return Fail("the archive is truncated: " + std::to_string(size) + " bytes");
   std::array<std::uint8_t, kEncryptedHeaderBytes> header{};
   if (tool::Status read = ReadFully(source, 0, header); !read.ok()) return read.failure();
-  if (GetLe(header, 12, 4) != crypto_pwhash_ALG_ARGON2ID13) return Fail("the key derivation is not Argon2id (damaged?)");
+  if (GetLe(header, 12, 4) != crypto_pwhash_ALG_ARGON2ID13)
+    return Fail("the key derivation is not Argon2id (damaged?)");
   KeySettings settings;
   settings.opslimit = GetLe(header, 16, 8);
   settings.memlimit = GetLe(header, 24, 8);

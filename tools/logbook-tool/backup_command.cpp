@@ -37,16 +37,21 @@ constexpr char kBackupDetails[] =
     "files and folders are left out), with a manifest of each file's name, size and\n"
     "SHA-256. FILE is written beside itself under a temporary name, flushed to the disk\n"
     "and renamed, so it is either the old FILE or the whole new one. An existing FILE\n"
-    "that is not a backup archive is not replaced. What bears a month file's name but is\n"
-    "none (a folder, a FIFO, a device, a file of more than 64 MiB) is told and left out.\n"
+    "that is not a backup archive is not replaced. Names are taken without regard to\n"
+    "case, as the log book takes them: of JAN2026.DTA and jan2026.dta only the one the log\n"
+    "book opens (the upper-case name first) goes in. What is left out is told: another\n"
+    "name of a month, what bears a month file's name but is none (a folder, a FIFO, a\n"
+    "device, a link that leads nowhere, a file of more than 64 MiB).\n"
     "\n"
     "--encrypt uses Argon2id key derivation at libsodium's interactive limits and\n"
     "XChaCha20-Poly1305; the passphrase is asked twice on the terminal, without echo, or\n"
     "read from the first line of the open file descriptor given with --passphrase-fd (as\n"
-    "in 3<passfile).\n"
+    "in 3<passfile). --keyring encrypts with the passphrase `logbook-tool keyring set`\n"
+    "keeps in the desktop keyring, and writes a plain archive (saying so) when there is\n"
+    "none or no keyring; the launcher's daily backup uses it.\n"
     "\n"
-    "Exit status: 0 when FILE was written (or nothing changed since LAST), 1 when it\n"
-    "could not be or an entry was left out, 2 for wrong arguments.\n";
+    "Exit status: 0 when FILE was written (also when entries were left out) or nothing\n"
+    "changed since LAST, 1 when it could not be, 2 for wrong arguments.\n";
 
 constexpr char kVerifyDetails[] =
     "Checks every byte of a backup archive: the header, the manifest, each month file's\n"
@@ -58,14 +63,28 @@ constexpr char kVerifyDetails[] =
     "Exit status: 0 when the archive is sound, 1 when it is not (damaged, truncated, a\n"
     "wrong passphrase) or cannot be read, 2 for wrong arguments.\n";
 
+constexpr char kKeyringDetails[] =
+    "The passphrase of the launcher's daily backups (logbook-tool backup --keyring), kept\n"
+    "in the desktop keyring (the Secret Service: GNOME Keyring, KWallet) through\n"
+    "secret-tool, never in a file. set asks it twice on the terminal, without echo, or\n"
+    "reads the first line of the file descriptor N; status tells whether one is kept;\n"
+    "forget removes it, and the daily backups are plain again. Archives already made\n"
+    "keep the passphrase they were made with: a forgotten one cannot be recovered.\n"
+    "\n"
+    "Exit status: 0 when done, 1 when the keyring cannot be reached, 2 for wrong\n"
+    "arguments.\n";
+
 constexpr char kRestoreDetails[] =
     "Writes the month files of a backup archive into DIR (made when missing). The whole\n"
-    "archive is checked first: when anything in it is wrong, nothing is written. A month\n"
-    "file DIR already holds with other contents is replaced only with --overwrite; without\n"
-    "it, nothing at all is written. One that holds the same bytes is left as it is. Each\n"
-    "month file is written under a temporary name, flushed and renamed; when one that\n"
-    "would be replaced is held locked by another program, or is a symbolic link, nothing\n"
-    "is written.\n"
+    "archive is checked first: when anything in it is wrong, nothing is written. Names\n"
+    "are compared without regard to case: jan2026.dta in DIR is the archive's\n"
+    "JAN2026.DTA. A month file DIR already holds with other contents is replaced (under\n"
+    "its own name) only with --overwrite; without it, nothing at all is written. One that\n"
+    "holds the same bytes is left as it is. Each month file is written under a temporary\n"
+    "name, flushed and renamed; when one that would be replaced is held locked by another\n"
+    "program, is a symbolic link (also one that leads nowhere), or DIR holds a month under\n"
+    "two names, nothing is written. Temporaries a killed restore or import left in DIR\n"
+    "are removed.\n"
     "\n"
     "Exit status: 0 when every month file is in DIR, 1 when nothing (or, for a failure of\n"
     "the disk on the way, not everything) was written, 2 for wrong arguments.\n";
@@ -208,15 +227,16 @@ tool::Result<std::vector<backup::Entry>> ReadMonths(const std::string& dir, std:
   for (auto& [upper, names] : byMonth) {
     auto opened = std::find(names.begin(), names.end(), upper);
     if (opened == names.end() || !IsRegularFile(dir + "/" + upper))
-      opened = std::find_if(names.begin(), names.end(), [&](const std::string& n) { return IsRegularFile(dir + "/" + n); });
+      opened =
+          std::find_if(names.begin(), names.end(), [&](const std::string& n) { return IsRegularFile(dir + "/" + n); });
     if (opened == names.end()) opened = names.begin();
     for (const std::string& other : names)
       if (other != *opened)
         warnings.push_back(dir + "/" + other + " names the same month as " + *opened +
                            ", which the log book opens; left out");
     const std::string path = dir + "/" + *opened;
-    if (struct stat info{}; lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && stat(path.c_str(), &info) != 0 &&
-                            errno == ENOENT) {
+    if (struct stat info{};
+        lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && stat(path.c_str(), &info) != 0 && errno == ENOENT) {
       warnings.push_back("not a month file: " + path + " is a symbolic link that leads nowhere; left out");
       continue;
     }
@@ -254,12 +274,13 @@ bool MayReplace(const std::string& to) {
 
 struct BackupOptions {
   std::string dir, to, passphraseFd, unlessSameAs;
-  bool encrypt = false, skipEmpty = false;
+  bool encrypt = false, skipEmpty = false, keyring = false;
 };
 
 int Backup(const BackupOptions& options) {
   if (options.to.empty()) throw tool::UsageError("give the archive with --to FILE");
   if (!options.passphraseFd.empty() && !options.encrypt) throw tool::UsageError("--passphrase-fd goes with --encrypt");
+  if (options.keyring && options.encrypt) throw tool::UsageError("--keyring takes the place of --encrypt");
   const backup::PassphraseSource source = PassphraseFrom(options.passphraseFd);
   if (!backup::InitCrypto()) {
     std::fprintf(stderr, "logbook-tool backup: libsodium cannot start\n");
@@ -285,10 +306,31 @@ int Backup(const BackupOptions& options) {
     std::printf("%s: no month files; nothing written\n", dir.c_str());
     return 0;
   }
+
+  // The passphrase first: it also opens an encrypted last archive to compare with.
+  std::optional<backup::Passphrase> passphrase;
+  if (options.encrypt) {
+    tool::Result<backup::Passphrase> asked = backup::GetPassphrase(source, true);
+    if (!asked.ok()) return fail(asked.message());
+    passphrase = std::move(asked.value());
+  } else if (options.keyring) {
+    tool::Result<std::optional<backup::Passphrase>> kept = backup::KeyringPassphrase();
+    if (kept.ok() && kept.value())
+      passphrase = std::move(*kept.value());
+    else
+      std::printf("%s: the archive is plain: %s\n", dir.c_str(),
+                  kept.ok() ? "no passphrase is kept in the desktop keyring (logbook-tool keyring set)"
+                            : kept.message().c_str());
+  }
   if (!options.unlessSameAs.empty()) {
     const std::string& last = options.unlessSameAs;
-    const tool::Result<backup::Manifest> previous = ReadArchiveFile(last, NoKey);
-    if (previous.ok() && !previous.value().encrypted && previous.value().files == files) {
+    const tool::Result<backup::Manifest> previous =
+        ReadArchiveFile(last, [&](const backup::KeySettings& settings, backup::KeyMaterial& key) -> tool::Status {
+          if (!passphrase || !backup::DeriveFromPassphrase(passphrase->text(), settings, key))
+            return NoKey(settings, key);
+          return {};
+        });
+    if (previous.ok() && previous.value().encrypted == passphrase.has_value() && previous.value().files == files) {
       std::printf("%s: unchanged since %s; nothing written\n", dir.c_str(), last.c_str());
       return 0;
     }
@@ -301,16 +343,14 @@ int Backup(const BackupOptions& options) {
     backup::KeyMaterial& key;
     ~Wipe() { sodium_memzero(key.data(), key.size()); }
   } wipe{key};
-  if (options.encrypt) {
-    tool::Result<backup::Passphrase> passphrase = backup::GetPassphrase(source, true);
-    if (!passphrase.ok()) return fail(passphrase.message());
+  if (passphrase) {
     settings = backup::NewKeySettings();
-    if (!backup::DeriveFromPassphrase(passphrase.value().text(), *settings, key))
+    if (!backup::DeriveFromPassphrase(passphrase->text(), *settings, key))
       return fail("not enough memory to derive the key");
   }
   const tool::Status written = tool::WriteFileInPieces(to, [&](const tool::PieceSink& sink) -> tool::Status {
-    backup::ArchiveWriter writer = settings ? backup::ArchiveWriter(sink, files, *settings, key)
-                                            : backup::ArchiveWriter(sink, files);
+    backup::ArchiveWriter writer =
+        settings ? backup::ArchiveWriter(sink, files, *settings, key) : backup::ArchiveWriter(sink, files);
     if (tool::Status begun = writer.Begin(); !begun.ok()) return begun;
     for (const backup::Entry& file : files) {
       const std::string path = dir + "/" + file.name;
@@ -326,7 +366,7 @@ int Backup(const BackupOptions& options) {
   std::uint64_t bytes = 0;
   for (const auto& file : files) bytes += file.size;
   std::printf("%s: %zu month files, %llu bytes%s\n", to.c_str(), files.size(), static_cast<unsigned long long>(bytes),
-              options.encrypt ? ", encrypted" : "");
+              settings ? ", encrypted" : "");
   return 0;
 }
 
@@ -337,6 +377,10 @@ std::function<int()> DefineBackup(CLI::App& app) {
   app.add_flag("--encrypt", options->encrypt, "encrypt the archive with a passphrase");
   AddPassphraseFd(app, options->passphraseFd);
   app.add_flag("--skip-empty", options->skipEmpty, "write nothing when DIR holds no month file");
+  app.add_flag(
+      "--keyring", options->keyring,
+      "encrypt with the passphrase kept in the desktop keyring (logbook-tool\nkeyring set); plain, and said so, "
+      "when there is none");
   app.add_option("--unless-same-as", options->unlessSameAs,
                  "write nothing when LAST is a sound plain archive of exactly the month files DIR\n"
                  "holds now")
@@ -365,7 +409,8 @@ int Verify(const VerifyOptions& options) {
   const backup::Manifest& archive = read.value();
   std::uint64_t bytes = 0;
   for (const auto& file : archive.files) {
-    std::printf("%s %llu %s\n", file.name.c_str(), static_cast<unsigned long long>(file.size), Hex(file.sha256).c_str());
+    std::printf("%s %llu %s\n", file.name.c_str(), static_cast<unsigned long long>(file.size),
+                Hex(file.sha256).c_str());
     bytes += file.size;
   }
   std::printf("%s: sound, %zu month files, %llu bytes%s\n", path.c_str(), archive.files.size(),
@@ -462,8 +507,9 @@ int Restore(const RestoreOptions& options) {
       continue;
     }
     if (S_ISLNK(info.st_mode) && stat(target.c_str(), &info) != 0)
-      return fail(target + " is a symbolic link that leads nowhere (a drive not mounted?); it is not replaced and "
-                           "nothing is written");
+      return fail(target +
+                  " is a symbolic link that leads nowhere (a drive not mounted?); it is not replaced and "
+                  "nothing is written");
     if (!S_ISREG(info.st_mode))
       return fail("not a month file: " + target + " is " + tool::FileKind(info.st_mode) + "; nothing written");
     tool::FileBytes existing = tool::ReadWholeFile(target, backup::kLargestFileBytes);
@@ -525,7 +571,8 @@ int Restore(const RestoreOptions& options) {
       });
   if (!again.ok()) return fail(path + ": " + again.message() + "; nothing written");
   if (current)
-    if (tool::Status closed = current->staged.Close(); !closed.ok()) return fail(closed.message() + "; nothing written");
+    if (tool::Status closed = current->staged.Close(); !closed.ok())
+      return fail(closed.message() + "; nothing written");
   if (again.value().files != archive.files) return fail(path + " changed while it was read; nothing written");
 
   for (std::size_t i = 0; i < toWrite.size(); ++i) {
@@ -550,8 +597,50 @@ std::function<int()> DefineRestore(CLI::App& app) {
   return [options] { return Restore(*options); };
 }
 
+struct KeyringOptions {
+  std::string action, passphraseFd;
+};
+
+int Keyring(const KeyringOptions& options) {
+  const backup::PassphraseSource source = PassphraseFrom(options.passphraseFd);
+  auto fail = [](const std::string& what) {
+    std::fprintf(stderr, "logbook-tool keyring: %s\n", what.c_str());
+    return 1;
+  };
+  if (options.action == "forget") {
+    if (tool::Status forgotten = backup::ForgetInKeyring(); !forgotten.ok()) return fail(forgotten.message());
+    std::printf("the daily backup's passphrase is no longer kept; the daily backups are plain from now on\n");
+    return 0;
+  }
+  if (!options.passphraseFd.empty() && options.action != "set") throw tool::UsageError("--passphrase-fd goes with set");
+  if (options.action == "status") {
+    tool::Result<std::optional<backup::Passphrase>> kept = backup::KeyringPassphrase();
+    if (!kept.ok()) return fail(kept.message());
+    std::printf("%s\n", kept.value() ? "a passphrase is kept: the daily backups are encrypted"
+                                     : "no passphrase is kept: the daily backups are plain");
+    return 0;
+  }
+  tool::Result<backup::Passphrase> passphrase = backup::GetPassphrase(source, true);
+  if (!passphrase.ok()) return fail(passphrase.message());
+  if (tool::Status kept = backup::KeepInKeyring(passphrase.value()); !kept.ok()) return fail(kept.message());
+  std::printf("the passphrase is kept in the desktop keyring; the daily backups are encrypted with it from now on\n");
+  return 0;
+}
+
+std::function<int()> DefineKeyring(CLI::App& app) {
+  auto options = std::make_shared<KeyringOptions>();
+  app.add_option("ACTION", options->action, "set, status or forget")
+      ->required()
+      ->check(CLI::IsMember({"set", "status", "forget"}));
+  AddPassphraseFd(app, options->passphraseFd);
+  app.footer(kKeyringDetails);
+  return [options] { return Keyring(*options); };
+}
+
 const tool::Registration kBackup("backup", "write every month file of a folder into one archive", DefineBackup);
 const tool::Registration kVerify("verify", "check every byte of a backup archive", DefineVerify);
 const tool::Registration kRestore("restore", "write the month files of a backup archive into a folder", DefineRestore);
+const tool::Registration kKeyring("keyring", "keep the daily backup's passphrase in the desktop keyring",
+                                  DefineKeyring);
 
 }  // namespace

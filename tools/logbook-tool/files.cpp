@@ -127,7 +127,8 @@ std::string TokenOf(std::string_view name) {
 
 // True when `fd`, open on `path`, is still what the name stands for.
 bool StillNamed(int fd, const std::string& path) {
-  struct stat held {}, named{};
+  struct stat held {
+  }, named{};
   return fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
          held.st_ino == named.st_ino;
 }
@@ -299,8 +300,7 @@ Status WriteFileInPieces(const std::string& path, const PieceWriter& writer) {
   if (Status replaceable = ReplaceableMode(path, mode); !replaceable.ok()) return replaceable;
   StagedFile staged;
   if (Status opened = staged.Open(path, mode); !opened.ok()) return opened;
-  if (Status written = writer([&](std::span<const std::uint8_t> bytes) { return staged.Append(bytes); });
-      !written.ok())
+  if (Status written = writer([&](std::span<const std::uint8_t> bytes) { return staged.Append(bytes); }); !written.ok())
     return written;
   if (Status closed = staged.Close(); !closed.ok()) return closed;
   return staged.Commit();
