@@ -235,8 +235,9 @@ tool::Result<std::vector<backup::Entry>> ReadMonths(const std::string& dir, std:
         warnings.push_back(dir + "/" + other + " names the same month as " + *opened +
                            ", which the log book opens; left out");
     const std::string path = dir + "/" + *opened;
-    if (struct stat info{};
-        lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && stat(path.c_str(), &info) != 0 && errno == ENOENT) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 && errno == ENOENT) continue;  // gone since the folder was listed
+    if (S_ISLNK(info.st_mode) && stat(path.c_str(), &info) != 0 && errno == ENOENT) {
       warnings.push_back("not a month file: " + path + " is a symbolic link that leads nowhere; left out");
       continue;
     }
@@ -247,7 +248,6 @@ tool::Result<std::vector<backup::Entry>> ReadMonths(const std::string& dir, std:
       warnings.push_back("not a month file: " + path + " is " + bytes.message() + "; left out");
       continue;
     }
-    if (!bytes.ok() && bytes.failure().message == std::strerror(ENOENT)) continue;  // gone since it was listed
     if (!bytes.ok()) return tool::Failure{path + ": " + bytes.message()};
     files.push_back({*opened, bytes.value().size(), backup::Sha256Of(bytes.value())});
   }
@@ -382,8 +382,8 @@ std::function<int()> DefineBackup(CLI::App& app) {
       "encrypt with the passphrase kept in the desktop keyring (logbook-tool\nkeyring set); plain, and said so, "
       "when there is none");
   app.add_option("--unless-same-as", options->unlessSameAs,
-                 "write nothing when LAST is a sound plain archive of exactly the month files DIR\n"
-                 "holds now")
+                 "write nothing when LAST is a sound archive of exactly the month files DIR holds\n"
+                 "now (an encrypted one is opened with this backup's passphrase)")
       ->type_name("LAST");
   app.footer(kBackupDetails);
   return [options] { return Backup(*options); };
@@ -558,18 +558,24 @@ int Restore(const RestoreOptions& options) {
   std::vector<Restored*> byIndex(archive.files.size(), nullptr);
   for (const auto& work : toWrite) byIndex[work->index] = work.get();
   Restored* current = nullptr;
+  bool diskFailed = false;  // rather than the archive
+  auto stage = [&](std::size_t index, std::span<const std::uint8_t> bytes) -> tool::Status {
+    if (bytes.empty()) {
+      if (current)
+        if (tool::Status closed = current->staged.Close(); !closed.ok()) return closed;
+      current = index < byIndex.size() ? byIndex[index] : nullptr;
+      if (current) return current->staged.Open(current->target, current->mode, run.Tag());
+      return {};
+    }
+    return current ? current->staged.Append(bytes) : tool::Status{};
+  };
   const tool::Result<backup::Manifest> again = backup::ReadArchive(
-      archiveFile.source(), key.Derive(), [&](std::size_t index, std::span<const std::uint8_t> bytes) -> tool::Status {
-        if (bytes.empty()) {
-          if (current)
-            if (tool::Status closed = current->staged.Close(); !closed.ok()) return closed;
-          current = index < byIndex.size() ? byIndex[index] : nullptr;
-          if (current) return current->staged.Open(current->target, current->mode, run.Tag());
-          return {};
-        }
-        return current ? current->staged.Append(bytes) : tool::Status{};
+      archiveFile.source(), key.Derive(), [&](std::size_t index, std::span<const std::uint8_t> bytes) {
+        tool::Status staged = stage(index, bytes);
+        diskFailed = !staged.ok();
+        return staged;
       });
-  if (!again.ok()) return fail(path + ": " + again.message() + "; nothing written");
+  if (!again.ok()) return fail((diskFailed ? "" : path + ": ") + again.message() + "; nothing written");
   if (current)
     if (tool::Status closed = current->staged.Close(); !closed.ok())
       return fail(closed.message() + "; nothing written");
@@ -607,12 +613,12 @@ int Keyring(const KeyringOptions& options) {
     std::fprintf(stderr, "logbook-tool keyring: %s\n", what.c_str());
     return 1;
   };
+  if (!options.passphraseFd.empty() && options.action != "set") throw tool::UsageError("--passphrase-fd goes with set");
   if (options.action == "forget") {
     if (tool::Status forgotten = backup::ForgetInKeyring(); !forgotten.ok()) return fail(forgotten.message());
     std::printf("the daily backup's passphrase is no longer kept; the daily backups are plain from now on\n");
     return 0;
   }
-  if (!options.passphraseFd.empty() && options.action != "set") throw tool::UsageError("--passphrase-fd goes with set");
   if (options.action == "status") {
     tool::Result<std::optional<backup::Passphrase>> kept = backup::KeyringPassphrase();
     if (!kept.ok()) return fail(kept.message());
