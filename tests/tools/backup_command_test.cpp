@@ -390,6 +390,13 @@ TEST_F(BackupTest, RestoreIsAllOrNothingPastOddEntriesAndKills) {
   close(alive);
   ASSERT_EQ(Run("restore many.lbk --into many"), 0) << Err();
   EXPECT_EQ(Names("many").size(), 200u);  // the run is over: its leftovers went too
+
+  // import clears a dead run's leftovers the same way.
+  Write("many/.logbook-run-Dead01", "");
+  Write("many/.JAN2001.DTA.run-Dead01.zzzzzz", "half");
+  Write("in.csv", "file,day,slot,text\nJAN1999.DTA,1,1,x\n");
+  ASSERT_EQ(Run("import in.csv --into many"), 0) << Err();
+  EXPECT_EQ(Names("many").size(), 201u);
 }
 
 // The passphrase comes from the terminal without echo, or a descriptor; never an argument.

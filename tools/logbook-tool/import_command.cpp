@@ -199,7 +199,8 @@ int Import(const ImportOptions& options) {
   int status = 0;
   // Leftovers of an import that was killed go; this run's temporaries are known as its own.
   tool::TemporaryRun run;
-  if (tool::Status begun = run.Begin(dir); !begun.ok()) {
+  const bool writes = std::any_of(months.begin(), months.end(), [](const auto& month) { return month.second.changed; });
+  if (tool::Status begun = writes ? run.Begin(dir) : tool::Status{}; !begun.ok()) {
     std::fprintf(stderr, "logbook-tool import: %s; nothing was written\n", begun.message().c_str());
     return 1;
   }
