@@ -1,17 +1,16 @@
 #include "backup_passphrase.h"
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <signal.h>
 #include <sodium.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
-#include <span>
 #include <cstring>
+#include <span>
 #include <utility>
 
 extern char** environ;

@@ -10,11 +10,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <string_view>
 #include <vector>
-#include <cerrno>
-#include <cstring>
 
 namespace tool {
 namespace {
