@@ -34,11 +34,33 @@ inline constexpr auto kDayNotInFile = LB_TEXT("แฟ้มนี้ไม่ม
 inline constexpr auto kSlotUnreadable = LB_TEXT("อ่านบันทึกช่วงนี้จากแฟ้มไม่ได้");
 
 inline constexpr auto kSearchLabel = LB_TEXT("ค้นหาคำว่า :");
-inline constexpr auto kSearchHint = LB_TEXT("พิมพ์คำที่จะค้นแล้วกด Enter (กด Enter เปล่าๆ = ไม่ค้น)");
+inline constexpr auto kSearchLayoutHint = LB_TEXT("ปุ่มทางซ้ายของเลข 1 สลับแป้นพิมพ์ไทย/อังกฤษ");
+inline constexpr auto kSearchHint = LB_TEXT("พิมพ์คำที่จะค้นแล้วกด Enter (Enter เลย = ค้นคำเดิม, Esc = ไม่ค้น)");
 inline constexpr std::size_t kSearchHintCells = gfx::CountedCells(kSearchHint.view());
 static_assert(kSearchHintCells <= 77);
-inline constexpr auto kNothingMoreFound = LB_TEXT("ไม่พบคำที่ค้นอีกแล้ว");
+// Nothing at all in the diary, or nothing more from the day on view that way.
+inline constexpr auto kNothingFoundAtAll = LB_TEXT("ไม่พบคำที่ค้นในบันทึกเลย");
+inline constexpr auto kNothingMoreForward = LB_TEXT("ไม่พบคำที่ค้นต่อจากนี้อีกแล้ว");
+inline constexpr auto kNothingMoreBackward = LB_TEXT("ไม่พบคำที่ค้นก่อนหน้านี้อีกแล้ว");
 inline constexpr auto kNothingMoreCaption = LB_TEXT("-กลับไปวันเดิม");
 static_assert(kNothingMoreCaption.view().front() == '-');
+inline constexpr auto kUnreadableMonths = LB_TEXT("อ่านแฟ้มเหล่านี้ไม่ได้: ");
+
+// The list of results.
+inline constexpr auto kResultsTitle = LB_TEXT("ผลการค้น");
+inline constexpr auto kResultsOf = LB_TEXT("คำว่า ");
+inline constexpr auto kResultsCountBefore = LB_TEXT("พบ ");
+inline constexpr auto kResultsCountAfter = LB_TEXT(" ช่วง");
+inline constexpr auto kResultsLegend = LB_TEXT("ลูกศร/PgUp/PgDn=เลื่อน, Enter=ดูวันนั้น, Esc=กลับ");
+inline constexpr std::size_t kResultsLegendCells = gfx::CountedCells(kResultsLegend.view());
+static_assert(kResultsLegendCells <= 77);
+inline constexpr std::array<gfx::ByteString<6>, 12> kMonthAbbreviations = {
+    gfx::ByteString<6>(LB_TEXT("ม.ค.").view()),  gfx::ByteString<6>(LB_TEXT("ก.พ.").view()),
+    gfx::ByteString<6>(LB_TEXT("มี.ค.").view()), gfx::ByteString<6>(LB_TEXT("เม.ย.").view()),
+    gfx::ByteString<6>(LB_TEXT("พ.ค.").view()),  gfx::ByteString<6>(LB_TEXT("มิ.ย.").view()),
+    gfx::ByteString<6>(LB_TEXT("ก.ค.").view()),  gfx::ByteString<6>(LB_TEXT("ส.ค.").view()),
+    gfx::ByteString<6>(LB_TEXT("ก.ย.").view()),  gfx::ByteString<6>(LB_TEXT("ต.ค.").view()),
+    gfx::ByteString<6>(LB_TEXT("พ.ย.").view()),  gfx::ByteString<6>(LB_TEXT("ธ.ค.").view()),
+};
 
 }  // namespace monthlog::texts
