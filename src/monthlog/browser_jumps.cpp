@@ -47,7 +47,11 @@ BrowserPlace BrowserJumps::Today(const BrowserPlace& here, std::int64_t records)
     const std::string_view nameText(reinterpret_cast<const char*>(name.bytes.data()), name.size());
     if (const auto pages = ReadMonthForLooking(nameText, today)) {
       if (static_cast<int>(pages->days.size()) >= today) return {name, static_cast<std::int16_t>(today - 1)};
-      RefuseForAMoment(texts::kTodayNotInMonth, gfx::CountedCells(texts::kTodayNotInMonth.view()));
+      RefuseForAMoment(texts::kTodayNotInFile, gfx::CountedCells(texts::kTodayNotInFile.view()));
+      return here;
+    }
+    if (std::ranges::binary_search(MonthFilesInFolder(), *month)) {
+      RefuseForAMoment(texts::kThisMonthUnreadable, gfx::CountedCells(texts::kThisMonthUnreadable.view()));
       return here;
     }
   }

@@ -9,8 +9,11 @@
 
 namespace monthlog::texts {
 
-// F2 where today is not in the month on view.
+// F2 at the day prompt where today is not in the open month.
 inline constexpr auto kTodayNotInMonth = LB_TEXT("วันนี้ไม่อยู่ในเดือนที่เปิดไว้");
+// F2 in the browser where this month's file lacks today's record, or cannot be read.
+inline constexpr auto kTodayNotInFile = LB_TEXT("แฟ้มของเดือนนี้ไม่มีบันทึกของวันนี้");
+inline constexpr auto kThisMonthUnreadable = LB_TEXT("อ่านแฟ้มของเดือนนี้ไม่ได้");
 inline constexpr auto kNoFileForToday = LB_TEXT("ยังไม่มีแฟ้มของเดือนนี้ สร้างได้ที่เมนูข้อ 3");
 inline constexpr std::size_t kNoFileForTodayCells = gfx::CountedCells(kNoFileForToday.view());
 
@@ -25,9 +28,17 @@ inline constexpr std::array<gfx::ByteString<3>, 7> kWeekdayAbbreviations = {
     gfx::ByteString<3>(LB_TEXT("ศ.").view()),
     gfx::ByteString<3>(LB_TEXT("ส.").view()),
 };
-inline constexpr auto kCalendarLegend = LB_TEXT("ลูกศร=เลือกวัน, PgUp/PgDn=เดือนก่อน/เดือนถัดไป, Enter=ดูวันที่เลือก, Esc=กลับ");
+inline constexpr auto kCalendarLegend =
+    LB_TEXT("ลูกศร=เลือกวัน, PgUp/PgDn=เดือนก่อน/ถัดไป, F2=เดือนนี้, Enter=ดูวันนั้น, Esc=กลับ");
 inline constexpr std::size_t kCalendarLegendCells = gfx::CountedCells(kCalendarLegend.view());
 static_assert(kCalendarLegendCells <= 77);
+// The line under the grid, after the mark with a count, the "?" and today's frame.
+inline constexpr auto kLegendCount = LB_TEXT("= บันทึกไว้ 3 ช่วง");
+inline constexpr auto kLegendUnknown = LB_TEXT("= ไม่มีในแฟ้มหรืออ่านไม่ได้");
+inline constexpr auto kLegendToday = LB_TEXT("= วันนี้");
+static_assert(4 + gfx::CountedCells(kLegendCount.view()) + 4 + gfx::CountedCells(kLegendUnknown.view()) + 8 +
+                  gfx::CountedCells(kLegendToday.view()) <=
+              76);
 inline constexpr auto kNoEntries = LB_TEXT("ยังไม่มีบันทึกในวันที่เลือก");
 // A day the file does not hold whole, and a slot whose length byte is damaged.
 inline constexpr auto kDayNotInFile = LB_TEXT("แฟ้มนี้ไม่มีบันทึกของวันที่เลือก");

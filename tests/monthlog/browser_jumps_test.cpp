@@ -111,8 +111,8 @@ class BrowserJumpsTest : public monthlog_test::ScreenTest {
       int best = 0, cursor = 0;
       for (int day = 1; day <= DaysIn(month); ++day) {
         const int index = WeekdayOf(month, 1) + day - 1;
-        const int x = 12 + 88 * (index % 7), y = 62 + 26 * (index / 7);
-        const int filled = CountShown(y + 3, y + 22, Colour(14), x + 3, x + 84);
+        const int x = 12 + 88 * (index % 7), y = 62 + 24 * (index / 7);
+        const int filled = CountShown(y + 3, y + 21, Colour(14), x + 3, x + 84);
         if (filled > best) best = filled, cursor = day;
       }
       return "cal:" + Code(MonthCodeText(month).view()) + "@" + std::to_string(cursor);
@@ -360,10 +360,15 @@ TEST_F(BrowserJumpsTest, CalendarPageMovesAndGoesBackToTheBrowser) {
        "JAN2024/1 JAN2024/31 cal:JAN2024@31 JAN2024/31 JAN2024/30 C"},
       {"no move out of the month", "JAN2024.DTA", "<F3><Left><Up><Esc><Esc><Enter>",
        "JAN2024/1 cal:JAN2024@1 cal:JAN2024@1 cal:JAN2024@1 JAN2024/1 C"},
-      {"PgDn and PgUp to the months whose files exist", "JAN2024.DTA",
+      {"PgDn and PgUp to the nearest months whose files exist, across a gap", "JAN2024.DTA",
        "<End><F3><PgDn><PgDn><PgUp><PgUp><PgUp><Enter><Esc><Enter>",
-       "JAN2024/1 JAN2024/31 cal:JAN2024@31 cal:FEB2024@29 cal:FEB2024@29 cal:JAN2024@29 cal:DEC2023@29 "
+       "JAN2024/1 JAN2024/31 cal:JAN2024@31 cal:FEB2024@29 cal:APR2024@29 cal:FEB2024@29 cal:JAN2024@29 "
        "cal:DEC2023@29 DEC2023/29 C"},
+      {"past the last and the first file nothing more; F2 goes to today's month and day", "MAY2024.DTA",
+       "<F3><PgDn><F2><PgUp><PgUp><PgUp><F2><Enter><Esc><Enter>",
+       "MAY2024/1 cal:MAY2024@1 cal:MAY2024@1 cal:JAN2024@15 cal:DEC2023@15 cal:DEC2023@15 cal:DEC2023@15 "
+       "cal:JAN2024@15 "
+       "JAN2024/15 C"},
       {"a day the damaged file lacks cannot be chosen", "MAY2024.DTA",
        "<F3><Down><Right><Right><Enter><Esc><Esc><Enter>",
        "MAY2024/1 cal:MAY2024@1 cal:MAY2024@8 cal:MAY2024@9 cal:MAY2024@10 cal:MAY2024@10 MAY2024/1 C"},
@@ -408,21 +413,27 @@ TEST_F(BrowserJumpsTest, CalendarPageLaysOutShortLongAndSaturdayMonths) {
         for (int w = 0; w < 7; ++w) {
           const auto& name = texts::kWeekdayAbbreviations[static_cast<std::size_t>(w)];
           const int cells = static_cast<int>(gfx::CountedCells(name.view()));
-          EXPECT_TRUE(
-              Shows(static_cast<std::int16_t>(12 + 88 * w + (88 - 8 * cells) / 2), 44, name.view(), Colour(14)));
+          // The weekend's names in the background colour on a band of their own.
+          const auto x = static_cast<std::int16_t>(12 + 88 * w + (88 - 8 * cells) / 2);
+          if (w == 0 || w == 6) {
+            EXPECT_TRUE(ShowsOnBar(x, 44, name.view())) << w;
+          } else {
+            EXPECT_TRUE(Shows(x, 44, name.view(), Colour(14))) << w;
+          }
         }
         const auto cellX = [&](int day) { return 12 + 88 * ((c.firstWeekday + day - 1) % 7); };
-        const auto cellY = [&](int day) { return 62 + 26 * ((c.firstWeekday + day - 1) / 7); };
+        const auto cellY = [&](int day) { return 62 + 24 * ((c.firstWeekday + day - 1) / 7); };
         // Day 1 holds the cursor; every other day its number, in its weekday's column.
-        EXPECT_GT(CountShown(cellY(1) + 3, cellY(1) + 22, Colour(14), cellX(1) + 3, cellX(1) + 84), 1000);
+        EXPECT_GT(CountShown(cellY(1) + 3, cellY(1) + 21, Colour(14), cellX(1) + 3, cellX(1) + 84), 1000);
         for (int day = 2; day <= c.days; ++day) {
+          const int weekday = (c.firstWeekday + day - 1) % 7;
           EXPECT_TRUE(Shows(static_cast<std::int16_t>(cellX(day) + 8), static_cast<std::int16_t>(cellY(day) + 6),
-                            std::to_string(day), Colour(15)))
+                            std::to_string(day), Colour(weekday == 0 || weekday == 6 ? 12 : 15)))
               << day;
         }
         if (c.firstWeekday + c.days < 42) {
           const int after = c.days + 1;
-          EXPECT_EQ(CountShown(cellY(after) + 1, cellY(after) + 25, Colour(15), cellX(after) + 1, cellX(after) + 87),
+          EXPECT_EQ(CountShown(cellY(after) + 1, cellY(after) + 23, Colour(15), cellX(after) + 1, cellX(after) + 87),
                     0);
         }
         EXPECT_TRUE(
@@ -443,8 +454,8 @@ TEST_F(BrowserJumpsTest, CalendarPageLaysOutShortLongAndSaturdayMonths) {
       int looks = 0;
       scripted_->backend->probe = [&] {
         if (++looks != 2) return;
-        const int x = 12 + 88 * ((c.firstWeekday + 1) % 7), y = 62 + 26 * ((c.firstWeekday + 1) / 7);
-        EXPECT_GT(CountShown(y + 3, y + 22, Colour(14), x + 3, x + 84), 1000);
+        const int x = 12 + 88 * ((c.firstWeekday + 1) % 7), y = 62 + 24 * ((c.firstWeekday + 1) / 7);
+        EXPECT_GT(CountShown(y + 3, y + 21, Colour(14), x + 3, x + 84), 1000);
         EXPECT_FALSE(Shows(static_cast<std::int16_t>(x + 8), static_cast<std::int16_t>(y + 6), "2", Colour(15)));
       };
       EXPECT_FALSE(CalendarPage({gfx::ByteString<130>(AsciiBytes(c.file)), 0}).has_value());
