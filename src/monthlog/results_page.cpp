@@ -25,8 +25,7 @@ constexpr std::size_t kRows = 12;
 constexpr int kFirstRowY = 44, kRowHeight = 20;
 constexpr std::int16_t kDateX = 12, kTimeX = 124, kEntryX = 224;
 constexpr std::size_t kEntryCells = (628 - kEntryX) / 8;
-// Cells of the entry shown before the found text when it stands too far in to fit.
-constexpr std::size_t kCellsBeforeFound = 8;
+constexpr std::size_t kCellsAfterFound = 4;
 constexpr std::int16_t kSkippedY = 294;
 constexpr std::size_t kTitleTextCells = 36;
 
@@ -77,17 +76,18 @@ void DrawEntry(std::int16_t y, std::span<const std::uint8_t> entry, std::span<co
   std::size_t from = 0;
   std::int16_t x = kEntryX;
   std::size_t cells = kEntryCells;
-  if (Cells(entry.first(at + length)) > kEntryCells) {
-    // Back from the found text by a few cells, on a letter.
-    std::size_t back = at, before = 0;
-    while (back > 0 && before < kCellsBeforeFound) {
-      --back;
-      if (gfx::Advance(entry[back]) > 0) ++before;
-    }
-    from = SpacingFrom(entry, back);
+  const std::size_t endCell = Cells(entry.first(at + length));
+  if (endCell > kEntryCells) {
+    // Cut at the front instead, as little as lets the found text and a few cells after
+    // it end within the line.
+    cells -= 3;
+    const std::size_t skip = std::min(endCell + kCellsAfterFound, Cells(entry)) - cells;
+    std::size_t passed = 0;
+    while (from < entry.size() && passed < skip)
+      if (gfx::Advance(entry[from++]) > 0) ++passed;
+    from = SpacingFrom(entry, from);
     gfx::DrawText(x, y, gfx::AsciiBytes("..."));
     x = static_cast<std::int16_t>(x + 24);
-    cells -= 3;
   }
   const std::span<const std::uint8_t> shown = Fitting(entry.subspan(from), cells);
   gfx::DrawText(x, y, shown);
