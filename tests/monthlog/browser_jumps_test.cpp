@@ -465,6 +465,31 @@ TEST_F(BrowserJumpsTest, CalendarPageLaysOutShortLongAndSaturdayMonths) {
   }
 }
 
+TEST_F(BrowserJumpsTest, TodaysFrameIsThreePixelsWideOnBothDisplaysAndTheLegendIsUnderTheGrid) {
+  clock_ = "2024-01-15 10:00:00";
+  for (const platform::Adapter adapter : kBothDisplays) {
+    adapter_ = adapter;
+    SCOPED_TRACE(adapter == platform::Adapter::Vga ? "vga" : "herc");
+    StartMachine("<Esc>");
+    bool looked = false;
+    scripted_->backend->probe = [&] {
+      looked = true;
+      // 15 January 2024 is a Monday, in the third week.
+      const int x = 12 + 88 * 1, y = 62 + 24 * 2;
+      int frame = 0;
+      for (int inset = 0; inset <= 2; ++inset) {
+        frame += CountShown(y + 2 + inset, y + 2 + inset, Colour(10), x + 2 + inset, x + 86 - inset);
+        frame += CountShown(y + 22 - inset, y + 22 - inset, Colour(10), x + 2 + inset, x + 86 - inset);
+      }
+      EXPECT_EQ(frame, 2 * (85 + 83 + 81));
+      EXPECT_TRUE(Shows(12 + 26, 211, texts::kLegendCount.view(), Colour(7)));
+    };
+    EXPECT_FALSE(CalendarPage({gfx::ByteString<130>(AsciiBytes("JAN2024.DTA")), 0}).has_value());
+    scripted_->backend->probe = nullptr;
+    EXPECT_TRUE(looked);
+  }
+}
+
 TEST_F(BrowserJumpsTest, TodaysKeyGoesToTodayOrRefuses) {
   struct Case {
     const char* clock;
