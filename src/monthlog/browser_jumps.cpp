@@ -87,7 +87,7 @@ BrowserPlace BrowserJumps::Search(const BrowserPlace& here, SearchDirection dire
     const bool elsewhere = FindDayHolding(text_.view(), here.fileName, here.dayIndex, other, &unreadable).has_value();
     std::ranges::sort(unreadable);
     unreadable.erase(std::unique(unreadable.begin(), unreadable.end()), unreadable.end());
-    NothingMoreFoundBox(!elsewhere                               ? NothingFound::AtAll
+    NothingMoreFoundBox(!elsewhere                              ? NothingFound::AtAll
                         : direction == SearchDirection::Forward ? NothingFound::Forward
                                                                 : NothingFound::Backward,
                         unreadable);

@@ -194,7 +194,8 @@ void DrawLegend() {
   gfx::DrawText(static_cast<std::int16_t>(x + 16), kLegendY, texts::kLegendUnknown);
   x = static_cast<std::int16_t>(x + 16 + 8 * (gfx::CountedCells(texts::kLegendUnknown.view()) + 2));
   gfx::SetDrawColor(10);
-  for (int inset = 0; inset <= 2; ++inset) gfx::Frame(x + inset, kLegendY - 3 + inset, x + 23 - inset, kLegendY + 13 - inset);
+  for (int inset = 0; inset <= 2; ++inset)
+    gfx::Frame(x + inset, kLegendY - 3 + inset, x + 23 - inset, kLegendY + 13 - inset);
   gfx::SetDrawColor(7);
   gfx::DrawText(static_cast<std::int16_t>(x + 32), kLegendY, texts::kLegendToday);
   gfx::SetColorWhite();

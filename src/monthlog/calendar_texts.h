@@ -28,8 +28,7 @@ inline constexpr std::array<gfx::ByteString<3>, 7> kWeekdayAbbreviations = {
     gfx::ByteString<3>(LB_TEXT("ศ.").view()),
     gfx::ByteString<3>(LB_TEXT("ส.").view()),
 };
-inline constexpr auto kCalendarLegend =
-    LB_TEXT("ลูกศร=เลือกวัน, PgUp/PgDn=เดือนก่อน/ถัดไป, F2=เดือนนี้, Enter=ดูวันนั้น, Esc=กลับ");
+inline constexpr auto kCalendarLegend = LB_TEXT("ลูกศร=เลือกวัน, PgUp/PgDn=เดือนก่อน/ถัดไป, F2=เดือนนี้, Enter=ดูวันนั้น, Esc=กลับ");
 inline constexpr std::size_t kCalendarLegendCells = gfx::CountedCells(kCalendarLegend.view());
 static_assert(kCalendarLegendCells <= 77);
 // The line under the grid, after the mark with a count, the "?" and today's frame.
@@ -66,12 +65,12 @@ inline constexpr auto kResultsLegend = LB_TEXT("ลูกศร/PgUp/PgDn=เล
 inline constexpr std::size_t kResultsLegendCells = gfx::CountedCells(kResultsLegend.view());
 static_assert(kResultsLegendCells <= 77);
 inline constexpr std::array<gfx::ByteString<6>, 12> kMonthAbbreviations = {
-    gfx::ByteString<6>(LB_TEXT("ม.ค.").view()),  gfx::ByteString<6>(LB_TEXT("ก.พ.").view()),
+    gfx::ByteString<6>(LB_TEXT("ม.ค.").view()), gfx::ByteString<6>(LB_TEXT("ก.พ.").view()),
     gfx::ByteString<6>(LB_TEXT("มี.ค.").view()), gfx::ByteString<6>(LB_TEXT("เม.ย.").view()),
-    gfx::ByteString<6>(LB_TEXT("พ.ค.").view()),  gfx::ByteString<6>(LB_TEXT("มิ.ย.").view()),
-    gfx::ByteString<6>(LB_TEXT("ก.ค.").view()),  gfx::ByteString<6>(LB_TEXT("ส.ค.").view()),
-    gfx::ByteString<6>(LB_TEXT("ก.ย.").view()),  gfx::ByteString<6>(LB_TEXT("ต.ค.").view()),
-    gfx::ByteString<6>(LB_TEXT("พ.ย.").view()),  gfx::ByteString<6>(LB_TEXT("ธ.ค.").view()),
+    gfx::ByteString<6>(LB_TEXT("พ.ค.").view()), gfx::ByteString<6>(LB_TEXT("มิ.ย.").view()),
+    gfx::ByteString<6>(LB_TEXT("ก.ค.").view()), gfx::ByteString<6>(LB_TEXT("ส.ค.").view()),
+    gfx::ByteString<6>(LB_TEXT("ก.ย.").view()), gfx::ByteString<6>(LB_TEXT("ต.ค.").view()),
+    gfx::ByteString<6>(LB_TEXT("พ.ย.").view()), gfx::ByteString<6>(LB_TEXT("ธ.ค.").view()),
 };
 
 }  // namespace monthlog::texts

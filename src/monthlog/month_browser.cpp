@@ -33,9 +33,21 @@ namespace {
 namespace keys = platform::keys;
 
 enum class BrowserAction {
-  None, Quit, Print, First, Last, Previous, Next, Stay,
+  None,
+  Quit,
+  Print,
+  First,
+  Last,
+  Previous,
+  Next,
+  Stay,
   // Our own keys.
-  Today, Calendar, Search, SearchBack, List, BackToList
+  Today,
+  Calendar,
+  Search,
+  SearchBack,
+  List,
+  BackToList
 };
 
 constexpr std::uint8_t kGridColour = 3;

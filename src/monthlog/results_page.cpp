@@ -95,8 +95,8 @@ void DrawEntry(std::int16_t y, std::span<const std::uint8_t> entry, std::span<co
   const std::size_t found = std::max<std::size_t>(Cells(entry.subspan(at, length)), 1);
   const int left = x + 8 * static_cast<int>(before);
   const int right = std::min(left + 8 * static_cast<int>(found), 628) - 1;
-  for (int row : {15, 16}) glyphs::HRun(static_cast<std::int16_t>(left), static_cast<std::int16_t>(right),
-                                        static_cast<std::int16_t>(y + row));
+  for (int row : {15, 16})
+    glyphs::HRun(static_cast<std::int16_t>(left), static_cast<std::int16_t>(right), static_cast<std::int16_t>(y + row));
 }
 
 void DrawLine(const FoundSlot& slot, std::int16_t y, std::span<const std::uint8_t> text, bool chosen) {

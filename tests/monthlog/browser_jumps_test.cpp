@@ -278,8 +278,7 @@ TEST_F(BrowserJumpsTest, SearchGoesBothWaysThroughTheMonthFilesAndSaysWhenNothin
       {"the closing box takes none of the added keys", "JAN2024.DTA",
        "<Esc><F2><F3><F4><Ctrl+F><Shift+F4><F5><Backspace><Enter>", "JAN2024/1 C C C C C C C C"},
       {"forward does not look back, backward does", "JAN2024.DTA",
-       "<F4>`meeting z<Enter><Enter><Shift+F4><Enter><Esc><Enter>",
-       "JAN2024/1 ask none JAN2024/1 ask DEC2023/31*1 C"},
+       "<F4>`meeting z<Enter><Enter><Shift+F4><Enter><Esc><Enter>", "JAN2024/1 ask none JAN2024/1 ask DEC2023/31*1 C"},
       {"nothing at all, either way", "JAN2024.DTA", "<F4>`zebra<Enter><Enter><Shift+F4><Enter><Enter><Esc><Enter>",
        "JAN2024/1 ask none-all JAN2024/1 ask none-all JAN2024/1 C"},
   };
@@ -329,12 +328,17 @@ TEST_F(BrowserJumpsTest, SlotsHoldingATextAreFoundInEveryMonthNewestFirst) {
     std::string found;
     std::string unreadable;
   } cases[] = {
-      {"Latin in either case, a damaged slot as the page shows it", "MEETING", {},
-       "MAY2024/5*3 MAY2024/2*1 APR2024/1*10 FEB2024/10*2 JAN2024/20*7 JAN2024/20*5 JAN2024/3*1 DEC2023/31*1", ""},
+      {"Latin in either case, a damaged slot as the page shows it",
+       "MEETING",
+       {},
+       "MAY2024/5*3 MAY2024/2*1 APR2024/1*10 FEB2024/10*2 JAN2024/20*7 JAN2024/20*5 JAN2024/3*1 DEC2023/31*1",
+       ""},
       {"Thai", Code(LB_TEXT("ประชุม").view()), {}, "JAN2024/7*1", ""},
-      {"an unreadable month is named, not searched", "meeting",
+      {"an unreadable month is named, not searched",
+       "meeting",
        {{platform::FileOp::Open, "APR2024.DTA", EIO, 5}},
-       "MAY2024/5*3 MAY2024/2*1 FEB2024/10*2 JAN2024/20*7 JAN2024/20*5 JAN2024/3*1 DEC2023/31*1", "APR2024"},
+       "MAY2024/5*3 MAY2024/2*1 FEB2024/10*2 JAN2024/20*7 JAN2024/20*5 JAN2024/3*1 DEC2023/31*1",
+       "APR2024"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -72,7 +72,8 @@ std::optional<KeyEvent> KeyForName(std::string_view name) {
   for (const auto& key : kNamedKeys)
     if (SameName(name, key.name)) return key.key;
   // Shift+F1 to Shift+F10 are extended keys with their own scan codes, 84-93.
-  if (constexpr std::string_view kShift = "Shift+F"; name.size() > kShift.size() && SameName(name.substr(0, kShift.size()), kShift)) {
+  if (constexpr std::string_view kShift = "Shift+F";
+      name.size() > kShift.size() && SameName(name.substr(0, kShift.size()), kShift)) {
     const std::string_view number = name.substr(kShift.size());
     int n = 0;
     for (char c : number) n = c >= '0' && c <= '9' && n < 10 ? n * 10 + (c - '0') : 99;
