@@ -22,7 +22,7 @@ std::optional<std::size_t> PlaceInEntry(std::span<const std::uint8_t> entry, std
 
 enum class SearchDirection { Forward, Backward };
 
-// Month files that exist but could not be read on the way, in the order met.
+// Month files that exist but could not be read on the way.
 using UnreadableMonths = std::vector<MonthKey>;
 
 struct FoundDay {
