@@ -147,6 +147,13 @@ const Golden kGoldens[] = {
      .env = "LOGBOOK_ADAPTER=herc"},
     {.name = "search-none-back",
      .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY BROWSER SEARCH_GOOD "<Shift+F4><shot search-none-back>"},
+    {.name = "search-none-back-herc",
+     .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY BROWSER SEARCH_GOOD "<Shift+F4><shot search-none-back-herc>",
+     .env = "LOGBOOK_ADAPTER=herc"},
+    {.name = "search-none-all",
+     .keys = MENU NEW_MONTH("feb2026") ANOTHER_MONTH("jan2026") DAY_5 TYPE_DAY BROWSER
+     "<F4>`zebra<Enter><shot search-none-all>",
+     .env = FEB_UNREADABLE},
     {.name = "search-none-all-herc",
      .keys = MENU NEW_MONTH("feb2026") ANOTHER_MONTH("jan2026") DAY_5 TYPE_DAY BROWSER
      "<F4>`zebra<Enter><shot search-none-all-herc>",
