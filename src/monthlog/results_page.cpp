@@ -85,7 +85,8 @@ void DrawEntry(std::int16_t y, std::span<const std::uint8_t> entry, std::span<co
     std::size_t passed = 0;
     while (from < entry.size() && passed < skip)
       if (gfx::Advance(entry[from++]) > 0) ++passed;
-    from = SpacingFrom(entry, from);
+    // A found text longer than the line starts it.
+    from = std::min(SpacingFrom(entry, from), at);
     gfx::DrawText(x, y, gfx::AsciiBytes("..."));
     x = static_cast<std::int16_t>(x + 24);
   }

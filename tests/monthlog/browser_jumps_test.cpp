@@ -320,6 +320,35 @@ TEST_F(BrowserJumpsTest, ListOfResultsShowsEverySlotNewestFirstAndGoesToTheDayAn
   ExpectBrowsing(cases);
 }
 
+TEST_F(BrowserJumpsTest, ListUnderlinesTheFoundTextOfALongEntryWithinTheLine) {
+  // The found text near the end of a long entry: the entry is cut at the front; a found
+  // text longer than the line starts it, and its underline ends at the line's end.
+  struct Case {
+    std::string entry, text;
+    int underline;  // pixels of the chosen line's underline, drawn in colour 0 on its bar
+  } cases[] = {
+      {std::string(100, 'x') + "needle" + std::string(20, 'y'), "needle", 6 * 8},
+      {std::string(10, 'x') + std::string(60, 'n') + "yy", std::string(60, 'n'), 628 - (224 + 24)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ClearDirectory();
+    DayRecord record;
+    record.slots[0].Assign(AsciiBytes(c.entry));
+    const auto raw = DayRecordBytes(record);
+    MakeFile("JAN2025.DTA", std::string(raw.begin(), raw.end()));
+    StartMachine("<Esc>");
+    const SlotsHolding holding = FindSlotsHolding(AsciiBytes(c.text));
+    ASSERT_EQ(holding.slots.size(), 1u);
+    int underline = -1;
+    scripted_->backend->probe = [&] { underline = CountShown(44 + 15, 44 + 15, 0, 224, 630); };
+    std::size_t line = 0;
+    EXPECT_FALSE(ResultsPage(holding, AsciiBytes(c.text), line).has_value());
+    scripted_->backend->probe = nullptr;
+    EXPECT_EQ(underline, c.underline);
+  }
+}
+
 TEST_F(BrowserJumpsTest, SlotsHoldingATextAreFoundInEveryMonthNewestFirst) {
   struct Case {
     const char* what;
