@@ -18,6 +18,7 @@
 #include "platform/dos_names.h"
 #include "platform/errors.h"
 #include "platform/machine.h"
+#include "platform/posix_io.h"
 #include "platform/printer_port.h"
 
 namespace platform {
@@ -131,13 +132,6 @@ std::optional<int> TakeFault(FileOp op, std::string_view name) {
   return std::nullopt;
 }
 
-int OpenNoInterrupt(const char* path, int flags) {
-  int fd = -1;
-  do {
-    fd = ::open(path, flags, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
 
 }  // namespace
 
@@ -233,7 +227,7 @@ void DosFile::Open(int flags, std::uint16_t record_size, FileAccess access, Crea
   // Nothing is emptied before it is known to be a file of this name alone: a link is
   // replaced, never followed.
   if (create) flags |= O_CREAT | O_NOFOLLOW | (creation == Creation::New ? O_EXCL : 0);
-  int fd = OpenNoInterrupt(path.c_str(), flags);
+  int fd = posix::Open(path, flags);
   struct stat info {};
   for (int replaced = 0; create && replaced < 2; ++replaced) {
     const bool link = fd < 0 && errno == ELOOP;
@@ -245,7 +239,7 @@ void DosFile::Open(int flags, std::uint16_t record_size, FileAccess access, Crea
     }
     if (fd >= 0) ::close(fd);
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) return FailDisk(io, op, errno, name_);
-    fd = OpenNoInterrupt(path.c_str(), flags | O_EXCL);
+    fd = posix::Open(path, flags | O_EXCL);
   }
   if (fd < 0) return FailDisk(io, op, errno, name_);
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -401,7 +395,7 @@ void FlushDirectory(std::string_view name, Io io) {
   const std::string reported(name);
   if (!Begin(io, reported)) return;
   if (auto error = TakeFault(FileOp::Flush, name)) return FailDisk(io, Op::Flush, *error, reported);
-  const int directory = OpenNoInterrupt(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int directory = posix::Open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory < 0) return FailDisk(io, Op::Flush, errno, reported);
   const int synced = ::fsync(directory);
   const int error = errno;
@@ -427,24 +421,16 @@ std::optional<std::vector<std::uint8_t>> ReadFileQuietly(std::string_view name, 
   if (TakeFault(FileOp::Open, name)) return std::nullopt;
   const auto entry = dos_names::FindEntry(name);
   if (!entry) return std::nullopt;
-  const int fd = OpenNoInterrupt(entry->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = posix::Open(*entry, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat info {};
   std::optional<std::vector<std::uint8_t>> bytes;
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && !TakeFault(FileOp::Read, name)) {
     bytes.emplace(std::min<std::size_t>(most_bytes, static_cast<std::size_t>(info.st_size)));
-    std::size_t done = 0;
-    while (done < bytes->size()) {
-      const ssize_t n = ::read(fd, bytes->data() + done, bytes->size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        bytes.reset();
-        break;
-      }
-      if (n == 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    if (bytes) bytes->resize(done);
+    if (const ssize_t done = posix::ReadAll(fd, *bytes); done < 0)
+      bytes.reset();
+    else
+      bytes->resize(static_cast<std::size_t>(done));
   }
   ::close(fd);
   return bytes;
@@ -458,7 +444,7 @@ FileLock::State FileLock::Take(std::string_view name) {
   // A writer that renames a new file over the name holds its lock on the old one: the
   // lock counts only while the name still leads to the file that was locked.
   for (int attempt = 0; attempt < 8; ++attempt) {
-    const int fd = OpenNoInterrupt(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = posix::Open(*path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return State::Unlocked;
     struct stat locked {
     }, named{};

@@ -1,4 +1,5 @@
 #include "platform/printout.h"
+#include "platform/posix_io.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,13 +81,7 @@ SavedPrintout SavePrintout(std::span<const std::uint8_t> bytes, const std::strin
       return saved;
     }
   }
-  int failure = 0;
-  for (std::size_t done = 0; done < bytes.size() && failure == 0;) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) failure = n < 0 ? errno : ENOSPC;
-    if (n > 0) done += static_cast<std::size_t>(n);
-  }
+  int failure = posix::WriteAll(fd, bytes);
   if (close(fd) != 0 && failure == 0) failure = errno;
   if (failure != 0) {
     saved.failure = "cannot write " + saved.basePath + ".prn: " + std::strerror(failure);

@@ -1,5 +1,7 @@
 #include "files.h"
 
+#include "platform/posix_io.h"
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -143,12 +145,9 @@ Status StagedFile::Stage(const std::string& target, std::span<const std::uint8_t
   temp_ = temp;
   auto fail = [&](const char* what) { return Failure{std::string(what) + " " + temp_ + ": " + Errno()}; };
   if (fchmod(fd_, mode) != 0) return fail("cannot set the mode of");
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail("cannot write");
-    done += static_cast<std::size_t>(n);
+  if (const int error = platform::posix::WriteAll(fd_, bytes); error != 0) {
+    errno = error;
+    return fail("cannot write");
   }
   if (fsync(fd_) != 0) return fail("cannot flush");
   return {};
