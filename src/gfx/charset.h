@@ -133,6 +133,19 @@ constexpr std::optional<std::uint8_t> CodeForUnicode(char32_t u) {
   return std::nullopt;
 }
 
+// Latin letters in one case, for matching without regard to it: A-Z and the three
+// capitals the code has (C cedilla, E grave, E acute) become their small letters;
+// every other code stands for itself.
+constexpr std::uint8_t FoldLatinCase(std::uint8_t code) {
+  if (code >= 'A' && code <= 'Z') return static_cast<std::uint8_t>(code + 32);
+  switch (code) {
+    case 128: return 135;
+    case 143: return 138;
+    case 144: return 130;
+    default: return code;
+  }
+}
+
 // UTF-8 text in the code. Unicode writes a tone mark before SARA AM; the code writes it
 // after, where the mark is drawn lifted over the base consonant, so such a pair swaps.
 struct Utf8Encoding {

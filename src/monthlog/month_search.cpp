@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "gfx/charset.h"
 #include "gfx/display.h"
 #include "gfx/editor.h"
 #include "gfx/glyphs/glyph.h"
@@ -17,18 +18,6 @@
 namespace monthlog {
 namespace {
 
-// Every byte stands for itself but the capitals, which stand for their small letters;
-// the accented capitals of the code (C cedilla, E grave, E acute) included.
-constexpr std::array<std::uint8_t, 256> kFolded = [] {
-  std::array<std::uint8_t, 256> folded{};
-  for (int c = 0; c < 256; ++c) folded[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c);
-  for (int c = 'A'; c <= 'Z'; ++c) folded[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c + 32);
-  folded[128] = 135;
-  folded[143] = 138;
-  folded[144] = 130;
-  return folded;
-}();
-
 std::optional<FoundDay> FindInMonth(std::span<const std::uint8_t> text, const gfx::ByteString<130>& fileName,
                                     int mostDays, int fromDay) {
   const std::string_view name(reinterpret_cast<const char*>(fileName.bytes.data()), fileName.size());
@@ -38,7 +27,6 @@ std::optional<FoundDay> FindInMonth(std::span<const std::uint8_t> text, const gf
     const LookedDay& day = pages->days[d];
     std::uint16_t slots = 0;
     for (int s = 0; s < kSlotCount; ++s) {
-      if (day.damagedSlots & (1u << s)) continue;
       if (EntryHolds(day.record.slots[static_cast<std::size_t>(s)].view(), text)) slots |= 1u << s;
     }
     if (slots) return FoundDay{fileName, static_cast<std::int16_t>(d), slots};
@@ -53,7 +41,7 @@ constexpr std::int16_t kAskTextY = 163;
 
 bool EntryHolds(std::span<const std::uint8_t> entry, std::span<const std::uint8_t> text) {
   if (text.empty()) return false;
-  const auto same = [](std::uint8_t a, std::uint8_t b) { return kFolded[a] == kFolded[b]; };
+  const auto same = [](std::uint8_t a, std::uint8_t b) { return gfx::FoldLatinCase(a) == gfx::FoldLatinCase(b); };
   return std::search(entry.begin(), entry.end(), text.begin(), text.end(), same) != entry.end();
 }
 

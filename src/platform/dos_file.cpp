@@ -438,17 +438,28 @@ std::optional<std::vector<std::uint8_t>> ReadFileQuietly(std::string_view name, 
 
 FileLock::State FileLock::Take(std::string_view name) {
   Release();
+  error_ = ENOENT;
   if (dos_names::RefusalOf(name) || dos_names::IsPrinterDevice(name)) return State::Unlocked;
   const std::optional<std::string> path = dos_names::FindEntry(name);
   if (!path) return State::Unlocked;
-  // A writer that renames a new file over the name holds its lock on the old one: the
-  // lock counts only while the name still leads to the file that was locked.
+  return TakePath(*path, Links::Follow);
+}
+
+FileLock::State FileLock::TakePath(const std::string& path, Links links) {
+  Release();
+  error_ = 0;
+  const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == Links::Refuse ? O_NOFOLLOW : 0);
+  // A name that another writer keeps renaming a new month over is busy.
   for (int attempt = 0; attempt < 8; ++attempt) {
-    const int fd = posix::Open(*path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return State::Unlocked;
+    const int fd = posix::Open(path, flags);
+    if (fd < 0) {
+      error_ = errno;
+      return State::Unlocked;
+    }
     struct stat locked {
     }, named{};
     if (fstat(fd, &locked) != 0 || !S_ISREG(locked.st_mode)) {
+      error_ = S_ISREG(locked.st_mode) ? errno : 0;
       ::close(fd);
       return State::Unlocked;
     }
@@ -458,15 +469,18 @@ FileLock::State FileLock::Take(std::string_view name) {
     } while (result != 0 && errno == EINTR);
     if (result != 0) {
       const bool busy = errno == EWOULDBLOCK;
+      error_ = busy ? EWOULDBLOCK : errno;
       ::close(fd);
       return busy ? State::Busy : State::Unlocked;
     }
-    if (stat(path->c_str(), &named) == 0 && named.st_dev == locked.st_dev && named.st_ino == locked.st_ino) {
+    const int named_ok = links == Links::Refuse ? lstat(path.c_str(), &named) : stat(path.c_str(), &named);
+    if (named_ok == 0 && named.st_dev == locked.st_dev && named.st_ino == locked.st_ino) {
       fd_ = fd;
       return State::Held;
     }
     ::close(fd);
   }
+  error_ = EWOULDBLOCK;
   return State::Busy;
 }
 

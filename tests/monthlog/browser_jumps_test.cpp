@@ -205,8 +205,8 @@ class BrowserJumpsTest : public monthlog_test::ScreenTest {
 TEST_F(BrowserJumpsTest, SearchGoesOnThroughLaterMonthFilesAndSaysWhenNothingMoreIsFound) {
   const BrowsingCase cases[] = {
       {"day by day, across month ends, past a gap, over a damaged file, to the last file", "JAN2024.DTA",
-       "<F4>`meeting<Enter><F4><F4><F4><F4><F4><Enter><Esc><Enter>",
-       "JAN2024/1 ask JAN2024/3*1 JAN2024/20*5*7 FEB2024/10*2 APR2024/1*10 MAY2024/5*3 none MAY2024/5 C"},
+       "<F4>`meeting<Enter><F4><F4><F4><F4><F4><F4><Enter><Esc><Enter>",
+       "JAN2024/1 ask JAN2024/3*1 JAN2024/20*5*7 FEB2024/10*2 APR2024/1*10 MAY2024/2*1 MAY2024/5*3 none MAY2024/5 C"},
       {"Ctrl-F is the same key", "JAN2024.DTA", "<Ctrl+F>`MEETING<Enter><F4><Ctrl+F><Esc><Enter>",
        "JAN2024/1 ask JAN2024/3*1 JAN2024/20*5*7 FEB2024/10*2 C"},
       {"from the day on view, which counts", "JAN2024.DTA", "<End><F4>`MeEtInG<Enter><Esc><Enter>",
@@ -215,8 +215,10 @@ TEST_F(BrowserJumpsTest, SearchGoesOnThroughLaterMonthFilesAndSaysWhenNothingMor
        "JAN2024/1 ask JAN2024/20*9 JAN2024/19 ask JAN2024/20*5*7 C"},
       {"Thai, typed in the Thai layout", "JAN2024.DTA", "<F4>xit=6,<Enter><Esc><Enter>", "JAN2024/1 ask JAN2024/7*1 C"},
       {"an empty text searches nothing", "JAN2024.DTA", "<F4><Enter><Esc><Enter>", "JAN2024/1 ask JAN2024/1 C"},
-      {"nothing in the last file", "MAY2024.DTA", "<F4>`meeting<Enter><PgDn><F4>`meeting<Enter><Enter><Esc><Enter>",
-       "MAY2024/1 ask MAY2024/5*3 MAY2024/6 ask none MAY2024/6 C"},
+      // Day 2's slot is damaged: its first 130 bytes are searched, as the page shows them.
+      {"nothing in the last file", "MAY2024.DTA",
+       "<F4>`meeting<Enter><F4><PgDn><F4>`meeting<Enter><Enter><Esc><Enter>",
+       "MAY2024/1 ask MAY2024/2*1 MAY2024/5*3 MAY2024/6 ask none MAY2024/6 C"},
       {"the closing box takes none of the added keys", "JAN2024.DTA", "<Esc><F2><F3><F4><Ctrl+F><Enter>",
        "JAN2024/1 C C C C C"},
       {"earlier months are not searched", "JAN2024.DTA", "<F4>`meeting z<Enter><Enter><Esc><Enter>",

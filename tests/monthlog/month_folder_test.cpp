@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "gfx/text_literal.h"
+#include "platform/dos_test_support.h"
 #include "monthlog/month_search.h"
 
 namespace monthlog {
@@ -57,6 +59,30 @@ TEST(MonthFolder, ChooserOrderIsYearThenMonthThenOtherNames) {
   std::ranges::sort(names, ListedBefore);
   EXPECT_EQ(names, (std::vector<std::string>{"jan2023.dta", "FEB2023.DTA", "DEC2023.DTA", "JAN2024.DTA", "ABC.DTA",
                                              "NOTES.DTA"}));
+}
+
+using MonthFolderListing = dos_test::InTempDirectory;
+
+// The listing the calendar, the window's search and logbook-tool share: names in any
+// case, in calendar order, one a month (the upper-case name when both are there), and
+// only regular files among the month files.
+TEST_F(MonthFolderListing, MonthFilesInCalendarOrderOneAMonthRegularFilesOnly) {
+  for (const char* name : {"feb2024.dta", "JAN2025.DTA", "jan2025.dta", "DEC2023.DTA", "NOTES.DTA", "JAN0999.DTA"})
+    MakeFile(name, "");
+  std::filesystem::create_directory("MAR2024.DTA");
+  std::filesystem::create_symlink("nowhere", "APR2024.DTA");
+  std::filesystem::create_symlink("DEC2023.DTA", "MAY2024.DTA");
+
+  const auto entries = MonthEntriesIn(".");
+  ASSERT_TRUE(entries);
+  std::vector<std::string> listed;
+  for (const MonthFileEntry& e : *entries)
+    listed.push_back(e.name + (e.regularFile ? "" : "!"));
+  EXPECT_EQ(listed, (std::vector<std::string>{"DEC2023.DTA", "feb2024.dta", "MAR2024.DTA!", "APR2024.DTA!",
+                                              "MAY2024.DTA", "JAN2025.DTA"}));
+  EXPECT_EQ(MonthFilesInFolder(), (std::vector<MonthKey>{{2023, 12}, {2024, 2}, {2024, 5}, {2025, 1}}));
+  EXPECT_EQ(MonthFilesIn(dir_.string()).size(), 4u);
+  EXPECT_FALSE(MonthEntriesIn("no-such-folder"));
 }
 
 TEST(MonthSearch, LatinLettersMatchInEitherCaseAndOtherBytesOnlyThemselves) {

@@ -155,13 +155,13 @@ Collected CollectDocument(const DocumentRequest& request) {
     }
     for (const std::string& warning : month.warnings) result.problems.push_back(f.path + ": " + warning);
     result.document.months.push_back({month.name.year, month.name.month});
-    for (int day = 1; day <= month.days; ++day) {
+    for (int day = 1; day <= static_cast<int>(month.days.size()); ++day) {
       const CivilDate date{month.name.year, month.name.month, day};
       if ((request.from && date < *request.from) || (request.to && date > *request.to)) continue;
       DocumentDay shown{date, {}};
       bool any = false;
       for (int slot = 1; slot <= monthlog::kSlotCount; ++slot) {
-        const auto text = EntryText(month.bytes, day, slot);
+        const auto text = month.days[static_cast<std::size_t>(day - 1)].record.slots[static_cast<std::size_t>(slot - 1)].view();
         if (text.empty()) continue;
         std::string lost;
         for (std::uint8_t code : text)

@@ -90,22 +90,16 @@ FileBytes ReadOpenFile(int fd, std::size_t limit) {
   return bytes;
 }
 
-FileLock::~FileLock() {
-  if (fd_ >= 0) close(fd_);
-}
-
-Status FileLock::Take(const std::string& path) {
-  busy_ = false;
-  fd_ = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd_ < 0) return Failure{errno == ELOOP ? path + " is a symbolic link" : path + ": " + Errno()};
-  struct stat st {};
-  if (fstat(fd_, &st) != 0) return Failure{path + ": " + Errno()};
-  if (!S_ISREG(st.st_mode)) return Failure{path + " is " + FileKind(st.st_mode)};
-  if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    busy_ = errno == EWOULDBLOCK;
-    return Failure{busy_ ? path + " is locked by another program" : "cannot lock " + path + ": " + Errno()};
+Status LockMonth(platform::FileLock& lock, const std::string& path) {
+  switch (lock.TakePath(path, platform::FileLock::Links::Refuse)) {
+    case platform::FileLock::State::Held: return {};
+    case platform::FileLock::State::Busy: return Failure{path + " is locked by another program"};
+    case platform::FileLock::State::Unlocked: break;
   }
-  return {};
+  if (lock.error() == ELOOP) return Failure{path + " is a symbolic link"};
+  if (lock.error() != 0) return Failure{path + ": " + std::strerror(lock.error())};
+  struct stat st {};
+  return Failure{path + " is " + (lstat(path.c_str(), &st) == 0 ? FileKind(st.st_mode) : "gone")};
 }
 
 mode_t NewFileMode() {

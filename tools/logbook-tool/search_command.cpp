@@ -1,6 +1,5 @@
 // logbook-tool search: the entries that hold a text, in every month file of a directory.
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +12,6 @@
 #include <optional>
 #include <regex>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -46,17 +44,6 @@ constexpr char kDetails[] =
 
 constexpr char kMatchOn[] = "\x1b[1;31m";
 constexpr char kMatchOff[] = "\x1b[0m";
-
-// The Latin letters of the code in one case: A-Z and the three capitals typed with Alt.
-std::uint8_t Folded(std::uint8_t code) {
-  if (code >= 'A' && code <= 'Z') return static_cast<std::uint8_t>(code + 32);
-  switch (code) {
-    case 128: return 135;  // Ç ç
-    case 143: return 138;  // È è
-    case 144: return 130;  // É é
-    default: return code;
-  }
-}
 
 // Thai digits have no code; the log book's keyboard types ASCII digits in their place.
 std::string WithAsciiDigits(std::string_view utf8) {
@@ -145,12 +132,12 @@ class TextMatcher : public Matcher {
  public:
   TextMatcher(std::vector<std::uint8_t> needle, bool caseMatters)
       : caseMatters_(caseMatters), needle_(std::move(needle)) {
-    if (!caseMatters_) std::ranges::transform(needle_, needle_.begin(), Folded);
+    if (!caseMatters_) std::ranges::transform(needle_, needle_.begin(), gfx::FoldLatinCase);
   }
   std::optional<std::string> Show(std::span<const std::uint8_t> entry, std::string_view on,
                                   std::string_view off) const override {
     std::vector<std::uint8_t> text(entry.begin(), entry.end());
-    if (!caseMatters_) std::ranges::transform(text, text.begin(), Folded);
+    if (!caseMatters_) std::ranges::transform(text, text.begin(), gfx::FoldLatinCase);
     std::string shown;
     std::size_t from = 0;
     bool hit = false;
@@ -245,26 +232,20 @@ int Search(const SearchOptions& options) {
   }
   const std::string& dir = options.dir;
 
-  DIR* d = opendir(dir.c_str());
-  if (!d) {
+  // Month files in the order of the calendar, and what bears their names but is none,
+  // which its reader refuses below.
+  const std::optional<std::vector<monthlog::MonthFileEntry>> files = monthlog::MonthEntriesIn(dir);
+  if (!files) {
     std::fprintf(stderr, "logbook-tool search: %s: %s\n", dir.c_str(), std::strerror(errno));
     return 2;
   }
-  // Month files in the order of the calendar.
-  std::vector<std::tuple<int, int, std::string>> files;
-  while (dirent* e = readdir(d)) {
-    if (std::optional<tool::MonthName> name = tool::ParseMonthName(e->d_name))
-      files.emplace_back(name->year, name->month, e->d_name);
-  }
-  closedir(d);
-  std::sort(files.begin(), files.end());
 
   const bool highlight = isatty(STDOUT_FILENO) == 1;
   const std::string_view on = highlight ? kMatchOn : "", off = highlight ? kMatchOff : "";
   int found = 0;
   bool unreadable = false;
-  for (const auto& [year, month, name] : files) {
-    const std::string path = dir == "." ? name : dir + "/" + name;
+  for (const monthlog::MonthFileEntry& entry : *files) {
+    const std::string path = dir == "." ? entry.name : dir + "/" + entry.name;
     tool::Result<tool::LoadedMonth> loaded = tool::LoadMonthFile(path);
     if (!loaded.ok()) {
       if (loaded.failure().refused)
@@ -275,9 +256,9 @@ int Search(const SearchOptions& options) {
       continue;
     }
     const tool::LoadedMonth& file = loaded.value();
-    for (int day = 1; day <= file.days; ++day) {
+    for (int day = 1; day <= static_cast<int>(file.days.size()); ++day) {
       for (int slot = 1; slot <= monthlog::kSlotCount; ++slot) {
-        const auto text = tool::EntryText(file.bytes, day, slot);
+        const auto text = file.days[static_cast<std::size_t>(day - 1)].record.slots[static_cast<std::size_t>(slot - 1)].view();
         if (text.empty()) continue;
         std::optional<std::string> shown = matcher->Show(text, on, off);
         if (!shown) continue;
