@@ -93,12 +93,9 @@ std::optional<std::vector<MonthFileEntry>> MonthEntriesIn(const std::string& dir
   for (const platform::posix::FolderEntry& entry : *listed)
     if (const auto month = MonthOfFileName(std::string_view(entry.name)))
       entries.push_back({*month, entry.name, entry.kind == platform::posix::EntryKind::RegularFile});
-  // Upper case sorts first, so the name the program would open stays.
   std::ranges::sort(entries, [](const MonthFileEntry& a, const MonthFileEntry& b) {
     return a.month != b.month ? a.month < b.month : a.name < b.name;
   });
-  const auto sameMonth = [](const MonthFileEntry& a, const MonthFileEntry& b) { return a.month == b.month; };
-  entries.erase(std::ranges::unique(entries, sameMonth).begin(), entries.end());
   return entries;
 }
 
@@ -111,6 +108,7 @@ std::vector<MonthFileEntry> MonthFilesIn(const std::string& dir) {
 std::vector<MonthKey> MonthFilesInFolder() {
   std::vector<MonthKey> months;
   for (const MonthFileEntry& entry : MonthFilesIn(".")) months.push_back(entry.month);
+  months.erase(std::unique(months.begin(), months.end()), months.end());
   return months;
 }
 

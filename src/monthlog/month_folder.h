@@ -52,9 +52,9 @@ struct MonthFileEntry {
   std::string name;
   bool regularFile = true;  // false: a directory, FIFO, device or dead link of that name
 };
-// The entries of folder `dir` named as month files, in any case, in calendar order; one
-// a month, the name in upper case when the folder holds it, as the program opens it.
-// None when the folder cannot be read (errno tells why).
+// The entries of folder `dir` named as month files, in any case, in calendar order; two
+// names of one month (JAN2026.DTA, jan2026.dta) by name, so the upper-case one, which
+// the program opens, comes first. None when the folder cannot be read (errno tells why).
 std::optional<std::vector<MonthFileEntry>> MonthEntriesIn(const std::string& dir);
 // Those of them that are regular files (or links to one).
 std::vector<MonthFileEntry> MonthFilesIn(const std::string& dir);

@@ -64,8 +64,8 @@ TEST(MonthFolder, ChooserOrderIsYearThenMonthThenOtherNames) {
 using MonthFolderListing = dos_test::InTempDirectory;
 
 // The listing the calendar, the window's search and logbook-tool share: names in any
-// case, in calendar order, one a month (the upper-case name when both are there), and
-// only regular files among the month files.
+// case, in calendar order (the upper-case name first where a month has two), regular
+// files told from the rest.
 TEST_F(MonthFolderListing, MonthFilesInCalendarOrderOneAMonthRegularFilesOnly) {
   for (const char* name : {"feb2024.dta", "JAN2025.DTA", "jan2025.dta", "DEC2023.DTA", "NOTES.DTA", "JAN0999.DTA"})
     MakeFile(name, "");
@@ -79,9 +79,9 @@ TEST_F(MonthFolderListing, MonthFilesInCalendarOrderOneAMonthRegularFilesOnly) {
   for (const MonthFileEntry& e : *entries)
     listed.push_back(e.name + (e.regularFile ? "" : "!"));
   EXPECT_EQ(listed, (std::vector<std::string>{"DEC2023.DTA", "feb2024.dta", "MAR2024.DTA!", "APR2024.DTA!",
-                                              "MAY2024.DTA", "JAN2025.DTA"}));
+                                              "MAY2024.DTA", "JAN2025.DTA", "jan2025.dta"}));
   EXPECT_EQ(MonthFilesInFolder(), (std::vector<MonthKey>{{2023, 12}, {2024, 2}, {2024, 5}, {2025, 1}}));
-  EXPECT_EQ(MonthFilesIn(dir_.string()).size(), 4u);
+  EXPECT_EQ(MonthFilesIn(dir_.string()).size(), 5u);
   EXPECT_FALSE(MonthEntriesIn("no-such-folder"));
 }
 

@@ -1,7 +1,6 @@
 // logbook-tool backup, verify and restore: every month file of a folder in one archive,
 // plain or encrypted, checked to the last byte before anything is restored from it.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sodium.h>
 #include <sys/stat.h>
@@ -115,15 +114,11 @@ std::string Hex(const backup::Sha256& sha) {
 // The month files of DIR by name. What bears a month file's name but is none is told
 // in `refused` and left out.
 tool::Result<std::vector<backup::ArchivedFile>> ReadMonths(const std::string& dir, std::vector<std::string>& refused) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) return tool::Failure{dir + ": " + std::strerror(errno)};
-  std::vector<std::string> names;
-  while (dirent* entry = readdir(d))
-    if (tool::ParseMonthName(entry->d_name)) names.push_back(entry->d_name);
-  closedir(d);
-  std::sort(names.begin(), names.end());
+  const auto entries = monthlog::MonthEntriesIn(dir);
+  if (!entries) return tool::Failure{dir + ": " + std::strerror(errno)};
   std::vector<backup::ArchivedFile> files;
-  for (const std::string& name : names) {
+  for (const monthlog::MonthFileEntry& entry : *entries) {
+    const std::string& name = entry.name;
     const std::string path = dir + "/" + name;
     // A link that leads nowhere, or a file gone since the folder was listed.
     if (struct stat info{}; stat(path.c_str(), &info) != 0 && errno == ENOENT) continue;

@@ -1,8 +1,10 @@
 #include "document.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -58,19 +60,15 @@ struct Found {
 
 // The month files of a folder, as the program would list them (names in any case).
 void ScanFolder(const std::string& folder, std::vector<Found>& found, std::vector<std::string>& problems) {
-  std::error_code error;
-  fs::directory_iterator it(folder, error), end;
-  if (error) {
-    problems.push_back(folder + ": " + error.message());
+  const auto entries = monthlog::MonthEntriesIn(folder);
+  if (!entries) {
+    problems.push_back(folder + ": " + std::strerror(errno));
     return;
   }
-  for (; it != end; it.increment(error)) {
-    const std::string fileName = it->path().filename().string();
-    const std::optional<MonthName> name = ParseMonthName(fileName);
-    // What bears a month's name but is no month file is refused by its reader, and told.
-    if (name) found.push_back({*name, (fs::path(folder) / fileName).string()});
-  }
-  if (error) problems.push_back(folder + ": " + error.message());
+  // What bears a month's name but is no month file is refused by its reader, and told.
+  for (const monthlog::MonthFileEntry& entry : *entries)
+    if (const std::optional<MonthName> name = ParseMonthName(entry.name))
+      found.push_back({*name, (fs::path(folder) / entry.name).string()});
 }
 
 }  // namespace
