@@ -41,8 +41,11 @@ constexpr std::int16_t kAskTextY = 163;
 
 bool EntryHolds(std::span<const std::uint8_t> entry, std::span<const std::uint8_t> text) {
   if (text.empty()) return false;
+  // Both as they are written: a tone mark the editor stores after SARA AM is no match
+  // for a text that ends before it.
+  const std::vector<std::uint8_t> written = gfx::WrittenOrder(entry), wanted = gfx::WrittenOrder(text);
   const auto same = [](std::uint8_t a, std::uint8_t b) { return gfx::FoldLatinCase(a) == gfx::FoldLatinCase(b); };
-  return std::search(entry.begin(), entry.end(), text.begin(), text.end(), same) != entry.end();
+  return std::search(written.begin(), written.end(), wanted.begin(), wanted.end(), same) != written.end();
 }
 
 std::optional<FoundDay> FindDayHolding(std::span<const std::uint8_t> text, const gfx::ByteString<130>& fileName,

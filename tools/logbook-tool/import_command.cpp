@@ -175,7 +175,8 @@ int Import(const ImportOptions& options) {
         monthlog::ReadDay(std::span<const std::uint8_t>(work.bytes).subspan(dayIndex * monthlog::kDayRecordBytes).first<monthlog::kDayRecordBytes>());
     monthlog::SlotEntry& stored = day.record.slots[static_cast<std::size_t>(a.slot - 1)];
     const auto current = stored.view();
-    if (std::ranges::equal(current, a.code)) continue;
+    // What reads the same is the same entry, whichever order its marks were typed in.
+    if (gfx::WrittenOrder(current) == gfx::WrittenOrder(a.code)) continue;
     if (!current.empty() && !overwrite) {
       importer.Error(a.line, "day " + std::to_string(a.day) + ", " + tool::SlotRange(a.slot) + " of " + work.path +
                                  " already holds \"" + gfx::DecodeToUtf8(current) +

@@ -108,6 +108,7 @@ Encoded EncodeText(std::string_view utf8, std::size_t limit) {
     return Failure{error};
   }
   encoded.resize(encoding.length);
+  encoded = gfx::EditorOrder(encoded);
   if (encoded.size() > limit)
     return Failure{"the text takes " + std::to_string(encoded.size()) +
                    " bytes in the log book's code; an entry holds at most " + std::to_string(limit)};

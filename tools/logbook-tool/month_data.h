@@ -45,7 +45,8 @@ struct LoadedMonth {
 // FIFO, a device, too large) and then reads "not a month file: PATH is a directory".
 Result<LoadedMonth> LoadMonthFile(const std::string& path);
 
-// A UTF-8 text in the program's code, or why it cannot be.
+// A UTF-8 text in the program's code, or why it cannot be; Thai marks typed in any of
+// the orders that look alike are stored in the line editor's.
 using Encoded = Result<std::vector<std::uint8_t>>;
 Encoded EncodeText(std::string_view utf8, std::size_t limit = 130);
 
