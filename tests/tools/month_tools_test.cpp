@@ -388,13 +388,13 @@ TEST_F(MonthToolsTest, SearchMatchesAsPeopleType) {
   jan.Set(6, 1, Code("ประชุม 9 โมง ห้อง 12"));
   jan.Set(7, 2, Code("meeting again: émile"));
   jan.Set(8, 4, Code("น้ำท่วม ถนน 3 สาย"));
-  jan.Set(9, 5, Code("noël à münchen, à la fête, hôtel naïve"));
+  jan.Set(9, 5, Code("noël à münchen, à la fête, hôtel naïve, ça va"));
   Write("JAN2026.DTA", jan.bytes);
   const std::string day5 = "JAN2026.DTA day 5 slot 3 10.00-11.59: Meeting at 10 with ÉMILE\n";
   const std::string day6 = "JAN2026.DTA day 6 slot 1 06.00-07.59: ประชุม 9 โมง ห้อง 12\n";
   const std::string day7 = "JAN2026.DTA day 7 slot 2 08.00-09.59: meeting again: émile\n";
   const std::string day8 = "JAN2026.DTA day 8 slot 4 12.00-13.59: น้ำท่วม ถนน 3 สาย\n";
-  const std::string day9 = "JAN2026.DTA day 9 slot 5 14.00-15.59: noël à münchen, à la fête, hôtel naïve\n";
+  const std::string day9 = "JAN2026.DTA day 9 slot 5 14.00-15.59: noël à münchen, à la fête, hôtel naïve, ça va\n";
   struct Case {
     const char* args;
     std::string found;  // empty: nothing, status 1
@@ -424,6 +424,8 @@ TEST_F(MonthToolsTest, SearchMatchesAsPeopleType) {
       {"NAÏVE", day9},
       {"'À LA'", day9},
       {"'AGAIN: ÉMILE'", day7},
+      {"'ÇA VA'", day9},  // a capital the code has, folded as the window's search folds it
+      {"'ÇA VA' --case", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
