@@ -179,7 +179,8 @@ inline void ImportJson(std::span<const std::uint8_t> bytes) { ImportText(bytes, 
 // MonthFile and HelpPages try); the first pages of a help file are drawn as the viewer
 // draws them, on the installed machine, which the caller has set up with InitDisplay.
 inline void MonthRecords(std::span<const std::uint8_t> bytes) {
-  for (const monthlog::LookedDay& day : monthlog::ReadDays(bytes, static_cast<int>(bytes.size() / monthlog::kDayRecordBytes))) {
+  for (const monthlog::LookedDay& day :
+       monthlog::ReadDays(bytes, static_cast<int>(bytes.size() / monthlog::kDayRecordBytes))) {
     for (const auto& slot : day.record.slots) {
       if (slot.view().size() > monthlog::SlotEntry::kCapacity) std::abort();
       gfx::DecodeToUtf8(slot.view());

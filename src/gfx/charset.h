@@ -207,6 +207,9 @@ std::vector<std::uint8_t> WrittenOrder(std::span<const std::uint8_t> text);
 // The same text in the order the line editor stores: a tone mark after SARA AM.
 std::vector<std::uint8_t> EditorOrder(std::span<const std::uint8_t> text);
 
+// One character as UTF-8.
+void AppendUtf8(std::string& out, char32_t u);
+
 // A text in the code as UTF-8, in its written order (so the inverse of EncodeUtf8 for
 // the texts it makes); codes without a character show as U+FFFD.
 std::string DecodeToUtf8(std::span<const std::uint8_t> text);

@@ -65,12 +65,14 @@ std::vector<LookedDay> ReadDays(std::span<const std::uint8_t> file, int mostDays
   const std::size_t whole = std::min(file.size() / kDayRecordBytes, static_cast<std::size_t>(std::max(mostDays, 0)));
   std::vector<LookedDay> days;
   days.reserve(whole);
-  for (std::size_t d = 0; d < whole; ++d) days.push_back(ReadDay(file.subspan(d * kDayRecordBytes).first<kDayRecordBytes>()));
+  for (std::size_t d = 0; d < whole; ++d)
+    days.push_back(ReadDay(file.subspan(d * kDayRecordBytes).first<kDayRecordBytes>()));
   return days;
 }
 
 int FilledSlots(const LookedDay& day) {
-  return static_cast<int>(std::ranges::count_if(day.record.slots, [](const SlotEntry& entry) { return !entry.empty(); }));
+  return static_cast<int>(
+      std::ranges::count_if(day.record.slots, [](const SlotEntry& entry) { return !entry.empty(); }));
 }
 
 void PutDayRecord(std::span<std::uint8_t> file, int dayIndex, const DayRecord& record) {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/posix_io.h"
 #include "platform/dos_file.h"
+#include "platform/posix_io.h"
 #include "platform/timing.h"
 
 namespace monthlog {

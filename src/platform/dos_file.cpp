@@ -132,7 +132,6 @@ std::optional<int> TakeFault(FileOp op, std::string_view name) {
   return std::nullopt;
 }
 
-
 }  // namespace
 
 int IoResult() { return std::exchange(Dos().pendingStatus, 0); }

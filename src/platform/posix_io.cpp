@@ -59,7 +59,9 @@ std::optional<std::vector<FolderEntry>> ListFolder(const std::string& dir) {
     struct stat info {};
     EntryKind kind = EntryKind::Dangling;
     if (stat((folder + "/" + name).c_str(), &info) == 0)
-      kind = S_ISREG(info.st_mode) ? EntryKind::RegularFile : S_ISDIR(info.st_mode) ? EntryKind::Directory : EntryKind::Other;
+      kind = S_ISREG(info.st_mode)   ? EntryKind::RegularFile
+             : S_ISDIR(info.st_mode) ? EntryKind::Directory
+                                     : EntryKind::Other;
     listed.push_back({name, kind});
   }
   return listed;

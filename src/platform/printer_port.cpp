@@ -55,9 +55,7 @@ class AppendFile {
     fd_ = fd;
     return 0;
   }
-  int Write(std::span<const std::uint8_t> bytes) {
-    return posix::WriteAll(fd_, bytes);
-  }
+  int Write(std::span<const std::uint8_t> bytes) { return posix::WriteAll(fd_, bytes); }
   bool IsOpen() const { return fd_ >= 0; }
   void Close() {
     if (fd_ >= 0) close(fd_);

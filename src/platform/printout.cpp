@@ -1,5 +1,4 @@
 #include "platform/printout.h"
-#include "platform/posix_io.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/posix_io.h"
 #include "platform/printer/output.h"
 #include "platform/printer/printout.h"
 

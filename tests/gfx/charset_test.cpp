@@ -13,8 +13,8 @@ namespace {
 TEST(Charset, LatinCaseFoldTakesEachCapitalToItsSmallLetter) {
   struct Case {
     std::uint8_t code, folded;
-  } cases[] = {{'A', 'a'}, {'Z', 'z'}, {'a', 'a'}, {'@', '@'}, {'[', '['}, {128, 135} /* Ç ç */,
-               {143, 138} /* È è */, {144, 130} /* É é */, {135, 135}, {192, 192} /* Thai */};
+  } cases[] = {{'A', 'a'},           {'Z', 'z'},           {'a', 'a'},           {'@', '@'}, {'[', '['},
+               {128, 135} /* Ç ç */, {143, 138} /* È è */, {144, 130} /* É é */, {135, 135}, {192, 192} /* Thai */};
   for (const Case& c : cases) EXPECT_EQ(FoldLatinCase(c.code), c.folded) << static_cast<int>(c.code);
   // Every pair is a capital and its small letter in Unicode too.
   for (int code = 0; code < 256; ++code) {

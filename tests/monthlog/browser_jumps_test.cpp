@@ -216,8 +216,7 @@ TEST_F(BrowserJumpsTest, SearchGoesOnThroughLaterMonthFilesAndSaysWhenNothingMor
       {"Thai, typed in the Thai layout", "JAN2024.DTA", "<F4>xit=6,<Enter><Esc><Enter>", "JAN2024/1 ask JAN2024/7*1 C"},
       {"an empty text searches nothing", "JAN2024.DTA", "<F4><Enter><Esc><Enter>", "JAN2024/1 ask JAN2024/1 C"},
       // Day 2's slot is damaged: its first 130 bytes are searched, as the page shows them.
-      {"nothing in the last file", "MAY2024.DTA",
-       "<F4>`meeting<Enter><F4><PgDn><F4>`meeting<Enter><Enter><Esc><Enter>",
+      {"nothing in the last file", "MAY2024.DTA", "<F4>`meeting<Enter><F4><PgDn><F4>`meeting<Enter><Enter><Esc><Enter>",
        "MAY2024/1 ask MAY2024/2*1 MAY2024/5*3 MAY2024/6 ask none MAY2024/6 C"},
       {"the closing box takes none of the added keys", "JAN2024.DTA", "<Esc><F2><F3><F4><Ctrl+F><Enter>",
        "JAN2024/1 C C C C C"},

@@ -76,8 +76,7 @@ TEST_F(MonthFolderListing, MonthFilesInCalendarOrderOneAMonthRegularFilesOnly) {
   const auto entries = MonthEntriesIn(".");
   ASSERT_TRUE(entries);
   std::vector<std::string> listed;
-  for (const MonthFileEntry& e : *entries)
-    listed.push_back(e.name + (e.regularFile ? "" : "!"));
+  for (const MonthFileEntry& e : *entries) listed.push_back(e.name + (e.regularFile ? "" : "!"));
   EXPECT_EQ(listed, (std::vector<std::string>{"DEC2023.DTA", "feb2024.dta", "MAR2024.DTA!", "APR2024.DTA!",
                                               "MAY2024.DTA", "JAN2025.DTA", "jan2025.dta"}));
   EXPECT_EQ(MonthFilesInFolder(), (std::vector<MonthKey>{{2023, 12}, {2024, 2}, {2024, 5}, {2025, 1}}));

@@ -321,10 +321,10 @@ TEST_F(MonthToolsTest, SearchFindsThaiInTheProgramsCode) {
 // with every other, and no text in a spelling that reads otherwise.
 TEST_F(MonthToolsTest, ThaiSpellingsThatLookTheSameAreOneTextInImportExportAndBothSearches) {
   struct Word {
-    std::string written;                // as export writes it
+    std::string written;                 // as export writes it
     std::vector<std::string> spellings;  // the same, as the web may bring it
   } words[] = {
-      {"ที่", {"ที่", "ท\u0E48\u0E35", "ที่\u0E48"}},                   // tone before the vowel above; repeated
+      {"ที่", {"ที่", "ท\u0E48\u0E35", "ที่\u0E48"}},  // tone before the vowel above; repeated
       {"น้ำ", {"น้ำ", "น\u0E33\u0E49", "น\u0E49\u0E4D\u0E32", "น\u0E4D\u0E49\u0E32", "น้ำ\u0E49"}},  // SARA AM spelled out
       {"ซ้ำ", {"ซ้ำ"}},
       {"นำทาง", {"นำทาง"}},
@@ -333,8 +333,9 @@ TEST_F(MonthToolsTest, ThaiSpellingsThatLookTheSameAreOneTextInImportExportAndBo
   int slot = 0;
   for (const Word& w : words)
     for (const std::string& spelling : w.spellings)
-      csv += "JAN2026.DTA," + std::to_string(1 + slot / 10) + "," + std::to_string(1 + slot % 10) + "," + spelling +
-             "\n", ++slot;
+      csv +=
+          "JAN2026.DTA," + std::to_string(1 + slot / 10) + "," + std::to_string(1 + slot % 10) + "," + spelling + "\n",
+          ++slot;
   Write("in.csv", csv);
   ASSERT_EQ(Run("import in.csv"), 0) << Err();
 
@@ -343,7 +344,8 @@ TEST_F(MonthToolsTest, ThaiSpellingsThatLookTheSameAreOneTextInImportExportAndBo
   slot = 0;
   for (const Word& w : words)
     for (const std::string& spelling : w.spellings) {
-      const std::size_t at = static_cast<std::size_t>(slot / 10) * kRecord + static_cast<std::size_t>(slot % 10) * kEntry;
+      const std::size_t at =
+          static_cast<std::size_t>(slot / 10) * kRecord + static_cast<std::size_t>(slot % 10) * kEntry;
       const std::vector<std::uint8_t> stored(file.begin() + static_cast<std::ptrdiff_t>(at + 1),
                                              file.begin() + static_cast<std::ptrdiff_t>(at + 1 + file[at]));
       EXPECT_EQ(stored, Code(w.written)) << spelling;

@@ -249,8 +249,12 @@ TEST_F(ToolSafetyTest, AnImportThatOpenedTheMonthBeforeAnotherRenamedKeepsBothEn
   const std::string first = std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool import first.csv >/dev/null";
   ASSERT_EQ(Run("import second.csv", Faults("LOGBOOK_TEST_BEFORE_FLOCK='" + first + "'")), 0) << Err();
   const std::string month = Read("JAN2026.DTA");
-  EXPECT_EQ(month.substr(1 * kRecord, 6), "\x05" "first");
-  EXPECT_EQ(month.substr(4 * kRecord + 2 * 131, 7), "\x06" "second");
+  EXPECT_EQ(month.substr(1 * kRecord, 6),
+            "\x05"
+            "first");
+  EXPECT_EQ(month.substr(4 * kRecord + 2 * 131, 7),
+            "\x06"
+            "second");
 }
 
 // While another program holds a month's lock, import writes nothing and says so in one

@@ -1,7 +1,5 @@
 #include "backup_passphrase.h"
 
-#include "platform/posix_io.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sodium.h>
@@ -11,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
+
+#include "platform/posix_io.h"
 
 namespace backup {
 namespace {

@@ -75,8 +75,8 @@ bool CheckFile(const std::string& path) {
           "day " + std::to_string(day) + ", slot " + std::to_string(slot) + " (" + tool::SlotRange(slot) + "): ";
       // Only a damaged slot's length byte is more than the record reader keeps.
       if (days[record].damagedSlots & (1u << (slot - 1))) {
-        const std::size_t at = record * monthlog::kDayRecordBytes +
-                               static_cast<std::size_t>(slot - 1) * sizeof(monthlog::SlotEntry);
+        const std::size_t at =
+            record * monthlog::kDayRecordBytes + static_cast<std::size_t>(slot - 1) * sizeof(monthlog::SlotEntry);
         report(where + "the length byte is " + std::to_string(bytes[at]) + ", above 130");
       }
       std::vector<std::pair<std::size_t, std::uint8_t>> bad;

@@ -159,7 +159,8 @@ int Export(const ExportOptions& options) {
     for (int day = 1; day <= static_cast<int>(month.days.size()); ++day) {
       std::vector<Slot> slots;
       for (int slot = 1; slot <= monthlog::kSlotCount; ++slot) {
-        const auto text = month.days[static_cast<std::size_t>(day - 1)].record.slots[static_cast<std::size_t>(slot - 1)].view();
+        const auto text =
+            month.days[static_cast<std::size_t>(day - 1)].record.slots[static_cast<std::size_t>(slot - 1)].view();
         if (text.empty()) continue;
         std::string lost;
         for (std::uint8_t code : text)

@@ -1,7 +1,5 @@
 #include "files.h"
 
-#include "platform/posix_io.h"
-
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -11,6 +9,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include "platform/posix_io.h"
 
 namespace tool {
 namespace {

@@ -171,8 +171,9 @@ int Import(const ImportOptions& options) {
     }
     seen.emplace(key, &a);
     const auto dayIndex = static_cast<std::size_t>(a.day - 1);
-    monthlog::LookedDay day =
-        monthlog::ReadDay(std::span<const std::uint8_t>(work.bytes).subspan(dayIndex * monthlog::kDayRecordBytes).first<monthlog::kDayRecordBytes>());
+    monthlog::LookedDay day = monthlog::ReadDay(std::span<const std::uint8_t>(work.bytes)
+                                                    .subspan(dayIndex * monthlog::kDayRecordBytes)
+                                                    .first<monthlog::kDayRecordBytes>());
     monthlog::SlotEntry& stored = day.record.slots[static_cast<std::size_t>(a.slot - 1)];
     const auto current = stored.view();
     // What reads the same is the same entry, whichever order its marks were typed in.

@@ -18,6 +18,7 @@
 #include "command.h"
 #include "gfx/charset.h"
 #include "month_data.h"
+#include "monthlog/month_folder.h"
 
 namespace {
 
@@ -101,23 +102,7 @@ std::u32string Wide(std::string_view utf8) {
 
 std::string Utf8(std::u32string_view wide) {
   std::string out;
-  for (const char32_t u : wide) {
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (u >> 18));
-      out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
+  for (const char32_t u : wide) gfx::AppendUtf8(out, u);
   return out;
 }
 
@@ -274,7 +259,8 @@ int Search(const SearchOptions& options) {
     const tool::LoadedMonth& file = loaded.value();
     for (int day = 1; day <= static_cast<int>(file.days.size()); ++day) {
       for (int slot = 1; slot <= monthlog::kSlotCount; ++slot) {
-        const auto text = file.days[static_cast<std::size_t>(day - 1)].record.slots[static_cast<std::size_t>(slot - 1)].view();
+        const auto text =
+            file.days[static_cast<std::size_t>(day - 1)].record.slots[static_cast<std::size_t>(slot - 1)].view();
         if (text.empty()) continue;
         std::optional<std::string> shown = matcher->Show(text, on, off);
         if (!shown) continue;

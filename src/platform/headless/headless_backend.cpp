@@ -1,5 +1,4 @@
 #include "platform/headless/headless_backend.h"
-#include "platform/posix_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +17,7 @@
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/png_file.h"
+#include "platform/posix_io.h"
 #include "platform/quit_signals.h"
 #include "platform/wall_clock.h"
 

@@ -1,5 +1,4 @@
 #include "platform/printer/output.h"
-#include "platform/posix_io.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -19,6 +18,8 @@
 #include <memory>
 #include <string_view>
 #include <vector>
+
+#include "platform/posix_io.h"
 
 extern char** environ;
 
