@@ -40,9 +40,13 @@ std::string January() {
 class ToolSafetyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            (std::string("logbook-safety-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
+    // A folder of its own: two builds' suites run at once on one machine.
+    std::string pattern =
+        (fs::temp_directory_path() /
+         (std::string("logbook-safety-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-XXXXXX"))
+            .string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
     dir_ = root_ / "book";
     fs::create_directories(dir_);
   }

@@ -159,13 +159,9 @@ Collected CollectDocument(const DocumentRequest& request) {
       DocumentDay shown{date, {}};
       bool any = false;
       for (int slot = 1; slot <= monthlog::kSlotCount; ++slot) {
-        const auto text =
-            month.days[static_cast<std::size_t>(day - 1)].record.slots[static_cast<std::size_t>(slot - 1)].view();
+        const auto text = EntryOf(month, day, slot);
         if (text.empty()) continue;
-        std::string lost;
-        for (std::uint8_t code : text)
-          if (!gfx::UnicodeForCode(code)) lost += (lost.empty() ? "" : ", ") + std::to_string(code);
-        if (!lost.empty())
+        if (const std::string lost = CodesWithoutCharacter(text); !lost.empty())
           result.problems.push_back(f.path + ": day " + std::to_string(day) + ", " + SlotRange(slot) +
                                     ": codes with no character, written as U+FFFD: " + lost);
         shown.entries[static_cast<std::size_t>(slot - 1)] = gfx::DecodeToUtf8(text);

@@ -69,6 +69,17 @@ Result<LoadedMonth> LoadMonthFile(const std::string& path) {
   return month;
 }
 
+std::span<const std::uint8_t> EntryOf(const LoadedMonth& month, int day, int slot) {
+  return month.days[static_cast<std::size_t>(day - 1)].record.slots[static_cast<std::size_t>(slot - 1)].view();
+}
+
+std::string CodesWithoutCharacter(std::span<const std::uint8_t> text) {
+  std::string lost;
+  for (std::uint8_t code : text)
+    if (!gfx::UnicodeForCode(code)) lost += (lost.empty() ? "" : ", ") + std::to_string(code);
+  return lost;
+}
+
 Encoded EncodeText(std::string_view utf8, std::size_t limit) {
   // No character takes more than one code byte, so this never runs out of room.
   std::vector<std::uint8_t> encoded(utf8.size());

@@ -44,6 +44,10 @@ struct LoadedMonth {
 // used at all; it is refused when the entry is no month file at all (a directory, a
 // FIFO, a device, too large) and then reads "not a month file: PATH is a directory".
 Result<LoadedMonth> LoadMonthFile(const std::string& path);
+// The text of slot `slot` (1-10) of day `day` (from 1) of a loaded month.
+std::span<const std::uint8_t> EntryOf(const LoadedMonth& month, int day, int slot);
+// The codes of a text that have no character, as "201, 255"; empty when there are none.
+std::string CodesWithoutCharacter(std::span<const std::uint8_t> text);
 
 // A UTF-8 text in the program's code, or why it cannot be; Thai marks typed in any of
 // the orders that look alike are stored in the line editor's.

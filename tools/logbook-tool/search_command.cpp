@@ -259,8 +259,7 @@ int Search(const SearchOptions& options) {
     const tool::LoadedMonth& file = loaded.value();
     for (int day = 1; day <= static_cast<int>(file.days.size()); ++day) {
       for (int slot = 1; slot <= monthlog::kSlotCount; ++slot) {
-        const auto text =
-            file.days[static_cast<std::size_t>(day - 1)].record.slots[static_cast<std::size_t>(slot - 1)].view();
+        const auto text = tool::EntryOf(file, day, slot);
         if (text.empty()) continue;
         std::optional<std::string> shown = matcher->Show(text, on, off);
         if (!shown) continue;
