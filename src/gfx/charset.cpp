@@ -56,7 +56,7 @@ std::vector<std::uint8_t> WrittenOrder(std::span<const std::uint8_t> text) {
       while (i < text.size() && IsThaiMark(text[i])) marks.push_back(text[i++]);
     }
     std::ranges::stable_sort(marks, {}, MarkRank);
-    marks.erase(std::ranges::unique(marks).begin(), marks.end());
+    marks.erase(std::unique(marks.begin(), marks.end()), marks.end());
     if (!saraAm && !marks.empty() && marks.back() == kNikhahit && i < text.size() && text[i] == kSaraAa) {
       marks.pop_back();
       saraAm = true;
