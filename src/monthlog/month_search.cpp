@@ -64,12 +64,19 @@ std::optional<std::size_t> PlaceInEntry(std::span<const std::uint8_t> entry, std
   const auto same = [](std::uint8_t a, std::uint8_t b) { return gfx::FoldLatinCase(a) == gfx::FoldLatinCase(b); };
   const auto at = std::search(written.begin(), written.end(), wanted.begin(), wanted.end(), same);
   if (at == written.end()) return std::nullopt;
-  // Back to the stored bytes: the shortest start of the entry whose written form reaches
-  // the match (reordering stays within one letter's marks).
+  // Back to the stored bytes. The two orders differ only within one letter and its
+  // marks, so a match that starts among them starts, in the entry, at that letter.
   const auto place = static_cast<std::size_t>(at - written.begin());
-  for (std::size_t stored = 0; stored < entry.size(); ++stored)
-    if (gfx::WrittenOrder(entry.first(stored)).size() >= place) return stored;
-  return entry.size();
+  std::size_t letter = 0;
+  for (std::size_t stored = 1; stored < entry.size(); ++stored) {
+    const std::uint8_t code = entry[stored];
+    const bool joinsTheLetter =
+        (gfx::IsNationalCode(code) && gfx::IsNonSpacingMark(code)) || code == gfx::kOverhangBase;
+    if (joinsTheLetter) continue;
+    if (gfx::WrittenOrder(entry.first(stored)).size() > place) break;
+    letter = stored;
+  }
+  return letter;
 }
 
 bool EntryHolds(std::span<const std::uint8_t> entry, std::span<const std::uint8_t> text) {

@@ -108,5 +108,29 @@ TEST(MonthSearch, LatinLettersMatchInEitherCaseAndOtherBytesOnlyThemselves) {
   }
 }
 
+// Where the results list starts a found text: at its place among the stored bytes, though
+// the comparison runs in the written order, where a tone mark stands before SARA AM.
+TEST(MonthSearch, APlaceFoundInTheWrittenOrderIsItsPlaceInTheStoredEntry) {
+  const auto stored = LB_TEXT("น้ำท่วมถนน");  // in the editor's order: น ำ ้ ท ่ ว ม ถ น น
+  const std::span<const std::uint8_t> entry = stored.view();
+  struct Case {
+    const char* text;
+    std::optional<std::size_t> place;
+  } cases[] = {{"ท่วม", 3},
+               {"ถนน", 7},
+               {"นน", 8},
+               {"น้ำ", 0},
+               {"ทว", std::nullopt},
+               // A match that starts among a letter's marks starts at the letter.
+               {"ำท", 0},
+               {"้", 0},
+               {"่ว", 3}};
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> text(std::string_view(c.text).size());
+    text.resize(gfx::EncodeUtf8(std::string_view(c.text), text).length);
+    EXPECT_EQ(PlaceInEntry(entry, text), c.place) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace monthlog
