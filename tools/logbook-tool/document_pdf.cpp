@@ -40,10 +40,6 @@ constexpr double kRowGap = 1;
 // stand in when it is missing.
 constexpr char kFamilies[] = "Laksaman,Garuda,Loma,Norasi";
 
-struct Unref {
-  void operator()(void* object) const { g_object_unref(object); }
-};
-using LayoutPtr = std::unique_ptr<PangoLayout, Unref>;
 struct FontDescriptionDeleter {
   void operator()(PangoFontDescription* d) const { pango_font_description_free(d); }
 };
@@ -56,29 +52,83 @@ FontPtr Font(double sizePoints, bool bold = false) {
   return font;
 }
 
-LayoutPtr MakeLayout(PangoContext* context, const PangoFontDescription* font, const std::string& text,
-                     double widthPoints = -1) {
-  LayoutPtr layout(pango_layout_new(context));
-  pango_layout_set_font_description(layout.get(), font);
-  if (widthPoints > 0) {
-    pango_layout_set_width(layout.get(), pango_units_from_double(widthPoints));
-    pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+// A text as Pango set it: its glyphs in place and the runs of text they stand for. Ten
+// years of entries are shaped before the first page is drawn (the contents and the page
+// count need every page's place), and a PangoLayout each would take several times the
+// memory of their glyphs.
+struct Shaped {
+  struct Run {
+    PangoFont* font = nullptr;  // held
+    int textOffset = 0, textLength = 0;
+    std::uint32_t firstGlyph = 0, glyphCount = 0;
+  };
+  struct Glyph {
+    std::uint32_t index = 0;
+    float x = 0, y = 0;  // from the text's top left
+  };
+  std::string text;
+  std::vector<Run> runs;
+  std::vector<Glyph> glyphs;
+  double width = 0, height = 0, baseline = 0;
+
+  Shaped() = default;
+  Shaped(const Shaped&) = delete;
+  Shaped& operator=(const Shaped&) = delete;
+  ~Shaped() {
+    for (const Run& run : runs) g_object_unref(run.font);
   }
-  pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
-  return layout;
+};
+using LayoutPtr = std::unique_ptr<Shaped>;
+
+LayoutPtr MakeLayout(PangoContext* context, const PangoFontDescription* font, const std::string& text,
+                     double widthPoints = -1, PangoAlignment alignment = PANGO_ALIGN_LEFT) {
+  PangoLayout* layout = pango_layout_new(context);
+  pango_layout_set_font_description(layout, font);
+  if (widthPoints > 0) {
+    pango_layout_set_width(layout, pango_units_from_double(widthPoints));
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+  }
+  pango_layout_set_alignment(layout, alignment);
+  pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+  auto shaped = std::make_unique<Shaped>();
+  shaped->text = text;
+  int width = 0, height = 0;
+  pango_layout_get_size(layout, &width, &height);
+  shaped->width = pango_units_to_double(width);
+  shaped->height = pango_units_to_double(height);
+  shaped->baseline = pango_units_to_double(pango_layout_get_baseline(layout));
+  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  do {
+    PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+    if (!run) continue;  // the end of a line
+    PangoRectangle logical;
+    pango_layout_iter_get_run_extents(iter, nullptr, &logical);
+    const double baseline = pango_units_to_double(pango_layout_iter_get_baseline(iter));
+    double pen = pango_units_to_double(logical.x);
+    const PangoGlyphString* string = run->glyphs;
+    Shaped::Run shapedRun{run->item->analysis.font, run->item->offset, run->item->length,
+                          static_cast<std::uint32_t>(shaped->glyphs.size()), 0};
+    for (int g = 0; g < string->num_glyphs; ++g) {
+      const PangoGlyphInfo& info = string->glyphs[g];
+      if (!(info.glyph & PANGO_GLYPH_UNKNOWN_FLAG) && info.glyph != PANGO_GLYPH_EMPTY)
+        shaped->glyphs.push_back({info.glyph, static_cast<float>(pen + pango_units_to_double(info.geometry.x_offset)),
+                                  static_cast<float>(baseline + pango_units_to_double(info.geometry.y_offset))});
+      pen += pango_units_to_double(info.geometry.width);
+    }
+    shapedRun.glyphCount = static_cast<std::uint32_t>(shaped->glyphs.size()) - shapedRun.firstGlyph;
+    if (shapedRun.glyphCount == 0) continue;
+    g_object_ref(shapedRun.font);
+    shaped->runs.push_back(shapedRun);
+  } while (pango_layout_iter_next_run(iter));
+  pango_layout_iter_free(iter);
+  g_object_unref(layout);
+  shaped->glyphs.shrink_to_fit();
+  return shaped;
 }
 
-double Height(PangoLayout* layout) {
-  int width = 0, height = 0;
-  pango_layout_get_size(layout, &width, &height);
-  return pango_units_to_double(height);
-}
-double Baseline(PangoLayout* layout) { return pango_units_to_double(pango_layout_get_baseline(layout)); }
-double Width(PangoLayout* layout) {
-  int width = 0, height = 0;
-  pango_layout_get_size(layout, &width, &height);
-  return pango_units_to_double(width);
-}
+double Height(const Shaped* layout) { return layout->height; }
+double Baseline(const Shaped* layout) { return layout->baseline; }
+double Width(const Shaped* layout) { return layout->width; }
 
 cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length) {
   auto* bytes = static_cast<std::vector<std::uint8_t>*>(closure);
@@ -92,35 +142,20 @@ cairo_status_t Append(void* closure, const unsigned char* data, unsigned int len
 // was typed: Thai marks, which the typeface moves about above and below their
 // consonants, would otherwise be taken one by one at their drawn places and split
 // words with spaces that are not there.
-void Draw(cairo_t* cr, PangoLayout* layout, double x, double y) {
-  const char* text = pango_layout_get_text(layout);
-  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+void Draw(cairo_t* cr, const Shaped* shaped, double x, double y) {
   std::vector<cairo_glyph_t> glyphs;
-  do {
-    PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
-    if (!run) continue;  // the end of a line
-    PangoRectangle logical;
-    pango_layout_iter_get_run_extents(iter, nullptr, &logical);
-    const double baseline = y + pango_units_to_double(pango_layout_iter_get_baseline(iter));
-    double pen = x + pango_units_to_double(logical.x);
-    const PangoGlyphString* string = run->glyphs;
+  for (const Shaped::Run& run : shaped->runs) {
     glyphs.clear();
-    for (int g = 0; g < string->num_glyphs; ++g) {
-      const PangoGlyphInfo& info = string->glyphs[g];
-      if (!(info.glyph & PANGO_GLYPH_UNKNOWN_FLAG) && info.glyph != PANGO_GLYPH_EMPTY)
-        glyphs.push_back({info.glyph, pen + pango_units_to_double(info.geometry.x_offset),
-                          baseline + pango_units_to_double(info.geometry.y_offset)});
-      pen += pango_units_to_double(info.geometry.width);
+    for (std::uint32_t g = run.firstGlyph; g < run.firstGlyph + run.glyphCount; ++g) {
+      const Shaped::Glyph& glyph = shaped->glyphs[g];
+      glyphs.push_back({glyph.index, x + glyph.x, y + glyph.y});
     }
-    if (glyphs.empty()) continue;
-    cairo_set_scaled_font(cr, pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run->item->analysis.font)));
-    const cairo_text_cluster_t cluster{run->item->length, static_cast<int>(glyphs.size())};
-    cairo_show_text_glyphs(cr, text + run->item->offset, run->item->length, glyphs.data(),
+    cairo_set_scaled_font(cr, pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run.font)));
+    const cairo_text_cluster_t cluster{run.textLength, static_cast<int>(glyphs.size())};
+    cairo_show_text_glyphs(cr, shaped->text.data() + run.textOffset, run.textLength, glyphs.data(),
                            static_cast<int>(glyphs.size()), &cluster, 1, cairo_text_cluster_flags_t{});
-  } while (pango_layout_iter_next_run(iter));
-  pango_layout_iter_free(iter);
+  }
 }
-
 
 void SetColour(cairo_t* cr, std::uint32_t rgb) {
   cairo_set_source_rgb(cr, ((rgb >> 16) & 255) / 255.0, ((rgb >> 8) & 255) / 255.0, (rgb & 255) / 255.0);
@@ -146,7 +181,7 @@ void Link(cairo_t* cr, double x, double y, double width, double height, const st
 
 // Text drawn as a heading is tagged as one too, so that a screen reader can walk the
 // document by its headings.
-void DrawHeading(cairo_t* cr, const char* level, PangoLayout* layout, double x, double y) {
+void DrawHeading(cairo_t* cr, const char* level, const Shaped* layout, double x, double y) {
   cairo_tag_begin(cr, level, "");
   Draw(cr, layout, x, y);
   cairo_tag_end(cr, level);
@@ -156,7 +191,7 @@ void DrawHeading(cairo_t* cr, const char* level, PangoLayout* layout, double x, 
 class Labels {
  public:
   explicit Labels(PangoContext* context) : context_(context) {}
-  PangoLayout* Get(const std::string& text, double size, bool bold) {
+  const Shaped* Get(const std::string& text, double size, bool bold) {
     const std::string key = text + (bold ? "\x01" : "\x02") + Number(size);
     auto it = layouts_.find(key);
     if (it == layouts_.end()) it = layouts_.emplace(key, MakeLayout(context_, Font(size, bold).get(), text)).first;
@@ -194,7 +229,7 @@ void PaintYear(cairo_t* cr, Labels& labels, const YearPicture& picture, double l
   }
   bool first = true;
   for (const YearPicture::Label& label : picture.labels) {
-    PangoLayout* layout = labels.Get(label.text, label.size, label.bold);
+    const Shaped* layout = labels.Get(label.text, label.size, label.bold);
     const double x = left + label.x - (label.centred ? Width(layout) / 2 : 0);
     const double y = top + label.baseline - Baseline(layout);
     SetColour(cr, label.rgb);
@@ -261,7 +296,7 @@ bool AddCatalogueEntries(std::vector<std::uint8_t>& pdf, const std::string& entr
 
 struct Row {
   int slot = 0;  // 0: the line that says a day holds nothing
-  PangoLayout* entry = nullptr;
+  const Shaped* entry = nullptr;
   double height = 0;
 };
 
@@ -316,7 +351,7 @@ PdfResult PdfDocument(const Document& document, const DocumentStyle& style) {
   Labels labels(context);
 
   const FontPtr coverFont = Font(30, true), rangeFont = Font(16), titleFont = Font(20, true),
-                monthFont = Font(18, true), headingFont = Font(16, true), timeFont = Font(11), entryFont = Font(14),
+                monthFont = Font(18, true), headingFont = Font(15, true), timeFont = Font(11), entryFont = Font(12.5),
                 smallFont = Font(11), contentsFont = Font(13), contentsYearFont = Font(14, true);
   std::array<LayoutPtr, 10> times;
   for (int slot = 1; slot <= monthlog::kSlotCount; ++slot)
@@ -451,10 +486,9 @@ PdfResult PdfDocument(const Document& document, const DocumentStyle& style) {
     const Page& page = pages[p];
     std::string header;
     if (page.kind == Page::kCover) {
-      const LayoutPtr cover = MakeLayout(context, coverFont.get(), "บันทึกประจำวัน", kContentWidth);
-      const LayoutPtr dates = MakeLayout(context, rangeFont.get(), range, kContentWidth);
-      pango_layout_set_alignment(cover.get(), PANGO_ALIGN_CENTER);
-      pango_layout_set_alignment(dates.get(), PANGO_ALIGN_CENTER);
+      const LayoutPtr cover =
+          MakeLayout(context, coverFont.get(), "บันทึกประจำวัน", kContentWidth, PANGO_ALIGN_CENTER);
+      const LayoutPtr dates = MakeLayout(context, rangeFont.get(), range, kContentWidth, PANGO_ALIGN_CENTER);
       double top = kPageHeight * 0.32;
       SetColour(cr, 0x111111);
       DrawHeading(cr, "H1", cover.get(), kMargin, top);
@@ -474,8 +508,7 @@ PdfResult PdfDocument(const Document& document, const DocumentStyle& style) {
       std::string counts = std::to_string(document.days.size()) + " วัน " + std::to_string(entries) + " บันทึก";
       if (!style.author.empty()) counts = style.author + "\n" + (thai ? ThaiDigits(counts) : counts);
       else if (thai) counts = ThaiDigits(counts);
-      const LayoutPtr more = MakeLayout(context, smallFont.get(), counts, kContentWidth);
-      pango_layout_set_alignment(more.get(), PANGO_ALIGN_CENTER);
+      const LayoutPtr more = MakeLayout(context, smallFont.get(), counts, kContentWidth, PANGO_ALIGN_CENTER);
       SetColour(cr, 0x555555);
       Draw(cr, more.get(), kMargin, top);
     } else if (page.kind == Page::kContents) {
@@ -552,7 +585,7 @@ PdfResult PdfDocument(const Document& document, const DocumentStyle& style) {
     }
     for (const Piece& piece : page.pieces) {
       if (piece.kind == Piece::kMonth) {
-        PangoLayout* heading = monthHeadings[piece.index].get();
+        const Shaped* heading = monthHeadings[piece.index].get();
         cairo_rectangle(cr, kMargin, piece.top, kContentWidth, monthBand);
         SetColour(cr, 0xEEF3EE);
         cairo_fill(cr);
@@ -576,7 +609,7 @@ PdfResult PdfDocument(const Document& document, const DocumentStyle& style) {
       if (piece.continued)
         continuedHeading = MakeLayout(context, headingFont.get(),
                                       ThaiDayHeading(document.days[piece.index].date, thai) + " (ต่อ)", kContentWidth);
-      PangoLayout* heading = piece.continued ? continuedHeading.get() : block.heading.get();
+      const Shaped* heading = piece.continued ? continuedHeading.get() : block.heading.get();
       SetColour(cr, 0x000000);
       if (piece.continued)
         Draw(cr, heading, kMargin, piece.top);
@@ -591,7 +624,7 @@ PdfResult PdfDocument(const Document& document, const DocumentStyle& style) {
       for (std::size_t r = piece.firstRow; r < piece.endRow; ++r) {
         const Row& row = block.rows[r];
         if (row.slot > 0) {
-          PangoLayout* time = times[static_cast<std::size_t>(row.slot - 1)].get();
+          const Shaped* time = times[static_cast<std::size_t>(row.slot - 1)].get();
           cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
           // The times stand on the first line of their entry.
           const double timeDrop = row.entry ? Baseline(row.entry) - Baseline(time) : 0;
