@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "document.h"
+#include "month_data.h"
 #include "monthlog/month_file.h"
 
 // fontconfig keeps what it has read of the typefaces until the process ends, some of it
@@ -180,12 +181,22 @@ void Link(cairo_t* cr, double x, double y, double width, double height, const st
 }
 
 // Text drawn as a heading is tagged as one too, so that a screen reader can walk the
-// document by its headings.
-void DrawHeading(cairo_t* cr, const char* level, const Shaped* layout, double x, double y) {
+// document by its headings. A heading that links point to is a named destination:
+// cairo 1.16 writes a link to a page by number only when that page is already written.
+void DrawHeading(cairo_t* cr, const char* level, const Shaped* layout, double x, double y,
+                 const std::string& name = "") {
+  const std::string dest = "name='" + name + "'";
+  if (!name.empty()) cairo_tag_begin(cr, CAIRO_TAG_DEST, dest.c_str());
   cairo_tag_begin(cr, level, "");
   Draw(cr, layout, x, y);
   cairo_tag_end(cr, level);
+  if (!name.empty()) cairo_tag_end(cr, CAIRO_TAG_DEST);
 }
+
+std::string DayName(const CivilDate& date) { return "d" + IsoDate(date.year, date.month, date.day); }
+std::string MonthDestination(int year, int month) { return "m" + IsoDate(year, month, 1).substr(0, 7); }
+std::string YearDestination(int year) { return "y" + std::to_string(year); }
+std::string LinkTo(const std::string& name) { return "dest='" + name + "'"; }
 
 // Layouts of short texts that come back often (day numbers, weekday names), made once.
 class Labels {
@@ -234,7 +245,7 @@ void PaintYear(cairo_t* cr, Labels& labels, const YearPicture& picture, double l
     const double y = top + label.baseline - Baseline(layout);
     SetColour(cr, label.rgb);
     if (first && tagged)
-      DrawHeading(cr, "H1", layout, x, y);
+      DrawHeading(cr, "H1", layout, x, y, YearDestination(picture.year));
     else
       Draw(cr, layout, x, y);
     first = false;
@@ -522,7 +533,6 @@ PdfResult PdfDocument(const Document& document, const DocumentStyle& style) {
         const double top = contentsTop + (at % perColumn) * kContentsLine;
         const ContentsLine& what = contents[line];
         const int target = what.year ? yearPages[years[what.index]] : monthPlaces[what.index].page;
-        const double targetTop = what.year ? kBodyTop : monthPlaces[what.index].top;
         const std::string name =
             what.year ? YearName(years[what.index], thai) : ThaiMonthName(document.months[what.index].month);
         const double indent = what.year ? 0 : 14;
@@ -541,7 +551,9 @@ PdfResult PdfDocument(const Document& document, const DocumentStyle& style) {
           cairo_rectangle(cr, dot, dotsY - 0.6, 0.8, 0.8);
         }
         cairo_fill(cr);
-        Link(cr, x, top, columnWidth, kContentsLine - 2, Destination(target, kMargin, targetTop));
+        Link(cr, x, top, columnWidth, kContentsLine - 2,
+             LinkTo(what.year ? YearDestination(years[what.index])
+                              : MonthDestination(document.months[what.index].year, document.months[what.index].month)));
       }
     } else if (page.kind == Page::kYear) {
       header = "ปี " + YearName(page.year, thai);
@@ -553,8 +565,7 @@ PdfResult PdfDocument(const Document& document, const DocumentStyle& style) {
             const auto it = std::lower_bound(document.days.begin(), document.days.end(), cell.date,
                                              [](const DocumentDay& day, const CivilDate& date) { return day.date < date; });
             if (it == document.days.end() || it->date != cell.date) return std::nullopt;
-            const Spot& place = dayPlaces[static_cast<std::size_t>(it - document.days.begin())];
-            return Destination(place.page, kMargin, place.top);
+            return LinkTo(DayName(cell.date));
           },
           true);
     } else {
@@ -593,8 +604,8 @@ PdfResult PdfDocument(const Document& document, const DocumentStyle& style) {
         SetColour(cr, 0x30A14E);
         cairo_fill(cr);
         SetColour(cr, 0x111111);
-        DrawHeading(cr, "H2", heading, kMargin + 12, piece.top + 4);
         const DocumentMonth& month = document.months[piece.index];
+        DrawHeading(cr, "H2", heading, kMargin + 12, piece.top + 4, MonthDestination(month.year, month.month));
         const bool hasDays = std::any_of(document.days.begin(), document.days.end(), [&](const DocumentDay& day) {
           return day.date.year == month.year && day.date.month == month.month;
         });
@@ -614,7 +625,7 @@ PdfResult PdfDocument(const Document& document, const DocumentStyle& style) {
       if (piece.continued)
         Draw(cr, heading, kMargin, piece.top);
       else
-        DrawHeading(cr, "H3", heading, kMargin, piece.top);
+        DrawHeading(cr, "H3", heading, kMargin, piece.top, DayName(document.days[piece.index].date));
       double rowTop = piece.top + Height(heading) + kHeadingGap;
       cairo_set_source_rgb(cr, 0.55, 0.55, 0.55);
       cairo_set_line_width(cr, 0.5);
