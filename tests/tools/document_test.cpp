@@ -96,28 +96,55 @@ TEST_F(DocumentTest, PdfTextLayerHoldsTheEntriesInOrder) {
   ASSERT_EQ(Tool("print JAN2026.DTA --out jan.pdf"), 0) << Read(".stderr");
   ASSERT_EQ(Read("jan.pdf").substr(0, 5), "%PDF-");
   const std::string text = PdfText("jan.pdf");
-  ExpectInOrder(text, {"บันทึกประจำวัน มกราคม พ.ศ. 2569", "วันพฤหัสบดีที่ 1 มกราคม พ.ศ. 2569", "06.00–07.59", kMorning,
-                       "24.00–05.59", kMarkup, "วันจันทร์ที่ 5 มกราคม พ.ศ. 2569", "08.00–09.59", kLong, kMarks,
-                       "วันเสาร์ที่ 31 มกราคม พ.ศ. 2569", "22.00–23.59", "สิ้นเดือน"});
+  // The cover, the contents, the year at a glance, then the month and its days; the
+  // empty slots between the entries of a day are left out.
+  ExpectInOrder(text, {"บันทึกประจำวัน", "1 มกราคม พ.ศ. 2569 – 31 มกราคม พ.ศ. 2569", "สารบัญ", "พ.ศ. 2569", "มกราคม",
+                       "ปี พ.ศ. 2569", "ธันวาคม", "มกราคม พ.ศ. 2569", "วันพฤหัสบดีที่ 1 มกราคม พ.ศ. 2569",
+                       "06.00–07.59", kMorning, "24.00–05.59", kMarkup, "วันจันทร์ที่ 5 มกราคม พ.ศ. 2569",
+                       "08.00–09.59", kLong, "12.00–13.59", kMarks, "วันเสาร์ที่ 31 มกราคม พ.ศ. 2569", "22.00–23.59",
+                       "สิ้นเดือน"});
+  const std::string day1 = text.substr(text.find("วันพฤหัสบดีที่ 1"), text.find("วันจันทร์ที่ 5") - text.find("วันพฤหัสบดีที่ 1"));
+  EXPECT_EQ(day1.find("08.00–09.59"), std::string::npos) << day1;
   // Days without entries are left out.
-  EXPECT_EQ(text.find("2 มกราคม"), std::string::npos);
+  EXPECT_EQ(text.find("ที่ 2 มกราคม"), std::string::npos);
   // Read for words, not in drawing order, the marks still stay inside their words.
   ASSERT_EQ(Run("pdftotext jan.pdf .words"), 0);
   EXPECT_NE(Read(".words").find(kMarks), std::string::npos) << Read(".words");
 
-  // Every day of the month, several to a page, each page numbered.
-  ASSERT_EQ(Tool("print JAN2026.DTA --all-days --out all.pdf"), 0) << Read(".stderr");
+  // Every day and every slot of the month, several days to a page, each page numbered
+  // but the cover, the month's name at the head of each page of days.
+  ASSERT_EQ(Tool("print JAN2026.DTA --all-days --all-slots --out all.pdf"), 0) << Read(".stderr");
   const std::string all = PdfText("all.pdf");
   std::vector<std::string> headings;
   for (int day = 1; day <= 31; ++day) headings.push_back("ที่ " + std::to_string(day) + " มกราคม พ.ศ. 2569");
   ExpectInOrder(all, std::vector<std::string_view>(headings.begin(), headings.end()));
-  const std::size_t pages = static_cast<std::size_t>(std::count(all.begin(), all.end(), '\f'));
-  EXPECT_GE(pages, 5u);   // ten slots a day do not fit 31 days on a few pages
-  EXPECT_LE(pages, 16u);  // and a day does not take a page of its own
-  std::vector<std::string> footers;
-  for (std::size_t page = 1; page <= pages; ++page)
-    footers.push_back("หน้า " + std::to_string(page) + " จาก " + std::to_string(pages));
-  ExpectInOrder(all, std::vector<std::string_view>(footers.begin(), footers.end()));
+  std::vector<std::string> pages;
+  for (std::size_t at = 0, end; (end = all.find('\f', at)) != std::string::npos; at = end + 1)
+    pages.push_back(all.substr(at, end - at));
+  EXPECT_GE(pages.size(), 3u + 5u);   // ten slots a day do not fit 31 days on a few pages
+  EXPECT_LE(pages.size(), 3u + 16u);  // and a day does not take a page of its own
+  for (std::size_t page = 1; page < pages.size(); ++page)
+    EXPECT_NE(pages[page].find("หน้า " + std::to_string(page + 1) + " จาก " + std::to_string(pages.size())),
+              std::string::npos)
+        << pages[page];
+  for (std::size_t page = 3; page < pages.size(); ++page)
+    EXPECT_EQ(pages[page].find("บันทึกประจำวัน มกราคม พ.ศ. 2569"), 0u) << pages[page];
+  // Without the empty slots the same days take fewer pages.
+  ASSERT_EQ(Tool("print JAN2026.DTA --all-days --out days.pdf"), 0) << Read(".stderr");
+  const std::string days = PdfText("days.pdf");
+  EXPECT_LT(std::count(days.begin(), days.end(), '\f') * 2, std::count(all.begin(), all.end(), '\f')) << days;
+  ExpectInOrder(days, {"วันศุกร์ที่ 2 มกราคม พ.ศ. 2569", "ไม่มีบันทึก", "วันเสาร์ที่ 3 มกราคม พ.ศ. 2569"});
+}
+
+// Digits the document writes are Thai when asked; what was typed is left as it was.
+TEST_F(DocumentTest, ThaiDigitsInDatesTimesAndPageNumbersOnly) {
+  Month("JAN2026.DTA", 31, {{{5, 2}, "bus 42 ตอน 8 โมง"}});
+  ASSERT_EQ(Tool("print JAN2026.DTA --thai-digits --out th.pdf"), 0) << Read(".stderr");
+  const std::string text = PdfText("th.pdf");
+  ExpectInOrder(text, {"๕ มกราคม พ.ศ. ๒๕๖๙", "หน้า ๒ จาก ๔", "ปี พ.ศ. ๒๕๖๙", "วันจันทร์ที่ ๕ มกราคม พ.ศ. ๒๕๖๙",
+                       "๐๘.๐๐–๐๙.๕๙", "bus 42 ตอน 8 โมง", "หน้า ๔ จาก ๔"});
+  ASSERT_EQ(Tool("export JAN2026.DTA --format html --thai-digits >th.html"), 0) << Read(".stderr");
+  ExpectInOrder(Read("th.html"), {"วันจันทร์ที่ ๕ มกราคม พ.ศ.&nbsp;๒๕๖๙", "๐๘.๐๐–๐๙.๕๙", "bus 42 ตอน 8 โมง"});
 }
 
 TEST_F(DocumentTest, FullDaysGoOnOverThePageBreakWithNothingLostOrTwice) {
@@ -126,8 +153,8 @@ TEST_F(DocumentTest, FullDaysGoOnOverThePageBreakWithNothingLostOrTwice) {
   std::map<std::pair<int, int>, std::string_view> entries;
   for (int day = 1; day <= 4; ++day)
     for (int slot = 1; slot <= 10; ++slot)
-      texts.push_back("ประชุมทีมเรื่องแผนงานปีหน้า ผู้ใหญ่บ้านมาด้วย ก๋วยเตี๋ยวเที่ยง วันที่" + std::to_string(day) + "ช่อง" +
-                      std::to_string(slot) + "จบ");
+      texts.push_back("ประชุมทีมเรื่องแผนงานปีหน้า ผู้ใหญ่บ้านมาด้วย ก๋วยเตี๋ยวเที่ยง ประชุมต่อช่วงบ่ายเรื่องงบประมาณ วันที่" +
+                      std::to_string(day) + "ช่อง" + std::to_string(slot) + "จบ");
   for (int i = 0; i < 40; ++i) entries[{i / 10 + 1, i % 10 + 1}] = texts[static_cast<std::size_t>(i)];
   Month("JAN2026.DTA", 31, entries);
   ASSERT_EQ(Tool("print JAN2026.DTA --out full.pdf"), 0) << Read(".stderr");
@@ -149,7 +176,7 @@ TEST_F(DocumentTest, RangeTakesTheDaysOfTheMonthsBesideTheFile) {
   Month("MAR2026.DTA", 31, {{{1, 1}, "ต้นเดือนมีนาคม"}, {{2, 10}, "วันสุดท้ายของช่วง"}, {{3, 1}, "หลังช่วง"}});
   Month("APR2026.DTA", 30, {{{1, 1}, "เมษายน ไม่อยู่ในช่วง"}});
   fs::create_directories(dir_ / "other");
-  const std::vector<std::string_view> inRange = {"บันทึกประจำวัน มกราคม – มีนาคม พ.ศ. 2569",
+  const std::vector<std::string_view> inRange = {"15 มกราคม พ.ศ. 2569 – 2 มีนาคม พ.ศ. 2569",
                                                  "วันพฤหัสบดีที่ 15 มกราคม",
                                                  "วันแรกของช่วง",
                                                  "ในเดือนมกราคม",
@@ -174,34 +201,47 @@ TEST_F(DocumentTest, RangeTakesTheDaysOfTheMonthsBesideTheFile) {
 }
 
 TEST_F(DocumentTest, HtmlIsOnePageOfTheSameDays) {
-  Month("JAN2026.DTA", 31, {{{1, 1}, kMorning}, {{1, 10}, kMarkup}, {{5, 2}, kLong}});
+  Month("JAN2026.DTA", 31, {{{1, 1}, kMorning}, {{1, 10}, kMarkup}, {{5, 2}, kLong}, {{6, 3}, "ตื่นสาย    ไม่ทันรถ"}});
   Month("FEB2024.DTA", 29, {{{29, 5}, "วันอธิกสุรทิน"}});
   Month("JAN2000.DTA", 31, {{{1, 1}, "ปีใหม่"}});
   ASSERT_EQ(Tool("export JAN2026.DTA FEB2024.DTA JAN2000.DTA --format html >out.html"), 0) << Read(".stderr");
   const std::string html = Read("out.html");
-  EXPECT_EQ(html.substr(0, 15), "<!DOCTYPE html>");
-  // Calendar order whatever the order given; weekday and Buddhist-era date per day.
-  ExpectInOrder(html,
-                {"<meta charset=\"utf-8\">", "@media print", "<h1>บันทึกประจำวัน มกราคม พ.ศ. 2543 – มกราคม พ.ศ. 2569</h1>",
-                 "<h2><time datetime=\"2000-01-01\">วันเสาร์ที่ 1 มกราคม พ.ศ. 2543</time></h2>", "ปีใหม่",
-                 "<h2><time datetime=\"2024-02-29\">วันพฤหัสบดีที่ 29 กุมภาพันธ์ พ.ศ. 2567</time></h2>",
-                 "<th scope=\"row\">14.00–15.59</th><td>วันอธิกสุรทิน</td>",
-                 "<h2><time datetime=\"2026-01-01\">วันพฤหัสบดีที่ 1 มกราคม พ.ศ. 2569</time></h2>",
-                 "<th scope=\"row\">06.00–07.59</th><td>ตื่นนอน ดื่มน้ำ ออกกำลังกาย</td>",
-                 "<th scope=\"row\">24.00–05.59</th><td>night shift &lt;script&gt;alert(1)&lt;/script&gt; &amp; "
-                 "&quot;tea&quot;</td>",
-                 "วันจันทร์ที่ 5 มกราคม พ.ศ. 2569", kLong, "</html>"});
+  EXPECT_EQ(html.substr(0, 32), "<!DOCTYPE html>\n<html lang=\"th\">");
+  // Calendar order whatever the order given; contents that link to the years and
+  // months; each year's picture before its months; weekday and Buddhist-era date per
+  // day, the era never parted from its year.
+  ExpectInOrder(html, {"<meta charset=\"utf-8\">", "@media print",
+                       "<h1>บันทึกประจำวัน มกราคม พ.ศ.&nbsp;2543 – มกราคม พ.ศ.&nbsp;2569</h1>",
+                       "1 มกราคม พ.ศ.&nbsp;2543 – 6 มกราคม พ.ศ.&nbsp;2569", "<nav", "<a href=\"#y2000\">พ.ศ.&nbsp;2543</a>",
+                       "<a href=\"#m2000-01\">มกราคม</a>", "<a href=\"#m2024-02\">กุมภาพันธ์</a>",
+                       "<a href=\"#m2026-01\">มกราคม</a>", "</nav>", "<section class=\"year\" id=\"y2000\">", "<svg",
+                       "<a href=\"#d2000-01-01\"><rect", "</svg>", "<section class=\"month\" id=\"m2000-01\">",
+                       "<h3>มกราคม พ.ศ.&nbsp;2543</h3>",
+                       "<h4><time datetime=\"2000-01-01\">วันเสาร์ที่ 1 มกราคม พ.ศ.&nbsp;2543</time></h4>", "ปีใหม่",
+                       "<section class=\"year\" id=\"y2024\">", "<h3>กุมภาพันธ์ พ.ศ.&nbsp;2567</h3>",
+                       "<h4><time datetime=\"2024-02-29\">วันพฤหัสบดีที่ 29 กุมภาพันธ์ พ.ศ.&nbsp;2567</time></h4>",
+                       "<th scope=\"row\">14.00–15.59</th><td>วันอธิกสุรทิน</td>",
+                       "<h4><time datetime=\"2026-01-01\">วันพฤหัสบดีที่ 1 มกราคม พ.ศ.&nbsp;2569</time></h4>",
+                       "<th scope=\"row\">06.00–07.59</th><td>ตื่นนอน ดื่มน้ำ ออกกำลังกาย</td>",
+                       "<th scope=\"row\">24.00–05.59</th><td>night shift &lt;script&gt;alert(1)&lt;/script&gt; &amp; "
+                       "&quot;tea&quot;</td>",
+                       "วันจันทร์ที่ 5 มกราคม พ.ศ.&nbsp;2569", kLong, "<td>ตื่นสาย    ไม่ทันรถ</td>", "</html>"});
   EXPECT_EQ(html.find("<script>"), std::string::npos);
-  // Nothing is fetched from outside the file.
-  for (std::string_view outside : {"src=", "href=", "url(", "@import", "http"})
+  EXPECT_EQ(html.find("พ.ศ. 2"), std::string::npos);
+  // The empty slots of a day are left out.
+  EXPECT_EQ(html.find("08.00–09.59</th><td></td>"), std::string::npos);
+  // Nothing is fetched from outside the file: every link stays on the page.
+  for (std::string_view outside : {"src=", "url(", "@import", "href=\"h", "href=\"/", "href=\"f"})
     EXPECT_EQ(html.find(outside), std::string::npos) << outside;
-  EXPECT_EQ(html.find("วันศุกร์ที่ 2 มกราคม พ.ศ. 2569"), std::string::npos);
-  ASSERT_EQ(Tool("export JAN2026.DTA --format html --all-days >all.html"), 0);
+  EXPECT_EQ(html.find("<time datetime=\"2026-01-02\">"), std::string::npos);
+  ASSERT_EQ(Tool("export JAN2026.DTA --format html --all-days --all-slots >all.html"), 0);
   const std::string all = Read("all.html");
-  EXPECT_NE(all.find("วันศุกร์ที่ 2 มกราคม พ.ศ. 2569"), std::string::npos);
-  std::size_t headings = 0;
-  for (std::size_t at = all.find("<h2>"); at != std::string::npos; at = all.find("<h2>", at + 1)) ++headings;
+  EXPECT_NE(all.find("<time datetime=\"2026-01-02\">วันศุกร์ที่ 2 มกราคม พ.ศ.&nbsp;2569"), std::string::npos);
+  std::size_t headings = 0, rows = 0;
+  for (std::size_t at = all.find("<h4>"); at != std::string::npos; at = all.find("<h4>", at + 1)) ++headings;
+  for (std::size_t at = all.find("<th scope"); at != std::string::npos; at = all.find("<th scope", at + 1)) ++rows;
   EXPECT_EQ(headings, 31u);
+  EXPECT_EQ(rows, 310u);
 }
 
 TEST_F(DocumentTest, DamageIsToldAndTheRestIsPrinted) {

@@ -337,7 +337,7 @@ std::string HtmlDocument(const Document& document, const DocumentStyle& style) {
   std::size_t next = 0;  // the first day not yet written
   for (int year : years) {
     out += "<section class=\"year\" id=\"y" + std::to_string(year) + "\">\n<h2>" + EraKeptTogether(yearHeading(year)) +
-           "</h2>\n<figure class=\"glance\">\n" + YearSvg(LayOutYear(document, year, thai), true) +
+           "</h2>\n<figure class=\"glance\">\n" + EraKeptTogether(YearSvg(LayOutYear(document, year, thai), true)) +
            "<figcaption hidden>ปีนี้โดยสังเขป</figcaption>\n</figure>\n";
     for (const DocumentMonth& month : document.months) {
       if (month.year != year) continue;

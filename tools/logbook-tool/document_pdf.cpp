@@ -495,7 +495,44 @@ PdfResult PdfDocument(const Document& document, const DocumentStyle& style) {
   auto pageNumber = [&](int page) { return thai ? ThaiDigits(std::to_string(page)) : std::to_string(page); };
   for (std::size_t p = 0; p < pages.size(); ++p) {
     const Page& page = pages[p];
-    std::string header;
+    // The running header comes first, as it is read: the diary on the left, what this
+    // page holds on the right.
+    std::string header = page.kind == Page::kContents ? "สารบัญ"
+                         : page.kind == Page::kYear   ? "ปี " + YearName(page.year, thai)
+                                                      : "";
+    if (page.kind == Page::kDays) {
+        std::size_t firstMonth = SIZE_MAX, lastMonth = 0;
+        for (const Piece& piece : page.pieces) {
+          std::size_t month = piece.index;
+          if (piece.kind == Piece::kDay) {
+            const CivilDate& date = document.days[piece.index].date;
+            month = 0;
+            while (month < document.months.size() &&
+                   (document.months[month].year != date.year || document.months[month].month != date.month))
+              ++month;
+          }
+          firstMonth = std::min(firstMonth, month);
+          lastMonth = std::max(lastMonth, month);
+        }
+        if (firstMonth < document.months.size()) {
+          const DocumentMonth& a = document.months[firstMonth];
+          const DocumentMonth& b = document.months[lastMonth];
+          header = firstMonth == lastMonth
+                       ? ThaiMonthHeading(a.year, a.month, thai)
+                       : ThaiMonthName(a.month) + " – " + ThaiMonthHeading(b.year, b.month, thai);
+        }
+    }
+    if (!header.empty()) {
+      const LayoutPtr left = MakeLayout(context, smallFont.get(), "บันทึกประจำวัน");
+      const LayoutPtr right = MakeLayout(context, smallFont.get(), header);
+      SetColour(cr, 0x555555);
+      Draw(cr, left.get(), kMargin, kTop);
+      Draw(cr, right.get(), kMargin + kContentWidth - Width(right.get()), kTop);
+      cairo_set_line_width(cr, 0.5);
+      cairo_move_to(cr, kMargin, kTop + Height(right.get()) + 3);
+      cairo_line_to(cr, kMargin + kContentWidth, kTop + Height(right.get()) + 3);
+      cairo_stroke(cr);
+    }
     if (page.kind == Page::kCover) {
       const LayoutPtr cover =
           MakeLayout(context, coverFont.get(), "บันทึกประจำวัน", kContentWidth, PANGO_ALIGN_CENTER);
@@ -523,7 +560,6 @@ PdfResult PdfDocument(const Document& document, const DocumentStyle& style) {
       SetColour(cr, 0x555555);
       Draw(cr, more.get(), kMargin, top);
     } else if (page.kind == Page::kContents) {
-      header = "สารบัญ";
       SetColour(cr, 0x111111);
       DrawHeading(cr, "H1", contentsTitle.get(), kMargin, kBodyTop);
       const double columnWidth = (kContentWidth - 24) / 2;
@@ -556,7 +592,6 @@ PdfResult PdfDocument(const Document& document, const DocumentStyle& style) {
                               : MonthDestination(document.months[what.index].year, document.months[what.index].month)));
       }
     } else if (page.kind == Page::kYear) {
-      header = "ปี " + YearName(page.year, thai);
       const YearPicture picture = LayOutYear(document, page.year, thai);
       // Days are looked up by date: the document's days are in calendar order.
       PaintYear(
@@ -569,26 +604,6 @@ PdfResult PdfDocument(const Document& document, const DocumentStyle& style) {
           },
           true);
     } else {
-      std::size_t firstMonth = SIZE_MAX, lastMonth = 0;
-      for (const Piece& piece : page.pieces) {
-        std::size_t month = piece.index;
-        if (piece.kind == Piece::kDay) {
-          const CivilDate& date = document.days[piece.index].date;
-          month = 0;
-          while (month < document.months.size() &&
-                 (document.months[month].year != date.year || document.months[month].month != date.month))
-            ++month;
-        }
-        firstMonth = std::min(firstMonth, month);
-        lastMonth = std::max(lastMonth, month);
-      }
-      if (firstMonth < document.months.size()) {
-        const DocumentMonth& a = document.months[firstMonth];
-        const DocumentMonth& b = document.months[lastMonth];
-        header = firstMonth == lastMonth
-                     ? ThaiMonthHeading(a.year, a.month, thai)
-                     : ThaiMonthName(a.month) + " – " + ThaiMonthHeading(b.year, b.month, thai);
-      }
       if (page.pieces.empty() && document.days.empty()) {
         SetColour(cr, 0x111111);
         Draw(cr, nothing.get(), kMargin, kBodyTop);
@@ -647,18 +662,6 @@ PdfResult PdfDocument(const Document& document, const DocumentStyle& style) {
         if (row.entry) Draw(cr, row.entry, kMargin + kTimeColumn, rowTop);
         rowTop += row.height;
       }
-    }
-    if (!header.empty()) {
-      // The running header: the diary on the left, what this page holds on the right.
-      const LayoutPtr left = MakeLayout(context, smallFont.get(), "บันทึกประจำวัน");
-      const LayoutPtr right = MakeLayout(context, smallFont.get(), header);
-      SetColour(cr, 0x555555);
-      Draw(cr, left.get(), kMargin, kTop);
-      Draw(cr, right.get(), kMargin + kContentWidth - Width(right.get()), kTop);
-      cairo_set_line_width(cr, 0.5);
-      cairo_move_to(cr, kMargin, kTop + Height(right.get()) + 3);
-      cairo_line_to(cr, kMargin + kContentWidth, kTop + Height(right.get()) + 3);
-      cairo_stroke(cr);
     }
     if (page.kind != Page::kCover) {
       const LayoutPtr foot =
