@@ -8,11 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "gfx/charset.h"
 #include "monthlog/month_file.h"
@@ -145,6 +148,125 @@ TEST_F(DocumentTest, ThaiDigitsInDatesTimesAndPageNumbersOnly) {
                        "๐๘.๐๐–๐๙.๕๙", "bus 42 ตอน 8 โมง", "หน้า ๔ จาก ๔"});
   ASSERT_EQ(Tool("export JAN2026.DTA --format html --thai-digits >th.html"), 0) << Read(".stderr");
   ExpectInOrder(Read("th.html"), {"วันจันทร์ที่ ๕ มกราคม พ.ศ.&nbsp;๒๕๖๙", "๐๘.๐๐–๐๙.๕๙", "bus 42 ตอน 8 โมง"});
+}
+
+// The pages of pdftotext's text, from 1.
+std::vector<std::string> Pages(const std::string& text) {
+  std::vector<std::string> pages{""};
+  for (std::size_t at = 0, end; (end = text.find('\f', at)) != std::string::npos; at = end + 1)
+    pages.push_back(text.substr(at, end - at));
+  return pages;
+}
+
+// The first page (after the cover) whose text holds `needle`, or 0.
+int PageOf(const std::vector<std::string>& pages, std::string_view needle) {
+  for (std::size_t page = 2; page < pages.size(); ++page)
+    if (WithoutSpace(pages[page]).find(WithoutSpace(needle)) != std::string::npos) return static_cast<int>(page);
+  return 0;
+}
+
+TEST_F(DocumentTest, BookmarksAndLinksLeadToTheirPages) {
+  Month("DEC2025.DTA", 31, {{{30, 1}, kMorning}, {{31, 10}, "ส่งท้ายปีเก่า"}});
+  Month("JAN2026.DTA", 31, {{{1, 1}, "ปีใหม่"}, {{2, 3}, kLong}, {{20, 5}, kMarks}});
+  Month("FEB2026.DTA", 28, {});
+  Month("MAR2026.DTA", 31, {{{3, 2}, "ต้นเดือนมีนาคม"}});
+  ASSERT_EQ(Run("SOURCE_DATE_EPOCH=1767225600 " + std::string(LOGBOOK_BINARY_DIR) +
+                "/logbook-tool print . --author 'สมชาย ใจดี' --out nav.pdf"),
+            0)
+      << Read(".stderr");
+  const std::vector<std::string> pages = Pages(PdfText("nav.pdf"));
+
+  // The bookmarks: years, their months (one without entries too), the months' days,
+  // each on the page that shows it.
+  ASSERT_EQ(Run("qpdf --json --json-key=outlines --json-key=qpdf nav.pdf >nav.json"), 0) << "qpdf is needed";
+  const nlohmann::json json = nlohmann::json::parse(Read("nav.json"));
+  std::vector<std::string> titles;
+  std::map<std::string, int> bookmarked;
+  std::function<void(const nlohmann::json&, const std::string&)> walk = [&](const nlohmann::json& list,
+                                                                            const std::string& indent) {
+    for (const nlohmann::json& item : list) {
+      titles.push_back(indent + item["title"].get<std::string>());
+      bookmarked[item["title"].get<std::string>()] = item["destpageposfrom1"].get<int>();
+      walk(item["kids"], indent + "  ");
+    }
+  };
+  walk(json["outlines"], "");
+  EXPECT_EQ(titles, (std::vector<std::string>{"พ.ศ. 2568", "  ธันวาคม พ.ศ. 2568", "    วันอังคารที่ 30 ธันวาคม พ.ศ. 2568",
+                                               "    วันพุธที่ 31 ธันวาคม พ.ศ. 2568", "พ.ศ. 2569", "  มกราคม พ.ศ. 2569",
+                                               "    วันพฤหัสบดีที่ 1 มกราคม พ.ศ. 2569", "    วันศุกร์ที่ 2 มกราคม พ.ศ. 2569",
+                                               "    วันอังคารที่ 20 มกราคม พ.ศ. 2569", "  กุมภาพันธ์ พ.ศ. 2569",
+                                               "  มีนาคม พ.ศ. 2569", "    วันอังคารที่ 3 มีนาคม พ.ศ. 2569"}));
+  for (const auto& [title, page] : bookmarked) {
+    SCOPED_TRACE(title);
+    // A year's bookmark goes to its picture, the others to the first page that names them
+    // (a month's pages carry its name at their head).
+    EXPECT_EQ(page, PageOf(pages, title.size() < 20 && title.find("พ.ศ.") == 0 ? "ปี " + title : title));
+  }
+
+  // The contents page links to the years' pictures and to the months; each year's
+  // picture links to the days with entries. Links name their place, and the place is
+  // on the page its bookmark gives.
+  ASSERT_EQ(Run("pdfinfo -dests nav.pdf >dests.txt"), 0);
+  std::map<std::string, int> destinations;
+  {
+    std::istringstream lines(Read("dests.txt"));
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t quote = line.find('"');
+      if (quote != std::string::npos && std::isdigit(static_cast<unsigned char>(line[3])))
+        destinations[line.substr(quote + 1, line.rfind('"') - quote - 1)] = std::stoi(line);
+    }
+  }
+  const nlohmann::json& objects = json["qpdf"][1];
+  // cairo writes one page tree: its kids are the pages in order.
+  nlohmann::json kids = nlohmann::json::array();
+  for (const auto& [key, value] : objects.items())
+    if (value.contains("value") && value["value"].is_object() && value["value"].value("/Type", "") == "/Pages")
+      kids = value["value"]["/Kids"];
+  ASSERT_EQ(kids.size() + 1, pages.size());
+  auto linksOn = [&](int page) {
+    std::vector<std::string> names;
+    const std::string object = "obj:" + kids[static_cast<std::size_t>(page - 1)].get<std::string>();
+    for (const nlohmann::json& annotation : objects[object]["value"].value("/Annots", nlohmann::json::array())) {
+      const nlohmann::json& link = objects["obj:" + annotation.get<std::string>()]["value"];
+      if (link.contains("/Dest")) names.push_back(link["/Dest"].get<std::string>().substr(2));  // "u:name"
+    }
+    return names;
+  };
+  EXPECT_EQ(linksOn(2), (std::vector<std::string>{"y2025", "m2025-12", "y2026", "m2026-01", "m2026-02", "m2026-03"}));
+  EXPECT_EQ(destinations["y2025"], bookmarked["พ.ศ. 2568"]);
+  EXPECT_EQ(destinations["m2026-02"], bookmarked["กุมภาพันธ์ พ.ศ. 2569"]);
+  EXPECT_EQ(destinations["m2026-03"], bookmarked["มีนาคม พ.ศ. 2569"]);
+  const int year2026 = bookmarked["พ.ศ. 2569"];
+  EXPECT_EQ(linksOn(year2026), (std::vector<std::string>{"d2026-01-01", "d2026-01-02", "d2026-01-20", "d2026-03-03"}));
+  EXPECT_EQ(destinations["d2026-01-20"], bookmarked["วันอังคารที่ 20 มกราคม พ.ศ. 2569"]);
+
+  // The properties a reader shows, the language and the headings as structure.
+  ASSERT_EQ(Run("pdfinfo nav.pdf >info.txt && qpdf --show-object=trailer nav.pdf >trailer.txt"), 0);
+  const std::string info = Read("info.txt");
+  for (std::string_view line : {"Title:           บันทึกประจำวัน ธันวาคม พ.ศ. 2568 – มีนาคม พ.ศ. 2569",
+                                "Subject:         บันทึกประจำวัน 30 ธันวาคม พ.ศ. 2568 – 3 มีนาคม พ.ศ. 2569",
+                                "Author:          สมชาย ใจดี", "CreationDate:    Thu Jan  1 00:00:00 2026 UTC"})
+    EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
+  const std::string trailer = Read("trailer.txt");
+  const std::string root = trailer.substr(trailer.find("/Root ") + 6);
+  ASSERT_EQ(Run("qpdf --check nav.pdf >/dev/null && qpdf --show-object=" + root.substr(0, root.find(' ')) +
+                " nav.pdf >catalogue.txt"),
+            0);
+  EXPECT_NE(Read("catalogue.txt").find("/Lang (th)"), std::string::npos) << Read("catalogue.txt");
+  ASSERT_EQ(Run("pdfinfo -struct nav.pdf >struct.txt"), 0);
+  const std::string structure = Read("struct.txt");
+  auto count = [&](std::string_view tag) {
+    std::size_t n = 0;
+    for (std::size_t at = structure.find(tag); at != std::string::npos; at = structure.find(tag, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("H2 (block)"), 4u);  // the months
+  EXPECT_EQ(count("H3 (block)"), 6u);  // the days
+
+  // No name goes into a diary's PDF unless it is given.
+  ASSERT_EQ(Tool("print . --out anonymous.pdf"), 0) << Read(".stderr");
+  ASSERT_EQ(Run("pdfinfo anonymous.pdf >info.txt"), 0);
+  EXPECT_EQ(Read("info.txt").find("Author:"), std::string::npos) << Read("info.txt");
 }
 
 TEST_F(DocumentTest, FullDaysGoOnOverThePageBreakWithNothingLostOrTwice) {
