@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <png.h>
 
 #include "gfx/charset.h"
 #include "monthlog/month_file.h"
@@ -267,6 +268,76 @@ TEST_F(DocumentTest, BookmarksAndLinksLeadToTheirPages) {
   ASSERT_EQ(Tool("print . --out anonymous.pdf"), 0) << Read(".stderr");
   ASSERT_EQ(Run("pdfinfo anonymous.pdf >info.txt"), 0);
   EXPECT_EQ(Read("info.txt").find("Author:"), std::string::npos) << Read("info.txt");
+}
+
+TEST_F(DocumentTest, YearPictureShadesEachDayByItsFilledSlots) {
+  // Day d of January holds (d - 1) % 11 entries: every count from 0 to 10, three times.
+  std::map<std::pair<int, int>, std::string_view> january;
+  for (int day = 1; day <= 31; ++day)
+    for (int slot = 1; slot <= (day - 1) % 11; ++slot) january[{day, slot}] = "ก";
+  Month("JAN2026.DTA", 31, january);
+  Month("MAR2026.DTA", 31, {});  // read, and empty; February has no file
+  Month("DEC2025.DTA", 31, {{{1, 1}, "ปีก่อน"}});
+  ASSERT_EQ(Tool("overview . --out year.svg"), 0) << Read(".stderr");  // the latest year
+  ASSERT_EQ(Tool("overview . --year 2026 --out year.png"), 0) << Read(".stderr");
+  const std::string svg = Read("year.svg");
+  ASSERT_NE(svg.find("ปี พ.ศ. 2569"), std::string::npos);
+
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir_ / "year.png").c_str()));
+  image.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+
+  // The shades the legend names, lightest first; white for a month without a file.
+  auto shade = [](int filled) -> std::string {
+    if (filled < 0) return "#ffffff";
+    const char* shades[] = {"#ebedf0", "#9be9a8", "#9be9a8", "#9be9a8", "#40c463", "#40c463",
+                            "#40c463", "#30a14e", "#30a14e", "#30a14e", "#216e39"};
+    return shades[filled];
+  };
+  int cells = 0;
+  for (std::size_t at = svg.find("<rect x="); at != std::string::npos; at = svg.find("<rect x=", at + 1)) {
+    const std::string rect = svg.substr(at, svg.find('>', at) - at);
+    auto attribute = [&](const std::string& name) {
+      const std::size_t from = rect.find(" " + name + "=\"") + name.size() + 3;
+      return rect.substr(from, rect.find('"', from) - from);
+    };
+    if (rect.find("data-date") == std::string::npos) continue;  // the legend
+    const std::string date = attribute("data-date");
+    ASSERT_EQ(date.substr(0, 4), "2026");
+    const int month = std::stoi(date.substr(5, 2)), day = std::stoi(date.substr(8, 2));
+    const int expected = month == 1 ? (day - 1) % 11 : month == 3 ? 0 : -1;
+    SCOPED_TRACE(date);
+    EXPECT_EQ(std::stoi(attribute("data-filled")), expected);
+    EXPECT_EQ(attribute("fill"), shade(expected));
+    // The PNG shows the same shade inside the cell's corner (two pixels a point, with a
+    // frame of 20 points).
+    const int x = static_cast<int>((20 + std::stod(attribute("x")) + 2) * 2);
+    const int y = static_cast<int>((20 + std::stod(attribute("y")) + 2) * 2);
+    const std::uint8_t* pixel = &rgb[(static_cast<std::size_t>(y) * image.width + static_cast<std::size_t>(x)) * 3];
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "#%02x%02x%02x", pixel[0], pixel[1], pixel[2]);
+    EXPECT_EQ(hex, shade(expected));
+    ++cells;
+  }
+  EXPECT_EQ(cells, 365);
+
+  struct Case {
+    const char* name;
+    std::string args;
+    int status;
+  };
+  for (const Case& c : {Case{"a year without month files", "overview . --year 2024 --out x.png", 1},
+                        Case{"a picture it cannot write", "overview . --out x.gif", 2},
+                        Case{"no --out", "overview .", 2}, Case{"nothing to read", "overview nothing --out x.png", 1}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Tool(c.args), c.status) << Read(".stderr");
+    EXPECT_FALSE(fs::exists(dir_ / "x.png"));
+  }
+  ASSERT_EQ(Tool("overview DEC2025.DTA --out old.pdf"), 0) << Read(".stderr");
+  EXPECT_NE(PdfText("old.pdf").find("ปี พ.ศ. 2568"), std::string::npos);
 }
 
 TEST_F(DocumentTest, FullDaysGoOnOverThePageBreakWithNothingLostOrTwice) {
