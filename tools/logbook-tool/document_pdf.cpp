@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "document.h"
 #include "month_data.h"
@@ -372,26 +373,55 @@ PdfResult PdfDocument(const Document& document, const DocumentStyle& style) {
 
   // Each day's heading and rows: the slots with an entry, or all ten.
   std::vector<DayBlock> blocks(document.days.size());
-  for (std::size_t i = 0; i < blocks.size(); ++i) {
-    DayBlock& block = blocks[i];
-    const DocumentDay& day = document.days[i];
-    block.heading = MakeLayout(context, headingFont.get(), ThaiDayHeading(day.date, thai), kContentWidth);
-    block.headingHeight = Height(block.heading.get()) + kHeadingGap;
-    block.height = block.headingHeight;
-    for (int slot = 1; slot <= monthlog::kSlotCount; ++slot) {
-      const std::string& text = day.entries[static_cast<std::size_t>(slot - 1)];
-      if (text.empty() && !style.allSlots) continue;
-      Row row{slot, nullptr, Height(times[static_cast<std::size_t>(slot - 1)].get())};
-      if (!text.empty()) {
-        block.entries.push_back(MakeLayout(context, entryFont.get(), text, entryWidth));
-        row.entry = block.entries.back().get();
-        row.height = std::max(row.height, Height(row.entry));
+  auto shapeDays = [&](PangoContext* shaper, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      DayBlock& block = blocks[i];
+      const DocumentDay& day = document.days[i];
+      block.heading = MakeLayout(shaper, headingFont.get(), ThaiDayHeading(day.date, thai), kContentWidth);
+      block.headingHeight = Height(block.heading.get()) + kHeadingGap;
+      block.height = block.headingHeight;
+      for (int slot = 1; slot <= monthlog::kSlotCount; ++slot) {
+        const std::string& text = day.entries[static_cast<std::size_t>(slot - 1)];
+        if (text.empty() && !style.allSlots) continue;
+        Row row{slot, nullptr, Height(times[static_cast<std::size_t>(slot - 1)].get())};
+        if (!text.empty()) {
+          block.entries.push_back(MakeLayout(shaper, entryFont.get(), text, entryWidth));
+          row.entry = block.entries.back().get();
+          row.height = std::max(row.height, Height(row.entry));
+        }
+        row.height += kRowGap;
+        block.rows.push_back(row);
       }
-      row.height += kRowGap;
-      block.rows.push_back(row);
+      if (block.rows.empty()) block.rows.push_back({0, nothing.get(), Height(nothing.get()) + kRowGap});
+      for (const Row& row : block.rows) block.height += row.height;
     }
-    if (block.rows.empty()) block.rows.push_back({0, nothing.get(), Height(nothing.get()) + kRowGap});
-    for (const Row& row : block.rows) block.height += row.height;
+  };
+  // Shaping takes nearly half the time of a long document and each day's stands alone:
+  // a few threads share it, each with Pango's typefaces of its own (a font map is not
+  // for two threads), set up as the PDF's own. cairo finds the same typeface files
+  // behind them, so each is still embedded once.
+  std::vector<PangoFontMap*> fontMaps;
+  const std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 4);
+  if (blocks.size() < 200 || threads == 1) {
+    shapeDays(context, 0, blocks.size());
+  } else {
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_surface_get_font_options(surface, options);
+    std::vector<std::thread> workers;
+    for (std::size_t t = 0; t < threads; ++t) {
+      PangoFontMap* map = pango_cairo_font_map_new();
+      fontMaps.push_back(map);
+      PangoContext* shaper = pango_font_map_create_context(map);
+      pango_cairo_context_set_resolution(shaper, 72);
+      pango_cairo_context_set_font_options(shaper, options);
+      pango_context_set_language(shaper, pango_language_from_string("th"));
+      workers.emplace_back([&, shaper, t] {
+        shapeDays(shaper, blocks.size() * t / threads, blocks.size() * (t + 1) / threads);
+        g_object_unref(shaper);
+      });
+    }
+    for (std::thread& worker : workers) worker.join();
+    cairo_font_options_destroy(options);
   }
   std::vector<LayoutPtr> monthHeadings;
   for (const DocumentMonth& month : document.months)
@@ -696,6 +726,7 @@ PdfResult PdfDocument(const Document& document, const DocumentStyle& style) {
   }
 
   blocks.clear();
+  for (PangoFontMap* map : fontMaps) g_object_unref(map);
   monthHeadings.clear();
   times = {};
   labels = Labels(nullptr);
