@@ -159,6 +159,7 @@ TEST_F(ToolSafetyTest, OddEntriesAreRefusedByEveryCommand) {
       {"print's document", "print FEB2024.DTA JAN2026.DTA --out doc.pdf", 1, nullptr, true},
       {"print's document of a folder", "print . --out doc.pdf", 1, nullptr, true},
       {"export's HTML", "export FEB2024.DTA JAN2026.DTA --format html", 1, "<td>hello", true},
+      {"overview", "overview . --out year.png", 1, nullptr, true},
       {"backup", "backup . --to a.lbk", 1, "a.lbk: 1 month files", false},
       {"import", "import in.csv", 1, nullptr, true},
       {"import's input", "import FEB2024.DTA", 1, nullptr, false},

@@ -25,10 +25,10 @@ int DaysIn(int year, int month) {
           .day()));
 }
 
-// The program's own wording of the month and weekday names, so the document and the
-// screens name them alike.
 }  // namespace
 
+// The program's own wording of the month and weekday names, so the document and the
+// screens name them alike.
 std::string ThaiMonthName(int month) {
   namespace t = monthlog::texts;
   const std::span<const std::uint8_t> names[] = {t::kJanuary.view(), t::kFebruary.view(), t::kMarch.view(),
@@ -39,8 +39,6 @@ std::string ThaiMonthName(int month) {
 }
 
 namespace {
-
-std::string MonthNameThai(int month) { return ThaiMonthName(month); }
 
 std::string WeekdayThai(const CivilDate& date) {
   namespace t = shell::texts;
@@ -54,7 +52,7 @@ std::string WeekdayThai(const CivilDate& date) {
 }
 
 std::string MonthYearThai(const DocumentMonth& month) {
-  return MonthNameThai(month.month) + " พ.ศ. " + std::to_string(month.year + monthlog::kEraOffset);
+  return ThaiMonthName(month.month) + " พ.ศ. " + std::to_string(month.year + monthlog::kEraOffset);
 }
 
 struct Found {
@@ -111,7 +109,7 @@ std::string Numbers(std::string text, bool thaiDigits) { return thaiDigits ? Tha
 }  // namespace
 
 std::string ThaiDayHeading(const CivilDate& date, bool thaiDigits) {
-  return Numbers(WeekdayThai(date) + "ที่ " + std::to_string(date.day) + " " + MonthNameThai(date.month) + " พ.ศ. " +
+  return Numbers(WeekdayThai(date) + "ที่ " + std::to_string(date.day) + " " + ThaiMonthName(date.month) + " พ.ศ. " +
                      std::to_string(date.year + monthlog::kEraOffset),
                  thaiDigits);
 }
@@ -124,7 +122,7 @@ std::string SlotTimes(int slot, bool thaiDigits) { return Numbers(SlotFrom(slot)
 
 std::string DocumentRange(const Document& document, bool thaiDigits) {
   auto date = [](const CivilDate& d) {
-    return std::to_string(d.day) + " " + MonthNameThai(d.month) + " พ.ศ. " + std::to_string(d.year + monthlog::kEraOffset);
+    return std::to_string(d.day) + " " + ThaiMonthName(d.month) + " พ.ศ. " + std::to_string(d.year + monthlog::kEraOffset);
   };
   if (!document.days.empty()) {
     const CivilDate& first = document.days.front().date;
@@ -138,6 +136,22 @@ std::string DocumentRange(const Document& document, bool thaiDigits) {
                      ? MonthYearThai(first)
                      : MonthYearThai(first) + " – " + MonthYearThai(last),
                  thaiDigits);
+}
+
+std::string MarkupEscaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
 }
 
 Collected CollectDocument(const DocumentRequest& request) {
@@ -233,29 +247,13 @@ Collected CollectDocument(const DocumentRequest& request) {
   if (lastMonth.year != firstMonth.year)
     result.document.title += MonthYearThai(firstMonth) + " – " + MonthYearThai(lastMonth);
   else if (lastMonth.month != firstMonth.month)
-    result.document.title += MonthNameThai(firstMonth.month) + " – " + MonthYearThai(lastMonth);
+    result.document.title += ThaiMonthName(firstMonth.month) + " – " + MonthYearThai(lastMonth);
   else
     result.document.title += MonthYearThai(firstMonth);
   return result;
 }
 
 namespace {
-
-std::string Escaped(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 // "พ.ศ. 2569" stays on one line: a Buddhist-era year read apart from its era is a
 // number without meaning.
@@ -312,10 +310,10 @@ std::string HtmlDocument(const Document& document, const DocumentStyle& style) {
       "<!DOCTYPE html>\n<html lang=\"th\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       "<meta name=\"generator\" content=\"logbook-tool " LOGBOOK_VERSION "\">\n";
-  if (!style.author.empty()) out += "<meta name=\"author\" content=\"" + Escaped(style.author) + "\">\n";
-  out += "<title>" + EraKeptTogether(Escaped(document.title)) + "</title>\n<style>\n" + kStyle +
-         "</style>\n</head>\n<body>\n<header>\n<h1>" + EraKeptTogether(Escaped(document.title)) +
-         "</h1>\n<p class=\"range\">" + EraKeptTogether(Escaped(DocumentRange(document, thai))) + "</p>\n</header>\n";
+  if (!style.author.empty()) out += "<meta name=\"author\" content=\"" + MarkupEscaped(style.author) + "\">\n";
+  out += "<title>" + EraKeptTogether(MarkupEscaped(document.title)) + "</title>\n<style>\n" + kStyle +
+         "</style>\n</head>\n<body>\n<header>\n<h1>" + EraKeptTogether(MarkupEscaped(document.title)) +
+         "</h1>\n<p class=\"range\">" + EraKeptTogether(MarkupEscaped(DocumentRange(document, thai))) + "</p>\n</header>\n";
 
   std::vector<int> years;
   for (const DocumentMonth& month : document.months)
@@ -328,7 +326,7 @@ std::string HtmlDocument(const Document& document, const DocumentStyle& style) {
     out += "<li><a href=\"#y" + std::to_string(year) + "\">" + EraKeptTogether(yearHeading(year)) + "</a>\n<ol>\n";
     for (const DocumentMonth& month : document.months)
       if (month.year == year)
-        out += "<li><a href=\"#" + monthId(month) + "\">" + Escaped(ThaiMonthName(month.month)) + "</a></li>\n";
+        out += "<li><a href=\"#" + monthId(month) + "\">" + MarkupEscaped(ThaiMonthName(month.month)) + "</a></li>\n";
     out += "</ol></li>\n";
   }
   out += "</ol>\n</nav>\n";
@@ -338,11 +336,11 @@ std::string HtmlDocument(const Document& document, const DocumentStyle& style) {
   for (int year : years) {
     out += "<section class=\"year\" id=\"y" + std::to_string(year) + "\">\n<h2>" + EraKeptTogether(yearHeading(year)) +
            "</h2>\n<figure class=\"glance\">\n" + EraKeptTogether(YearSvg(LayOutYear(document, year, thai), true)) +
-           "<figcaption hidden>ปีนี้โดยสังเขป</figcaption>\n</figure>\n";
+           "</figure>\n";
     for (const DocumentMonth& month : document.months) {
       if (month.year != year) continue;
       out += "<section class=\"month\" id=\"" + monthId(month) + "\">\n<h3>" +
-             EraKeptTogether(Escaped(ThaiMonthHeading(month.year, month.month, thai))) + "</h3>\n";
+             EraKeptTogether(MarkupEscaped(ThaiMonthHeading(month.year, month.month, thai))) + "</h3>\n";
       bool any = false;
       for (; next < document.days.size() && document.days[next].date.year == month.year &&
              document.days[next].date.month == month.month;
@@ -351,13 +349,13 @@ std::string HtmlDocument(const Document& document, const DocumentStyle& style) {
         any = true;
         const std::string iso = IsoDate(day.date.year, day.date.month, day.date.day);
         out += "<section class=\"day\" id=\"d" + iso + "\">\n<h4><time datetime=\"" + iso + "\">" +
-               EraKeptTogether(Escaped(ThaiDayHeading(day.date, thai))) + "</time></h4>\n<table>\n";
+               EraKeptTogether(MarkupEscaped(ThaiDayHeading(day.date, thai))) + "</time></h4>\n<table>\n";
         bool row = false;
         for (int slot = 1; slot <= monthlog::kSlotCount; ++slot) {
           const std::string& entry = day.entries[static_cast<std::size_t>(slot - 1)];
           if (entry.empty() && !style.allSlots) continue;
           row = true;
-          out += "<tr><th scope=\"row\">" + SlotTimes(slot, thai) + "</th><td>" + Escaped(entry) + "</td></tr>\n";
+          out += "<tr><th scope=\"row\">" + SlotTimes(slot, thai) + "</th><td>" + MarkupEscaped(entry) + "</td></tr>\n";
         }
         if (!row) out += "<tr><td class=\"none\">ไม่มีบันทึก</td></tr>\n";
         out += "</table>\n</section>\n";

@@ -79,6 +79,8 @@ std::string ThaiDigits(std::string_view text);
 // months read.
 std::string DocumentRange(const Document& document, bool thaiDigits = false);
 
+// A text for HTML or SVG: & < > " ' as entities.
+std::string MarkupEscaped(std::string_view text);
 std::string HtmlDocument(const Document& document, const DocumentStyle& style = {});
 
 // A year of twelve small month calendars, Sunday first, each day shaded by how many of

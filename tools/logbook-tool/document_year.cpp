@@ -43,18 +43,6 @@ std::string Number(double value) {
   return out;
 }
 
-std::string Escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '"') out += "&quot;";
-    else out += c;
-  }
-  return out;
-}
-
 }  // namespace
 
 std::uint32_t FillColour(int filled) {
@@ -139,7 +127,7 @@ std::string YearSvg(const YearPicture& picture, bool links) {
                     Number(picture.height) + "pt\" viewBox=\"0 0 " + Number(picture.width) + " " +
                     Number(picture.height) +
                     "\" font-family=\"Laksaman, 'TH Sarabun New', Sarabun, Garuda, Loma, sans-serif\">\n<title>" +
-                    Escaped(picture.labels.empty() ? "" : picture.labels.front().text) + "</title>\n";
+                    MarkupEscaped(picture.labels.empty() ? "" : picture.labels.front().text) + "</title>\n";
   for (const YearPicture::Cell& cell : picture.cells) {
     const std::string iso = IsoDate(cell.date.year, cell.date.month, cell.date.day);
     const std::string tip = ThaiDayHeading(cell.date) + (cell.filled < 0 ? ": ไม่มีแฟ้มของเดือน"
@@ -149,7 +137,7 @@ std::string YearSvg(const YearPicture& picture, bool links) {
     out += "<rect x=\"" + Number(cell.x) + "\" y=\"" + Number(cell.y) + "\" width=\"" + Number(cell.size) +
            "\" height=\"" + Number(cell.size) + "\" rx=\"2\" fill=\"" + Hex(FillColour(cell.filled)) + "\"" +
            (cell.filled < 0 ? " stroke=\"#d0d0d0\" stroke-width=\"0.5\"" : "") + " data-date=\"" + iso +
-           "\" data-filled=\"" + std::to_string(cell.filled) + "\"><title>" + Escaped(tip) + "</title></rect>";
+           "\" data-filled=\"" + std::to_string(cell.filled) + "\"><title>" + MarkupEscaped(tip) + "</title></rect>";
     out += linked ? "</a>\n" : "\n";
   }
   for (const YearPicture::Swatch& swatch : picture.legend)
@@ -162,7 +150,7 @@ std::string YearSvg(const YearPicture& picture, bool links) {
     out += "<text x=\"" + Number(label.x) + "\" y=\"" + Number(label.baseline) + "\" font-size=\"" +
            Number(label.size) + "\"" + (label.bold ? " font-weight=\"bold\"" : "") +
            (label.centred ? " text-anchor=\"middle\"" : "") + " fill=\"" + Hex(label.rgb) + "\">" +
-           Escaped(label.text) + "</text>\n";
+           MarkupEscaped(label.text) + "</text>\n";
   return out + "</g>\n</svg>\n";
 }
 
