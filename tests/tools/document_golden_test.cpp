@@ -97,9 +97,10 @@ TEST(DocumentGolden, CoverContentsYearAndMonthPages) {
     for (int slot = 1; slot <= (day * 7) % 11; ++slot) march[{day, slot}] = "ประชุมทีม ก๋วยเตี๋ยวเที่ยง ผู้ใหญ่บ้านมาด้วย";
   Month(dir / "MAR2026.DTA", 31, march);
   Month(dir / "APR2026.DTA", 30, {{{1, 1}, "ตื่นนอน ดื่มน้ำ ออกกำลังกาย"}, {{1, 4}, "meeting at 9"}});
-  const std::string command = "cd " + dir.string() + " && " + LOGBOOK_BINARY_DIR +
-                              "/logbook-tool print . --out golden.pdf 2>err.txt && for p in 1 2 3 4; do pdftoppm -r 40 -png "
-                              "-f $p -l $p -singlefile golden.pdf page-$p 2>>err.txt || exit 1; done";
+  const std::string command =
+      "cd " + dir.string() + " && " + LOGBOOK_BINARY_DIR +
+      "/logbook-tool print . --out golden.pdf 2>err.txt && for p in 1 2 3 4; do pdftoppm -r 40 -png "
+      "-f $p -l $p -singlefile golden.pdf page-$p 2>>err.txt || exit 1; done";
   ASSERT_EQ(std::system(command.c_str()), 0) << "see " << (scratch.Keep(), dir / "err.txt");
 
   const fs::path references = fs::path(LOGBOOK_SOURCE_DIR) / "tests" / "tools" / "golden";

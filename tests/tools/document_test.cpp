@@ -102,10 +102,26 @@ TEST_F(DocumentTest, PdfTextLayerHoldsTheEntriesInOrder) {
   const std::string text = PdfText("jan.pdf");
   // The cover, the contents, the year at a glance, then the month and its days; the
   // empty slots between the entries of a day are left out.
-  ExpectInOrder(text, {"บันทึกประจำวัน", "1 มกราคม พ.ศ. 2569 – 31 มกราคม พ.ศ. 2569", "สารบัญ", "พ.ศ. 2569", "มกราคม",
-                       "ปี พ.ศ. 2569", "ธันวาคม", "มกราคม พ.ศ. 2569", "วันพฤหัสบดีที่ 1 มกราคม พ.ศ. 2569",
-                       "06.00–07.59", kMorning, "24.00–05.59", kMarkup, "วันจันทร์ที่ 5 มกราคม พ.ศ. 2569",
-                       "08.00–09.59", kLong, "12.00–13.59", kMarks, "วันเสาร์ที่ 31 มกราคม พ.ศ. 2569", "22.00–23.59",
+  ExpectInOrder(text, {"บันทึกประจำวัน",
+                       "1 มกราคม พ.ศ. 2569 – 31 มกราคม พ.ศ. 2569",
+                       "สารบัญ",
+                       "พ.ศ. 2569",
+                       "มกราคม",
+                       "ปี พ.ศ. 2569",
+                       "ธันวาคม",
+                       "มกราคม พ.ศ. 2569",
+                       "วันพฤหัสบดีที่ 1 มกราคม พ.ศ. 2569",
+                       "06.00–07.59",
+                       kMorning,
+                       "24.00–05.59",
+                       kMarkup,
+                       "วันจันทร์ที่ 5 มกราคม พ.ศ. 2569",
+                       "08.00–09.59",
+                       kLong,
+                       "12.00–13.59",
+                       kMarks,
+                       "วันเสาร์ที่ 31 มกราคม พ.ศ. 2569",
+                       "22.00–23.59",
                        "สิ้นเดือน"});
   const std::string day1 = text.substr(text.find("วันพฤหัสบดีที่ 1"), text.find("วันจันทร์ที่ 5") - text.find("วันพฤหัสบดีที่ 1"));
   EXPECT_EQ(day1.find("08.00–09.59"), std::string::npos) << day1;
@@ -145,8 +161,8 @@ TEST_F(DocumentTest, ThaiDigitsInDatesTimesAndPageNumbersOnly) {
   Month("JAN2026.DTA", 31, {{{5, 2}, "bus 42 ตอน 8 โมง"}});
   ASSERT_EQ(Tool("print JAN2026.DTA --thai-digits --out th.pdf"), 0) << Read(".stderr");
   const std::string text = PdfText("th.pdf");
-  ExpectInOrder(text, {"๕ มกราคม พ.ศ. ๒๕๖๙", "หน้า ๒ จาก ๔", "ปี พ.ศ. ๒๕๖๙", "วันจันทร์ที่ ๕ มกราคม พ.ศ. ๒๕๖๙",
-                       "๐๘.๐๐–๐๙.๕๙", "bus 42 ตอน 8 โมง", "หน้า ๔ จาก ๔"});
+  ExpectInOrder(text, {"๕ มกราคม พ.ศ. ๒๕๖๙", "หน้า ๒ จาก ๔", "ปี พ.ศ. ๒๕๖๙", "วันจันทร์ที่ ๕ มกราคม พ.ศ. ๒๕๖๙", "๐๘.๐๐–๐๙.๕๙",
+                       "bus 42 ตอน 8 โมง", "หน้า ๔ จาก ๔"});
   ASSERT_EQ(Tool("export JAN2026.DTA --format html --thai-digits >th.html"), 0) << Read(".stderr");
   ExpectInOrder(Read("th.html"), {"วันจันทร์ที่ ๕ มกราคม พ.ศ.&nbsp;๒๕๖๙", "๐๘.๐๐–๐๙.๕๙", "bus 42 ตอน 8 โมง"});
 }
@@ -193,10 +209,10 @@ TEST_F(DocumentTest, BookmarksAndLinksLeadToTheirPages) {
   };
   walk(json["outlines"], "");
   EXPECT_EQ(titles, (std::vector<std::string>{"พ.ศ. 2568", "  ธันวาคม พ.ศ. 2568", "    วันอังคารที่ 30 ธันวาคม พ.ศ. 2568",
-                                               "    วันพุธที่ 31 ธันวาคม พ.ศ. 2568", "พ.ศ. 2569", "  มกราคม พ.ศ. 2569",
-                                               "    วันพฤหัสบดีที่ 1 มกราคม พ.ศ. 2569", "    วันศุกร์ที่ 2 มกราคม พ.ศ. 2569",
-                                               "    วันอังคารที่ 20 มกราคม พ.ศ. 2569", "  กุมภาพันธ์ พ.ศ. 2569",
-                                               "  มีนาคม พ.ศ. 2569", "    วันอังคารที่ 3 มีนาคม พ.ศ. 2569"}));
+                                              "    วันพุธที่ 31 ธันวาคม พ.ศ. 2568", "พ.ศ. 2569", "  มกราคม พ.ศ. 2569",
+                                              "    วันพฤหัสบดีที่ 1 มกราคม พ.ศ. 2569", "    วันศุกร์ที่ 2 มกราคม พ.ศ. 2569",
+                                              "    วันอังคารที่ 20 มกราคม พ.ศ. 2569", "  กุมภาพันธ์ พ.ศ. 2569",
+                                              "  มีนาคม พ.ศ. 2569", "    วันอังคารที่ 3 มีนาคม พ.ศ. 2569"}));
   for (const auto& [title, page] : bookmarked) {
     SCOPED_TRACE(title);
     // A year's bookmark goes to its picture, the others to the first page that names them
@@ -329,9 +345,10 @@ TEST_F(DocumentTest, YearPictureShadesEachDayByItsFilledSlots) {
     std::string args;
     int status;
   };
-  for (const Case& c : {Case{"a year without month files", "overview . --year 2024 --out x.png", 1},
-                        Case{"a picture it cannot write", "overview . --out x.gif", 2},
-                        Case{"no --out", "overview .", 2}, Case{"nothing to read", "overview nothing --out x.png", 1}}) {
+  for (const Case& c :
+       {Case{"a year without month files", "overview . --year 2024 --out x.png", 1},
+        Case{"a picture it cannot write", "overview . --out x.gif", 2}, Case{"no --out", "overview .", 2},
+        Case{"nothing to read", "overview nothing --out x.png", 1}}) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Tool(c.args), c.status) << Read(".stderr");
     EXPECT_FALSE(fs::exists(dir_ / "x.png"));
@@ -403,22 +420,36 @@ TEST_F(DocumentTest, HtmlIsOnePageOfTheSameDays) {
   // Calendar order whatever the order given; contents that link to the years and
   // months; each year's picture before its months; weekday and Buddhist-era date per
   // day, the era never parted from its year.
-  ExpectInOrder(html, {"<meta charset=\"utf-8\">", "@media print",
+  ExpectInOrder(html, {"<meta charset=\"utf-8\">",
+                       "@media print",
                        "<h1>บันทึกประจำวัน มกราคม พ.ศ.&nbsp;2543 – มกราคม พ.ศ.&nbsp;2569</h1>",
-                       "1 มกราคม พ.ศ.&nbsp;2543 – 6 มกราคม พ.ศ.&nbsp;2569", "<nav", "<a href=\"#y2000\">พ.ศ.&nbsp;2543</a>",
-                       "<a href=\"#m2000-01\">มกราคม</a>", "<a href=\"#m2024-02\">กุมภาพันธ์</a>",
-                       "<a href=\"#m2026-01\">มกราคม</a>", "</nav>", "<section class=\"year\" id=\"y2000\">", "<svg",
-                       "<a href=\"#d2000-01-01\"><rect", "</svg>", "<section class=\"month\" id=\"m2000-01\">",
+                       "1 มกราคม พ.ศ.&nbsp;2543 – 6 มกราคม พ.ศ.&nbsp;2569",
+                       "<nav",
+                       "<a href=\"#y2000\">พ.ศ.&nbsp;2543</a>",
+                       "<a href=\"#m2000-01\">มกราคม</a>",
+                       "<a href=\"#m2024-02\">กุมภาพันธ์</a>",
+                       "<a href=\"#m2026-01\">มกราคม</a>",
+                       "</nav>",
+                       "<section class=\"year\" id=\"y2000\">",
+                       "<svg",
+                       "<a href=\"#d2000-01-01\"><rect",
+                       "</svg>",
+                       "<section class=\"month\" id=\"m2000-01\">",
                        "<h3>มกราคม พ.ศ.&nbsp;2543</h3>",
-                       "<h4><time datetime=\"2000-01-01\">วันเสาร์ที่ 1 มกราคม พ.ศ.&nbsp;2543</time></h4>", "ปีใหม่",
-                       "<section class=\"year\" id=\"y2024\">", "<h3>กุมภาพันธ์ พ.ศ.&nbsp;2567</h3>",
+                       "<h4><time datetime=\"2000-01-01\">วันเสาร์ที่ 1 มกราคม พ.ศ.&nbsp;2543</time></h4>",
+                       "ปีใหม่",
+                       "<section class=\"year\" id=\"y2024\">",
+                       "<h3>กุมภาพันธ์ พ.ศ.&nbsp;2567</h3>",
                        "<h4><time datetime=\"2024-02-29\">วันพฤหัสบดีที่ 29 กุมภาพันธ์ พ.ศ.&nbsp;2567</time></h4>",
                        "<th scope=\"row\">14.00–15.59</th><td>วันอธิกสุรทิน</td>",
                        "<h4><time datetime=\"2026-01-01\">วันพฤหัสบดีที่ 1 มกราคม พ.ศ.&nbsp;2569</time></h4>",
                        "<th scope=\"row\">06.00–07.59</th><td>ตื่นนอน ดื่มน้ำ ออกกำลังกาย</td>",
                        "<th scope=\"row\">24.00–05.59</th><td>night shift &lt;script&gt;alert(1)&lt;/script&gt; &amp; "
                        "&quot;tea&quot;</td>",
-                       "วันจันทร์ที่ 5 มกราคม พ.ศ.&nbsp;2569", kLong, "<td>ตื่นสาย    ไม่ทันรถ</td>", "</html>"});
+                       "วันจันทร์ที่ 5 มกราคม พ.ศ.&nbsp;2569",
+                       kLong,
+                       "<td>ตื่นสาย    ไม่ทันรถ</td>",
+                       "</html>"});
   EXPECT_EQ(html.find("<script>"), std::string::npos);
   EXPECT_EQ(html.find("พ.ศ. 2"), std::string::npos);
   // The empty slots of a day are left out.

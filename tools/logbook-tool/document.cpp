@@ -122,7 +122,8 @@ std::string SlotTimes(int slot, bool thaiDigits) { return Numbers(SlotFrom(slot)
 
 std::string DocumentRange(const Document& document, bool thaiDigits) {
   auto date = [](const CivilDate& d) {
-    return std::to_string(d.day) + " " + ThaiMonthName(d.month) + " พ.ศ. " + std::to_string(d.year + monthlog::kEraOffset);
+    return std::to_string(d.day) + " " + ThaiMonthName(d.month) + " พ.ศ. " +
+           std::to_string(d.year + monthlog::kEraOffset);
   };
   if (!document.days.empty()) {
     const CivilDate& first = document.days.front().date;
@@ -313,7 +314,8 @@ std::string HtmlDocument(const Document& document, const DocumentStyle& style) {
   if (!style.author.empty()) out += "<meta name=\"author\" content=\"" + MarkupEscaped(style.author) + "\">\n";
   out += "<title>" + EraKeptTogether(MarkupEscaped(document.title)) + "</title>\n<style>\n" + kStyle +
          "</style>\n</head>\n<body>\n<header>\n<h1>" + EraKeptTogether(MarkupEscaped(document.title)) +
-         "</h1>\n<p class=\"range\">" + EraKeptTogether(MarkupEscaped(DocumentRange(document, thai))) + "</p>\n</header>\n";
+         "</h1>\n<p class=\"range\">" + EraKeptTogether(MarkupEscaped(DocumentRange(document, thai))) +
+         "</p>\n</header>\n";
 
   std::vector<int> years;
   for (const DocumentMonth& month : document.months)

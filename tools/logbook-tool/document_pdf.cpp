@@ -138,7 +138,6 @@ cairo_status_t Append(void* closure, const unsigned char* data, unsigned int len
   return CAIRO_STATUS_SUCCESS;
 }
 
-
 // Each run of glyphs goes to cairo as one cluster with its text. cairo then writes the
 // run's text beside its glyphs (ActualText), so a reader of the PDF takes the text as it
 // was typed: Thai marks, which the typeface moves about above and below their
@@ -252,8 +251,7 @@ void PaintYear(cairo_t* cr, Labels& labels, const YearPicture& picture, double l
     first = false;
   }
   for (const YearPicture::Cell& cell : picture.cells)
-    if (std::optional<std::string> to = place(cell))
-      Link(cr, left + cell.x, top + cell.y, cell.size, cell.size, *to);
+    if (std::optional<std::string> to = place(cell)) Link(cr, left + cell.x, top + cell.y, cell.size, cell.size, *to);
 }
 
 // Pango's typefaces for a cairo context whose units are points.
@@ -300,8 +298,8 @@ bool AddCatalogueEntries(std::vector<std::uint8_t>& pdf, const std::string& entr
   const std::size_t xref = pdf.size() + update.size();
   char line[32];
   std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-  update += "xref\n" + std::to_string(object) + " 1\n" + line + "trailer\n<< /Prev " + std::to_string(previous) +
-            " " + text.substr(open + 2, close - open - 2) + ">>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  update += "xref\n" + std::to_string(object) + " 1\n" + line + "trailer\n<< /Prev " + std::to_string(previous) + " " +
+            text.substr(open + 2, close - open - 2) + ">>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
   pdf.insert(pdf.end(), update.begin(), update.end());
   return true;
 }
@@ -531,26 +529,25 @@ PdfResult PdfDocument(const Document& document, const DocumentStyle& style) {
                          : page.kind == Page::kYear   ? "ปี " + YearName(page.year, thai)
                                                       : "";
     if (page.kind == Page::kDays) {
-        std::size_t firstMonth = SIZE_MAX, lastMonth = 0;
-        for (const Piece& piece : page.pieces) {
-          std::size_t month = piece.index;
-          if (piece.kind == Piece::kDay) {
-            const CivilDate& date = document.days[piece.index].date;
-            month = 0;
-            while (month < document.months.size() &&
-                   (document.months[month].year != date.year || document.months[month].month != date.month))
-              ++month;
-          }
-          firstMonth = std::min(firstMonth, month);
-          lastMonth = std::max(lastMonth, month);
+      std::size_t firstMonth = SIZE_MAX, lastMonth = 0;
+      for (const Piece& piece : page.pieces) {
+        std::size_t month = piece.index;
+        if (piece.kind == Piece::kDay) {
+          const CivilDate& date = document.days[piece.index].date;
+          month = 0;
+          while (month < document.months.size() &&
+                 (document.months[month].year != date.year || document.months[month].month != date.month))
+            ++month;
         }
-        if (firstMonth < document.months.size()) {
-          const DocumentMonth& a = document.months[firstMonth];
-          const DocumentMonth& b = document.months[lastMonth];
-          header = firstMonth == lastMonth
-                       ? ThaiMonthHeading(a.year, a.month, thai)
-                       : ThaiMonthName(a.month) + " – " + ThaiMonthHeading(b.year, b.month, thai);
-        }
+        firstMonth = std::min(firstMonth, month);
+        lastMonth = std::max(lastMonth, month);
+      }
+      if (firstMonth < document.months.size()) {
+        const DocumentMonth& a = document.months[firstMonth];
+        const DocumentMonth& b = document.months[lastMonth];
+        header = firstMonth == lastMonth ? ThaiMonthHeading(a.year, a.month, thai)
+                                         : ThaiMonthName(a.month) + " – " + ThaiMonthHeading(b.year, b.month, thai);
+      }
     }
     if (!header.empty()) {
       const LayoutPtr left = MakeLayout(context, smallFont.get(), "บันทึกประจำวัน");
@@ -564,8 +561,7 @@ PdfResult PdfDocument(const Document& document, const DocumentStyle& style) {
       cairo_stroke(cr);
     }
     if (page.kind == Page::kCover) {
-      const LayoutPtr cover =
-          MakeLayout(context, coverFont.get(), "บันทึกประจำวัน", kContentWidth, PANGO_ALIGN_CENTER);
+      const LayoutPtr cover = MakeLayout(context, coverFont.get(), "บันทึกประจำวัน", kContentWidth, PANGO_ALIGN_CENTER);
       const LayoutPtr dates = MakeLayout(context, rangeFont.get(), range, kContentWidth, PANGO_ALIGN_CENTER);
       double top = kPageHeight * 0.32;
       SetColour(cr, 0x111111);
@@ -584,8 +580,10 @@ PdfResult PdfDocument(const Document& document, const DocumentStyle& style) {
       for (const DocumentDay& day : document.days)
         for (const std::string& entry : day.entries) entries += !entry.empty();
       std::string counts = std::to_string(document.days.size()) + " วัน " + std::to_string(entries) + " บันทึก";
-      if (!style.author.empty()) counts = style.author + "\n" + (thai ? ThaiDigits(counts) : counts);
-      else if (thai) counts = ThaiDigits(counts);
+      if (!style.author.empty())
+        counts = style.author + "\n" + (thai ? ThaiDigits(counts) : counts);
+      else if (thai)
+        counts = ThaiDigits(counts);
       const LayoutPtr more = MakeLayout(context, smallFont.get(), counts, kContentWidth, PANGO_ALIGN_CENTER);
       SetColour(cr, 0x555555);
       Draw(cr, more.get(), kMargin, top);
@@ -627,8 +625,9 @@ PdfResult PdfDocument(const Document& document, const DocumentStyle& style) {
       PaintYear(
           cr, labels, picture, kMargin, kBodyTop + 4,
           [&](const YearPicture::Cell& cell) -> std::optional<std::string> {
-            const auto it = std::lower_bound(document.days.begin(), document.days.end(), cell.date,
-                                             [](const DocumentDay& day, const CivilDate& date) { return day.date < date; });
+            const auto it =
+                std::lower_bound(document.days.begin(), document.days.end(), cell.date,
+                                 [](const DocumentDay& day, const CivilDate& date) { return day.date < date; });
             if (it == document.days.end() || it->date != cell.date) return std::nullopt;
             return LinkTo(DayName(cell.date));
           },
@@ -694,9 +693,9 @@ PdfResult PdfDocument(const Document& document, const DocumentStyle& style) {
       }
     }
     if (page.kind != Page::kCover) {
-      const LayoutPtr foot =
-          MakeLayout(context, smallFont.get(), "หน้า " + pageNumber(static_cast<int>(p + 1)) + " จาก " +
-                                                   (thai ? ThaiDigits(pageCount) : pageCount));
+      const LayoutPtr foot = MakeLayout(
+          context, smallFont.get(),
+          "หน้า " + pageNumber(static_cast<int>(p + 1)) + " จาก " + (thai ? ThaiDigits(pageCount) : pageCount));
       cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
       Draw(cr, foot.get(), (kPageWidth - Width(foot.get())) / 2, kPageHeight - kTop - Height(foot.get()) + 4);
     }
@@ -707,9 +706,9 @@ PdfResult PdfDocument(const Document& document, const DocumentStyle& style) {
   std::size_t day = 0;
   for (int year : years) {
     const std::string yearName = YearName(year, thai);
-    const int yearId = cairo_pdf_surface_add_outline(surface, CAIRO_PDF_OUTLINE_ROOT, yearName.c_str(),
-                                                     Destination(yearPages[year], kMargin, kBodyTop).c_str(),
-                                                     years.size() == 1 ? CAIRO_PDF_OUTLINE_FLAG_OPEN : cairo_pdf_outline_flags_t{});
+    const int yearId = cairo_pdf_surface_add_outline(
+        surface, CAIRO_PDF_OUTLINE_ROOT, yearName.c_str(), Destination(yearPages[year], kMargin, kBodyTop).c_str(),
+        years.size() == 1 ? CAIRO_PDF_OUTLINE_FLAG_OPEN : cairo_pdf_outline_flags_t{});
     for (std::size_t m = 0; m < document.months.size(); ++m) {
       const DocumentMonth& month = document.months[m];
       if (month.year != year) continue;
@@ -737,7 +736,8 @@ PdfResult PdfDocument(const Document& document, const DocumentStyle& style) {
     result.status =
         Failure{std::string("cannot make the PDF: ") + cairo_status_to_string(cairo_surface_status(surface))};
   cairo_surface_destroy(surface);
-  if (result.status.ok() && !AddCatalogueEntries(result.bytes, "/Lang (th) /ViewerPreferences << /DisplayDocTitle true >>"))
+  if (result.status.ok() &&
+      !AddCatalogueEntries(result.bytes, "/Lang (th) /ViewerPreferences << /DisplayDocTitle true >>"))
     result.status = Failure{"cannot make the PDF: cairo's catalogue was not where it is looked for"};
   if (!result.status.ok()) result.bytes.clear();
   return result;
@@ -752,13 +752,12 @@ PdfResult YearPictureFile(const YearPicture& picture, const std::string& format,
   }
   constexpr double kFrame = 20;  // white around the picture
   const double width = picture.width + 2 * kFrame, height = picture.height + 2 * kFrame;
-  cairo_surface_t* surface =
-      format == "pdf" ? cairo_pdf_surface_create_for_stream(Append, &result.bytes, width, height)
-                      : cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width * scale + 0.5),
-                                                   static_cast<int>(height * scale + 0.5));
+  cairo_surface_t* surface = format == "pdf"
+                                 ? cairo_pdf_surface_create_for_stream(Append, &result.bytes, width, height)
+                                 : cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width * scale + 0.5),
+                                                              static_cast<int>(height * scale + 0.5));
   if (format == "pdf")
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE,
-                                   ("ปี " + YearName(picture.year, false)).c_str());
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, ("ปี " + YearName(picture.year, false)).c_str());
   cairo_t* cr = cairo_create(surface);
   if (format != "pdf") cairo_scale(cr, scale, scale);
   SetColour(cr, 0xFFFFFF);
@@ -767,8 +766,9 @@ PdfResult YearPictureFile(const YearPicture& picture, const std::string& format,
   result.warning = MissingThaiFace(context);
   {
     Labels labels(context);
-    PaintYear(cr, labels, picture, kFrame, kFrame, [](const YearPicture::Cell&) { return std::optional<std::string>(); },
-              false);
+    PaintYear(
+        cr, labels, picture, kFrame, kFrame, [](const YearPicture::Cell&) { return std::optional<std::string>(); },
+        false);
   }
   g_object_unref(context);
   cairo_destroy(cr);

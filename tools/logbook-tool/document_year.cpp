@@ -72,15 +72,14 @@ YearPicture LayOutYear(const Document& document, int year, bool thaiDigits) {
     filled[day.date.month * 32 + day.date.day] = count;
   }
 
-  picture.labels.push_back(
-      {kWidth / 2, 22, 18, Numbers("ปี พ.ศ. " + std::to_string(year + monthlog::kEraOffset), thaiDigits), true, true,
-       0x111111});
+  picture.labels.push_back({kWidth / 2, 22, 18,
+                            Numbers("ปี พ.ศ. " + std::to_string(year + monthlog::kEraOffset), thaiDigits), true, true,
+                            0x111111});
   const double column = (kWidth - 2 * kGap) / 3;
   for (int month = 1; month <= 12; ++month) {
     const double left = ((month - 1) % 3) * (column + kGap) + (column - 7 * kPitch) / 2;
     const double top = kGridTop + ((month - 1) / 3) * (kMonthHeight + kMonthGap);
-    picture.labels.push_back(
-        {left + 7 * kPitch / 2, top + 13, 12, ThaiMonthName(month), true, true, 0x111111});
+    picture.labels.push_back({left + 7 * kPitch / 2, top + 13, 12, ThaiMonthName(month), true, true, 0x111111});
     for (int weekday = 0; weekday < 7; ++weekday)
       picture.labels.push_back(
           {left + weekday * kPitch + kCell / 2, top + 27, 8, kWeekdays[weekday], false, true, 0x666666});
@@ -130,8 +129,8 @@ std::string YearSvg(const YearPicture& picture, bool links) {
                     MarkupEscaped(picture.labels.empty() ? "" : picture.labels.front().text) + "</title>\n";
   for (const YearPicture::Cell& cell : picture.cells) {
     const std::string iso = IsoDate(cell.date.year, cell.date.month, cell.date.day);
-    const std::string tip = ThaiDayHeading(cell.date) + (cell.filled < 0 ? ": ไม่มีแฟ้มของเดือน"
-                                                                          : ": " + std::to_string(cell.filled) + " ช่อง");
+    const std::string tip =
+        ThaiDayHeading(cell.date) + (cell.filled < 0 ? ": ไม่มีแฟ้มของเดือน" : ": " + std::to_string(cell.filled) + " ช่อง");
     const bool linked = links && cell.filled > 0;
     if (linked) out += "<a href=\"#d" + iso + "\">";
     out += "<rect x=\"" + Number(cell.x) + "\" y=\"" + Number(cell.y) + "\" width=\"" + Number(cell.size) +

@@ -84,8 +84,9 @@ std::function<int()> DefineOverview(CLI::App& app) {
       ->required()
       ->check([](const std::string& out) -> std::string {
         const std::string extension = Extension(out);
-        return extension == "png" || extension == "svg" || extension == "pdf" ? ""
-                                                                              : "takes a file ending in .png, .svg or .pdf";
+        return extension == "png" || extension == "svg" || extension == "pdf"
+                   ? ""
+                   : "takes a file ending in .png, .svg or .pdf";
       });
   app.add_flag("--thai-digits", options->thaiDigits, "the year and the days in Thai digits");
   app.footer(kDetails);
