@@ -156,6 +156,34 @@ TEST_F(DocumentTest, PdfTextLayerHoldsTheEntriesInOrder) {
   ExpectInOrder(days, {"วันศุกร์ที่ 2 มกราคม พ.ศ. 2569", "ไม่มีบันทึก", "วันเสาร์ที่ 3 มกราคม พ.ศ. 2569"});
 }
 
+// Months enough that the days are shaped by several threads: every entry comes back
+// once, in calendar order, after the pages that come first.
+TEST_F(DocumentTest, EveryEntryOfALongDocumentComesBackInOrder) {
+  std::vector<std::string> texts;
+  std::vector<std::string_view> expected = {"สารบัญ", "ปี พ.ศ. 2569"};
+  const char* names[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG"};
+  const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31};
+  texts.reserve(8 * 31 * 3);
+  for (int month = 0; month < 8; ++month) {
+    std::map<std::pair<int, int>, std::string_view> entries;
+    for (int day = 1; day <= lengths[month]; ++day)
+      for (int slot : {2, 5, 9}) {
+        texts.push_back("ผู้ใหญ่บ้าน ก๋วยเตี๋ยว เดือน" + std::to_string(month + 1) + " วัน" + std::to_string(day) + " ช่อง" +
+                        std::to_string(slot));
+        entries[{day, slot}] = texts.back();
+      }
+    Month(std::string(names[month]) + "2026.DTA", lengths[month], entries);
+  }
+  expected.insert(expected.end(), texts.begin(), texts.end());
+  ASSERT_EQ(Tool("print . --out long.pdf"), 0) << Read(".stderr");
+  const std::string text = WithoutSpace(PdfText("long.pdf"));
+  ExpectInOrder(text, expected);
+  for (const std::string& entry : texts) {
+    const std::string needle = WithoutSpace(entry);
+    EXPECT_EQ(text.find(needle, text.find(needle) + 1), std::string::npos) << entry;
+  }
+}
+
 // Digits the document writes are Thai when asked; what was typed is left as it was.
 TEST_F(DocumentTest, ThaiDigitsInDatesTimesAndPageNumbersOnly) {
   Month("JAN2026.DTA", 31, {{{5, 2}, "bus 42 ตอน 8 โมง"}});
