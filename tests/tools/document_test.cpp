@@ -538,6 +538,7 @@ TEST_F(DocumentTest, RefusesWhatItCannotMakeAndWritesNothing) {
            Case{"the end before the start", "print JAN2026.DTA --from 2026-03-01 --to 2026-01-01 --out x.pdf", 2},
            Case{"a range with one day", "print JAN2026.DTA 5 --from 2026-01-01 --out x.pdf", 2},
            Case{"--all-days with one day", "print JAN2026.DTA 5 --all-days --out x.pdf", 2},
+           Case{"a document's look for one day", "print JAN2026.DTA 5 --thai-digits --out x.pdf", 2},
            Case{"no month file in the range", "print JAN2026.DTA --from 2027-01-01 --out x.pdf", 1},
            Case{"a name that is no month's", "print NOTES.TXT --out x.pdf", 1},
            Case{"a missing file", "print MAR2026.DTA --out x.pdf", 1},

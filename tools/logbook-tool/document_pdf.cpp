@@ -478,7 +478,10 @@ PdfResult PdfDocument(const Document& document, const DocumentStyle& style) {
       double keep = monthBand + kMonthGap;
       if (hasDays) {
         const DayBlock& first = blocks[next];
-        keep += first.height > kHalfPage ? first.headingHeight + first.rows[0].height : first.height;
+        // A day that may go on over the break keeps its first three rows with the heading.
+        double start = first.headingHeight;
+        for (std::size_t r = 0; r < std::min<std::size_t>(3, first.rows.size()); ++r) start += first.rows[r].height;
+        keep += first.height > kHalfPage ? start : first.height;
       } else {
         keep += Height(nothing.get());
       }
@@ -508,7 +511,7 @@ PdfResult PdfDocument(const Document& document, const DocumentStyle& style) {
             bottom += block.rows[fit++].height;
           const bool emptyPage = pages.back().pieces.empty();
           if (emptyPage && fit == row) ++fit;  // a row taller than a page still goes somewhere
-          if (emptyPage || (fit > row && block.height > kHalfPage)) {
+          if (emptyPage || (fit - row >= 3 && block.height > kHalfPage)) {
             pages.back().pieces.push_back({Piece::kDay, next, row, fit, y, continued});
             row = fit;
             continued = true;
