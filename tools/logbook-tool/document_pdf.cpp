@@ -193,7 +193,7 @@ void DrawHeading(cairo_t* cr, const char* level, const Shaped* layout, double x,
   if (!name.empty()) cairo_tag_end(cr, CAIRO_TAG_DEST);
 }
 
-std::string DayName(const CivilDate& date) { return "d" + IsoDate(date.year, date.month, date.day); }
+std::string DayDestination(const CivilDate& date) { return "d" + IsoDate(date.year, date.month, date.day); }
 std::string MonthDestination(int year, int month) { return "m" + IsoDate(year, month, 1).substr(0, 7); }
 std::string YearDestination(int year) { return "y" + std::to_string(year); }
 std::string LinkTo(const std::string& name) { return "dest='" + name + "'"; }
@@ -632,7 +632,7 @@ PdfResult PdfDocument(const Document& document, const DocumentStyle& style) {
                 std::lower_bound(document.days.begin(), document.days.end(), cell.date,
                                  [](const DocumentDay& day, const CivilDate& date) { return day.date < date; });
             if (it == document.days.end() || it->date != cell.date) return std::nullopt;
-            return LinkTo(DayName(cell.date));
+            return LinkTo(DayDestination(cell.date));
           },
           true);
     } else {
@@ -672,7 +672,7 @@ PdfResult PdfDocument(const Document& document, const DocumentStyle& style) {
       if (piece.continued)
         Draw(cr, heading, kMargin, piece.top);
       else
-        DrawHeading(cr, "H3", heading, kMargin, piece.top, DayName(document.days[piece.index].date));
+        DrawHeading(cr, "H3", heading, kMargin, piece.top, DayDestination(document.days[piece.index].date));
       double rowTop = piece.top + Height(heading) + kHeadingGap;
       cairo_set_source_rgb(cr, 0.55, 0.55, 0.55);
       cairo_set_line_width(cr, 0.5);
