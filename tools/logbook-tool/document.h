@@ -111,7 +111,7 @@ YearPicture LayOutYear(const Document& document, int year, bool thaiDigits = fal
 // The shade of a day with `filled` slots (-1: not read), and the colour of its number.
 std::uint32_t FillColour(int filled);
 std::uint32_t FillTextColour(int filled);
-// The picture as SVG text; with `links`, each day that is in the document links to
+// The picture as SVG text; with `links`, each day with an entry links to
 // "#dYYYY-MM-DD" (the HTML page's days).
 std::string YearSvg(const YearPicture& picture, bool links);
 
