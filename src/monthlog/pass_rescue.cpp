@@ -1,7 +1,6 @@
 #include "monthlog/pass_rescue.h"
 
 #include <cctype>
-#include <cstdio>
 #include <string_view>
 
 #include "gfx/charset.h"
@@ -20,9 +19,10 @@ void AppendJsonString(std::string& out, std::string_view text) {
       out += '\\';
       out += c;
     } else if (byte < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      out += escaped;
+      constexpr char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
     } else {
       out += c;
     }
@@ -64,9 +64,7 @@ std::string PassAsImportJson(std::string_view monthFileName, int day, const DayR
 void KeepPass(platform::RunTimeError& error, std::string_view monthFileName, int day, const DayRecord& record) {
   const std::string json = PassAsImportJson(monthFileName, day, record);
   std::string stem(monthFileName.substr(0, monthFileName.find('.')));
-  char dayDigits[8];
-  std::snprintf(dayDigits, sizeof dayDigits, "%02d", day);
-  stem += std::string("-day") + dayDigits + "-rescued";
+  stem += std::string("-day") + (day < 10 ? "0" : "") + std::to_string(day) + "-rescued";
   const platform::KeptAside kept = platform::KeepAside(
       stem, ".json", std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
   const std::string what = "the entries of day " + std::to_string(day) + " of " + std::string(monthFileName);
