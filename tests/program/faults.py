@@ -43,6 +43,10 @@ is kept in (beside the month, else in the home folder) and the import that puts 
 and that import gives the month as the pass left it. Every run-time report of Part 1
 after a failed write or flush of the month keeps its pass as well.
 
+Part 6 prints into a folder and into a file on a disk too full for the printout (a
+file size limit): the program carries on, says so on stderr, and leaves no printout
+cut short (the file: printer cut back to what it held).
+
 Usage: faults.py LOGBOOK_BINARY BUILD_DIR
 """
 
@@ -324,9 +328,9 @@ def check(label, op, name, errno, r):
         # The browser and the write tests after it run unchecked: nothing there may end the run.
         if kinds["e2"] != "missing":
             fail("%s: ended with %d after the browser was entered" % (label, r.rc))
-        # Only a write-back writes the month itself: a failed one keeps the pass aside,
-        # and putting it back gives the month as the pass left it.
-        if name == MONTH and op in ("write", "flush") and not KEPT.search(r.err):
+        # Once in day entry only a write-back writes or flushes the month: a failed one
+        # keeps the pass aside, and putting it back gives the month as the pass left it.
+        if name == MONTH and op in ("write", "flush") and kinds["e1"] != "missing" and not KEPT.search(r.err):
             fail("%s: the pass was not kept: %s" % (label, r.err.strip()))
         restored = put_back(label, r)
         if restored is not None and (restored not in states.values() or restored == states["created"]):
@@ -812,6 +816,47 @@ for i, (label, faults, act, code, where) in enumerate(rescue_cases):
             fail("%s: the kept pass does not put the month back as the pass left it: %s" %
                  (label, proc.stderr.decode().strip()))
 print("part 5: %d refused write-backs, each pass kept where it says" % len(rescue_cases))
+
+# ---------------------------------------------------------------------------------
+# Part 6: a printout on a disk too full for it is left whole or not at all, and told.
+
+import resource
+
+
+def full_disk_run(name, printer, setup):
+    """PRINT_KEYS on a month already there, no file growing past 4 KiB (a write beyond
+    fails, SIGXFSZ being ignored): the printout does not fit, the month's writes do."""
+    work = os.path.join(WORK, name)
+    os.makedirs(work)
+    with open(os.path.join(work, "keys.txt"), "w") as f:
+        f.write(re.sub(r"<shot [^>]*>", "", PRINT_KEYS))  # a screenshot would not fit either
+    empty_month(work)
+    setup(work)
+
+    def limited():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (4096, resource.RLIM_INFINITY))
+
+    env = program_env(work, {"LOGBOOK_PRINTER": printer})
+    proc = subprocess.run([BIN], cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                          preexec_fn=limited, timeout=60)
+    return proc.returncode, proc.stderr.decode(errors="replace"), work
+
+
+OLD_PRINTOUTS = b"an earlier printout|"
+for label, printer, setup, left in (
+        ("dir:", "dir:PRINTOUT", lambda work: None, lambda work: os.listdir(os.path.join(work, "PRINTOUT"))),
+        ("file:", "file:printer.prn", lambda work: write(os.path.join(work, "printer.prn"), OLD_PRINTOUTS),
+         lambda work: open(os.path.join(work, "printer.prn"), "rb").read())):
+    rc, err, work = full_disk_run("full-" + label[:-1], printer, setup)
+    if rc != 0 or not re.fullmatch(r"logbook: the printout could not be saved: cannot write [^\n]*\n", err):
+        fail("a printout to %s on a full disk: exit %d, stderr %s" % (label, rc, err.strip()))
+    kept = left(work)
+    if kept not in ([], OLD_PRINTOUTS):
+        fail("a printout to %s on a full disk left %s" % (label, kept if isinstance(kept, list) else "%d bytes" % len(kept)))
+    if open(os.path.join(work, MONTH), "rb").read() != states["created"]:
+        fail("a printout to %s on a full disk changed the month" % label)
+print("part 6: printouts on a full disk leave nothing cut short")
 
 pool.shutdown()
 shutil.rmtree(WORK, ignore_errors=True)
