@@ -29,14 +29,8 @@ class AppendFile {
  public:
   AppendFile() = default;
   ~AppendFile() { Close(); }
-  AppendFile(AppendFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  AppendFile& operator=(AppendFile&& other) noexcept {
-    if (this != &other) {
-      Close();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
 
   // Returns 0 or an errno. The path itself must be the file: a symbolic link there is
   // refused, so that the printer's bytes never land in a file it leads to. A printer
@@ -54,14 +48,21 @@ class AppendFile {
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fd_ = fd;
+    if (S_ISREG(info.st_mode)) oldLength_ = info.st_size;
     return 0;
   }
+  // A write that fails cuts a plain file back to the length it had when opened: what
+  // is there is whole printouts only.
   int Write(std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
       const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return n < 0 ? errno : ENOSPC;
+      if (n <= 0) {
+        const int error = n < 0 ? errno : ENOSPC;
+        if (oldLength_) (void)ftruncate(fd_, *oldLength_);
+        return error;
+      }
       done += static_cast<std::size_t>(n);
     }
     return 0;
@@ -70,15 +71,19 @@ class AppendFile {
   void Close() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
+    oldLength_.reset();
   }
 
  private:
   int fd_ = -1;
+  std::optional<off_t> oldLength_;  // a plain file's length before this printout
 };
 
 struct PrinterState {
   std::vector<std::uint8_t> printout;  // the bytes of the printout under way
   AppendFile file;                     // file:PATH while a printout is under way
+  int fileError = 0;        // an errno: this printout's bytes are not in file:PATH
+  std::string fileFailure;  // and why, for stderr
   PrintoutReceiver receiver;
   PrintoutNotifier notifier;
   std::string toldProblem;  // the last reason for "not ready" written to stderr
@@ -131,14 +136,16 @@ int Accept(std::span<const std::uint8_t> bytes) {
     state.printout.insert(state.printout.end(), bytes.begin(), bytes.end());
     return 0;
   }
-  if (!state.file.IsOpen()) {
-    if (int error = state.file.Open(setting.target); error != 0) return error;
-  }
-  if (int error = state.file.Write(bytes); error != 0) {
+  // Once part of a printout is refused, the rest is too: the file holds none of it.
+  if (state.fileError != 0) return state.fileError;
+  int error = state.file.IsOpen() ? 0 : state.file.Open(setting.target);
+  if (error == 0) error = state.file.Write(bytes);
+  if (error != 0) {
     state.file.Close();
-    return error;
+    state.fileError = error;
+    state.fileFailure = "cannot write " + setting.target + ": " + std::strerror(error);
   }
-  return 0;
+  return error;
 }
 
 // A picture the printout wrote, not a link or another file that held its name.
@@ -174,6 +181,7 @@ void Keep(PrinterState& state, std::span<const std::uint8_t> bytes, const std::s
   if (saved.failure) {
     WriteStderr("logbook: " + lead + (lead.empty() ? "" : "; ") + "the printout could not be saved: " + *saved.failure +
                 "\n");
+    if (state.notifier) state.notifier("Printout not saved", *saved.failure);
     return;
   }
   for (const std::string& failure : saved.pictureFailures)
@@ -221,13 +229,17 @@ int PrinterDeviceWrite(std::span<const std::uint8_t> bytes) {
 
 void BeginPrintout() {
   PrinterState& state = printerState.Get();
-  if (!state.printout.empty() || state.file.IsOpen()) EndPrintout();
+  if (!state.printout.empty() || state.file.IsOpen() || state.fileError != 0) EndPrintout();
   CurrentMachine().PresentNow();
 }
 
 void EndPrintout() {
   PrinterState& state = printerState.Get();
   state.file.Close();
+  if (std::exchange(state.fileError, 0) != 0) {
+    WriteStderr("logbook: the printout could not be saved: " + state.fileFailure + "\n");
+    if (state.notifier) state.notifier("Printout not saved", state.fileFailure);
+  }
   std::vector<std::uint8_t> bytes = std::move(state.printout);
   state.printout.clear();
   if (bytes.empty()) return;

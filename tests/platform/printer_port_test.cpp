@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -298,6 +300,71 @@ TEST(PrinterPort, APrintoutInAFolderSaysWhereItWent) {
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].first, "Printout saved");
   EXPECT_EQ(notices[0].second, fs::absolute(dir / "printout-0001.pdf").string());
+}
+
+// No file may grow past `bytes` while it lives, as on a disk that is full there: a
+// write beyond fails with EFBIG rather than ending the process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, signal_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*signal_)(int) = nullptr;
+};
+
+TEST(PrinterPort, APrintoutTheDiskCannotHoldLeavesNothingCutShortAndIsTold) {
+  const std::string printout(3000, 'p');
+  struct Case {
+    const char* name;
+    PrinterKind kind;
+  } cases[] = {{"folder", PrinterKind::Directory}, {"file", PrinterKind::File}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = FreshDir(c.kind == PrinterKind::File ? "full-file" : "full-folder");
+    fs::create_directories(dir);
+    const fs::path file = dir / "lpt1.prn";
+    if (c.kind == PrinterKind::File) std::ofstream(file) << "old|";
+    PrinterMachine m({c.kind, c.kind == PrinterKind::File ? file.string() : dir.string()});
+    std::vector<std::string> notices;
+    SetPrintoutNotifier([&](const std::string& summary, const std::string&) { notices.push_back(summary); });
+    ::testing::internal::CaptureStderr();
+    {
+      FileSizeLimit full(1000);
+      BeginPrintout();
+      PrintBytes(printout);
+      EndPrintout();
+    }
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("logbook: the printout could not be saved: cannot write "), std::string::npos) << told;
+    EXPECT_EQ(notices, std::vector<std::string>{"Printout not saved"});
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename());
+    if (c.kind == PrinterKind::File) {
+      EXPECT_EQ(left, std::vector<std::string>{"lpt1.prn"});
+      EXPECT_EQ(ReadAll(file), "old|") << "cut back to what it held";
+    } else {
+      EXPECT_EQ(left, std::vector<std::string>{}) << "neither the printout nor its temporary is left";
+    }
+    // The next printout, with room for it, is whole.
+    ::testing::internal::CaptureStderr();
+    BeginPrintout();
+    PrintBytes("next");
+    EndPrintout();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadAll(c.kind == PrinterKind::File ? file : dir / "printout-0001.prn"),
+              c.kind == PrinterKind::File ? "old|next" : "next");
+  }
 }
 
 TEST(PrinterPort, PicturesThatCannotBeWrittenAreEachALine) {
