@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -82,8 +83,8 @@ class AppendFile {
 struct PrinterState {
   std::vector<std::uint8_t> printout;  // the bytes of the printout under way
   AppendFile file;                     // file:PATH while a printout is under way
-  int fileError = 0;        // an errno: this printout's bytes are not in file:PATH
-  std::string fileFailure;  // and why, for stderr
+  int refusal = 0;        // an errno: part of this printout was refused, so all of it is
+  std::string refusedWhy;  // and why, for stderr
   PrintoutReceiver receiver;
   PrintoutNotifier notifier;
   std::string toldProblem;  // the last reason for "not ready" written to stderr
@@ -132,18 +133,24 @@ std::uint8_t Status(PrinterState& state, bool test_destination) {
 int Accept(std::span<const std::uint8_t> bytes) {
   PrinterState& state = printerState.Get();
   const PrinterSetting& setting = Setting();
+  // Once part of a printout is refused, the rest is too: none of it is kept.
+  if (state.refusal != 0) return state.refusal;
   if (state.receiver || setting.kind != PrinterKind::File) {
-    state.printout.insert(state.printout.end(), bytes.begin(), bytes.end());
-    return 0;
+    try {
+      state.printout.insert(state.printout.end(), bytes.begin(), bytes.end());
+    } catch (const std::bad_alloc&) {
+      state.refusal = ENOMEM;
+      state.refusedWhy = printer::kNoMemory;
+      state.printout.clear();
+    }
+    return state.refusal;
   }
-  // Once part of a printout is refused, the rest is too: the file holds none of it.
-  if (state.fileError != 0) return state.fileError;
   int error = state.file.IsOpen() ? 0 : state.file.Open(setting.target);
   if (error == 0) error = state.file.Write(bytes);
   if (error != 0) {
     state.file.Close();
-    state.fileError = error;
-    state.fileFailure = "cannot write " + setting.target + ": " + std::strerror(error);
+    state.refusal = error;
+    state.refusedWhy = "cannot write " + setting.target + ": " + std::strerror(error);
   }
   return error;
 }
@@ -190,8 +197,7 @@ void Keep(PrinterState& state, std::span<const std::uint8_t> bytes, const std::s
   if (state.notifier) state.notifier(summary, FileToOpen(saved));
 }
 
-void HandOver(PrinterState& state, std::vector<std::uint8_t> bytes) {
-  if (state.receiver) return state.receiver(std::move(bytes));
+void SendOn(PrinterState& state, std::span<const std::uint8_t> bytes) {
   const PrinterSetting& setting = Setting();
   if (setting.kind == PrinterKind::Directory) {
     Keep(state, bytes, setting.target, "", "Printout saved");
@@ -201,6 +207,17 @@ void HandOver(PrinterState& state, std::vector<std::uint8_t> bytes) {
       Keep(state, bytes, kKeptPrintoutFolder, "the printout did not reach the print queue (" + *failure + ")",
            "Printout not printed, kept");
     }
+  }
+}
+
+void HandOver(PrinterState& state, std::vector<std::uint8_t> bytes) {
+  if (state.receiver) return state.receiver(std::move(bytes));
+  // A printout that cannot get its memory is one not kept; the program goes on.
+  try {
+    SendOn(state, bytes);
+  } catch (const std::bad_alloc&) {
+    WriteStderr(std::string("logbook: the printout could not be saved: ") + printer::kNoMemory + "\n");
+    if (state.notifier) state.notifier("Printout not saved", printer::kNoMemory);
   }
 }
 
@@ -229,16 +246,18 @@ int PrinterDeviceWrite(std::span<const std::uint8_t> bytes) {
 
 void BeginPrintout() {
   PrinterState& state = printerState.Get();
-  if (!state.printout.empty() || state.file.IsOpen() || state.fileError != 0) EndPrintout();
+  if (!state.printout.empty() || state.file.IsOpen() || state.refusal != 0) EndPrintout();
   CurrentMachine().PresentNow();
 }
 
 void EndPrintout() {
   PrinterState& state = printerState.Get();
   state.file.Close();
-  if (std::exchange(state.fileError, 0) != 0) {
-    WriteStderr("logbook: the printout could not be saved: " + state.fileFailure + "\n");
-    if (state.notifier) state.notifier("Printout not saved", state.fileFailure);
+  if (std::exchange(state.refusal, 0) != 0) {
+    state.printout.clear();
+    WriteStderr("logbook: the printout could not be saved: " + state.refusedWhy + "\n");
+    if (state.notifier) state.notifier("Printout not saved", state.refusedWhy);
+    return;
   }
   std::vector<std::uint8_t> bytes = std::move(state.printout);
   state.printout.clear();

@@ -18,6 +18,7 @@
 #include "platform/printer/output.h"
 #include "platform/printer/printout.h"
 #include "platform/printout.h"
+#include "support/allocation_limit.h"
 #include "support/scratch_dir.h"
 #include "support/test_machine.h"
 
@@ -364,6 +365,48 @@ TEST(PrinterPort, APrintoutTheDiskCannotHoldLeavesNothingCutShortAndIsTold) {
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(ReadAll(c.kind == PrinterKind::File ? file : dir / "printout-0001.prn"),
               c.kind == PrinterKind::File ? "old|next" : "next");
+  }
+}
+
+// A printout that cannot get its memory is told like one the disk refused, and the
+// program goes on; the raw bytes, small, are kept whole when they could be taken.
+TEST(PrinterPort, APrintoutWithoutItsMemoryIsToldAndNothingIsLeftHalfMade) {
+  struct Case {
+    const char* name;
+    std::size_t largestBytes;
+    std::vector<std::string> left;  // in the folder afterwards
+    std::string told;               // the stderr line, from its start
+    const char* notice;
+  } cases[] = {
+      {"no memory to draw the paper", 1 << 20, {"printout-0001.prn"},
+       "logbook: printout picture missing: cannot draw ", "Printout saved"},
+      {"no memory for the bytes", 512, {}, "logbook: the printout could not be saved: not enough memory\n",
+       "Printout not saved"},
+  };
+  const std::string printout = std::string("\x1bL\x80\x02") + std::string(640, '\xff') + "\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = FreshDir("no-memory");
+    fs::create_directories(dir);
+    PrinterMachine m({PrinterKind::Directory, dir.string()});
+    std::vector<std::string> notices;
+    SetPrintoutNotifier([&](const std::string& summary, const std::string&) { notices.push_back(summary); });
+    ::testing::internal::CaptureStderr();
+    {
+      testing_support::AllocationLimit limit(c.largestBytes);
+      BeginPrintout();
+      PrintBytes(printout);
+      EXPECT_NO_THROW(EndPrintout());
+    }
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told.substr(0, c.told.size()), c.told) << told;
+    EXPECT_EQ(notices, std::vector<std::string>{c.notice});
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, c.left);
+    if (!c.left.empty()) {
+      EXPECT_EQ(ReadAll(dir / c.left[0]), printout);
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -73,8 +74,10 @@ FileBytes ReadOpenFile(int fd, std::size_t limit) {
   if (!S_ISREG(st.st_mode)) return Failure{FileKind(st.st_mode), true};
   if (static_cast<std::uint64_t>(st.st_size) > limit)
     return Failure{std::to_string(st.st_size) + " bytes long, more than " + std::to_string(limit), true};
-  // One byte more than the limit shows a file that grew, or lies about its size.
-  std::vector<std::uint8_t> bytes(limit + 1);
+  // One byte more than the limit shows a file that grew, or lies about its size. The
+  // buffer starts at the size the file gives, not at the limit: a month is 40 KB, and
+  // the limit is for what a month must never be.
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size) + 1);
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
@@ -82,6 +85,7 @@ FileBytes ReadOpenFile(int fd, std::size_t limit) {
     if (n < 0) return Failure{Errno()};
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
+    if (done == bytes.size() && bytes.size() <= limit) bytes.resize(std::min(bytes.size() * 2, limit + 1));
   }
   if (done > limit) return Failure{"more than " + std::to_string(limit) + " bytes long", true};
   bytes.resize(done);
@@ -195,7 +199,14 @@ Status WriteFileAtomically(const std::string& path, const NamedWriter& writer) {
     unlink(temp.c_str());
     rmdir(dir.c_str());
   };
-  if (Status written = writer(temp); !written.ok()) {
+  Status written;
+  try {
+    written = writer(temp);
+  } catch (...) {
+    cleanUp();
+    throw;
+  }
+  if (!written.ok()) {
     cleanUp();
     return written;
   }
