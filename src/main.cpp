@@ -128,7 +128,8 @@ int Run(int argc, char** argv) {
     platform::WriteStderr(platform::FormatRunTimeReport(error) + "\n");
     if (!error.kept().empty()) {
       platform::WriteStderr(error.kept() + "\n");
-      if (config.video == platform::VideoKind::Sdl) platform::printer::NotifyDesktop(error.kept_summary(), error.kept());
+      if (config.video == platform::VideoKind::Sdl)
+        platform::printer::NotifyDesktop(error.kept_summary(), error.kept());
     }
     return error.code();
   } catch (const platform::QuitRequest&) {

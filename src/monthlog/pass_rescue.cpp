@@ -34,7 +34,8 @@ void AppendJsonString(std::string& out, std::string_view text) {
 std::string ShellWord(const std::string& path) {
   bool plain = !path.empty();
   for (const char c : path)
-    plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || std::string_view("/._-+,:@").find(c) != std::string_view::npos);
+    plain = plain && (std::isalnum(static_cast<unsigned char>(c)) ||
+                      std::string_view("/._-+,:@").find(c) != std::string_view::npos);
   if (plain) return path;
   std::string quoted = "'";
   for (const char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -65,8 +66,8 @@ void KeepPass(platform::RunTimeError& error, std::string_view monthFileName, int
   const std::string json = PassAsImportJson(monthFileName, day, record);
   std::string stem(monthFileName.substr(0, monthFileName.find('.')));
   stem += std::string("-day") + (day < 10 ? "0" : "") + std::to_string(day) + "-rescued";
-  const platform::KeptAside kept = platform::KeepAside(
-      stem, ".json", std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
+  const platform::KeptAside kept =
+      platform::KeepAside(stem, ".json", std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
   const std::string what = "the entries of day " + std::to_string(day) + " of " + std::string(monthFileName);
   if (!kept.path) {
     std::string why;

@@ -83,8 +83,8 @@ class AppendFile {
 struct PrinterState {
   std::vector<std::uint8_t> printout;  // the bytes of the printout under way
   AppendFile file;                     // file:PATH while a printout is under way
-  int refusal = 0;        // an errno: part of this printout was refused, so all of it is
-  std::string refusedWhy;  // and why, for stderr
+  int refusal = 0;                     // an errno: part of this printout was refused, so all of it is
+  std::string refusedWhy;              // and why, for stderr
   PrintoutReceiver receiver;
   PrintoutNotifier notifier;
   std::string toldProblem;  // the last reason for "not ready" written to stderr

@@ -88,7 +88,8 @@ SavedPrintout SavePrintout(std::span<const std::uint8_t> bytes, const std::strin
   std::string temporary;
   int fd = -1;
   for (int n = 0; fd < 0 && n < 100; ++n) {
-    temporary = (fs::path(directory) / (".printout-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".prn")).string();
+    temporary =
+        (fs::path(directory) / (".printout-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".prn")).string();
     fd = printer::OpenForWriting(temporary, printer::Creation::NewOnly);
     if (fd < 0 && errno != EEXIST) break;
   }
@@ -116,8 +117,9 @@ SavedPrintout SavePrintout(std::span<const std::uint8_t> bytes, const std::strin
   }
   if (failure != 0) {
     unlink(temporary.c_str());
-    saved.failure = (saved.basePath.empty() ? "cannot write a printout in " + directory : "cannot write " + saved.basePath + ".prn") + ": " +
-                    std::strerror(failure);
+    saved.failure = (saved.basePath.empty() ? "cannot write a printout in " + directory
+                                            : "cannot write " + saved.basePath + ".prn") +
+                    ": " + std::strerror(failure);
     return saved;
   }
   // The raw bytes are the record of the printout; the pictures of the paper come beside them.

@@ -378,9 +378,15 @@ TEST(PrinterPort, APrintoutWithoutItsMemoryIsToldAndNothingIsLeftHalfMade) {
     std::string told;               // the stderr line, from its start
     const char* notice;
   } cases[] = {
-      {"no memory to draw the paper", 1 << 20, {"printout-0001.prn"},
-       "logbook: printout picture missing: cannot draw ", "Printout saved"},
-      {"no memory for the bytes", 512, {}, "logbook: the printout could not be saved: not enough memory\n",
+      {"no memory to draw the paper",
+       1 << 20,
+       {"printout-0001.prn"},
+       "logbook: printout picture missing: cannot draw ",
+       "Printout saved"},
+      {"no memory for the bytes",
+       512,
+       {},
+       "logbook: the printout could not be saved: not enough memory\n",
        "Printout not saved"},
   };
   const std::string printout = std::string("\x1bL\x80\x02") + std::string(640, '\xff') + "\n";
