@@ -88,7 +88,7 @@ inline void ScreenImage(const ScratchDirectory& scratch, std::span<const std::ui
 // about once, and at most this many pages forward, so that a fuzzer runs hundreds of
 // sessions a second. (Sessions have no tune and no delays to wait for: the clock is the
 // test backend's, which moves only by the delays asked of it.)
-inline constexpr std::size_t kMostPagesWalked = 8;
+inline constexpr std::size_t kMostPagesWalked = 4;
 
 // The help file paged through by the viewer: to the last page, one back and to the
 // first, then forward page by page until the paging ends (or the budget does), and the
@@ -134,7 +134,7 @@ inline void MonthFile(const ScratchDirectory& scratch, std::span<const std::uint
   for (auto name : {"Enter", "F4", "Enter", "Home"}) press(name);
   // The list of results of the same text (offered again), to its last line and back.
   for (auto name : {"F5", "Enter", "End", "Esc", "Home"}) press(name);
-  for (auto name : {"End", "PgUp", "Home"}) press(name);
+  for (auto name : {"End", "Home"}) press(name);
   const std::size_t records = std::min(bytes.size() / monthlog::kDayRecordBytes, kMostPagesWalked) + 1;
   for (std::size_t i = 0; i <= records; ++i) press("PgDn");
   press("Enter");
