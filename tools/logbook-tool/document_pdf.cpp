@@ -3,6 +3,7 @@
 
 #include <cairo-pdf.h>
 #include <pango/pangocairo.h>
+#include <sys/mman.h>
 
 #include <cstring>
 #include <map>
@@ -342,10 +343,25 @@ std::string YearName(int year, bool thaiDigits) {
   return thaiDigits ? ThaiDigits(name) : name;
 }
 
+// Pango, fontconfig and glib end the process (or crash) when an allocation of theirs
+// fails, some of it in threads of their own that each take an arena and a stack. The
+// address space they need is asked for first, so that a process short of it is told.
+bool RoomToSetType() {
+  constexpr std::size_t kTypesettingBytes = std::size_t{64} << 20;
+  void* room = mmap(nullptr, kTypesettingBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (room == MAP_FAILED) return false;
+  munmap(room, kTypesettingBytes);
+  return true;
+}
+
 }  // namespace
 
 PdfResult PdfDocument(const Document& document, const DocumentStyle& style) {
   PdfResult result;
+  if (!RoomToSetType()) {
+    result.status = Failure{"not enough memory to set the document in type"};
+    return result;
+  }
   const bool thai = style.thaiDigits;
   const std::string range = DocumentRange(document, thai);
   cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(Append, &result.bytes, kPageWidth, kPageHeight);
