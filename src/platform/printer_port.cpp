@@ -1,5 +1,7 @@
 #include "platform/printer_port.h"
 
+#include "platform/posix_io.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -29,23 +32,14 @@ class AppendFile {
  public:
   AppendFile() = default;
   ~AppendFile() { Close(); }
-  AppendFile(AppendFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  AppendFile& operator=(AppendFile&& other) noexcept {
-    if (this != &other) {
-      Close();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
 
   // Returns 0 or an errno. The path itself must be the file: a symbolic link there is
   // refused, so that the printer's bytes never land in a file it leads to. A printer
   // device or a FIFO is taken as well as a plain file, but never waited for.
   int Open(const std::string& path) {
-    int fd = -1;
-    do {
-      fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = posix::Open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return errno;
     struct stat info {};
     if (fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode))) {
@@ -54,31 +48,33 @@ class AppendFile {
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fd_ = fd;
+    if (S_ISREG(info.st_mode)) oldLength_ = info.st_size;
     return 0;
   }
+  // A write that fails cuts a plain file back to the length it had when opened: what
+  // is there is whole printouts only.
   int Write(std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return n < 0 ? errno : ENOSPC;
-      done += static_cast<std::size_t>(n);
-    }
-    return 0;
+    const int error = posix::WriteAll(fd_, bytes);
+    if (error != 0 && oldLength_) (void)ftruncate(fd_, *oldLength_);
+    return error;
   }
   bool IsOpen() const { return fd_ >= 0; }
   void Close() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
+    oldLength_.reset();
   }
 
  private:
   int fd_ = -1;
+  std::optional<off_t> oldLength_;  // a plain file's length before this printout
 };
 
 struct PrinterState {
   std::vector<std::uint8_t> printout;  // the bytes of the printout under way
   AppendFile file;                     // file:PATH while a printout is under way
+  int refusal = 0;                     // an errno: part of this printout was refused, so all of it is
+  std::string refusedWhy;              // and why, for stderr
   PrintoutReceiver receiver;
   PrintoutNotifier notifier;
   std::string toldProblem;  // the last reason for "not ready" written to stderr
@@ -127,18 +123,26 @@ std::uint8_t Status(PrinterState& state, bool test_destination) {
 int Accept(std::span<const std::uint8_t> bytes) {
   PrinterState& state = printerState.Get();
   const PrinterSetting& setting = Setting();
+  // Once part of a printout is refused, the rest is too: none of it is kept.
+  if (state.refusal != 0) return state.refusal;
   if (state.receiver || setting.kind != PrinterKind::File) {
-    state.printout.insert(state.printout.end(), bytes.begin(), bytes.end());
-    return 0;
+    try {
+      state.printout.insert(state.printout.end(), bytes.begin(), bytes.end());
+    } catch (const std::bad_alloc&) {
+      state.refusal = ENOMEM;
+      state.refusedWhy = printer::kNoMemory;
+      state.printout.clear();
+    }
+    return state.refusal;
   }
-  if (!state.file.IsOpen()) {
-    if (int error = state.file.Open(setting.target); error != 0) return error;
-  }
-  if (int error = state.file.Write(bytes); error != 0) {
+  int error = state.file.IsOpen() ? 0 : state.file.Open(setting.target);
+  if (error == 0) error = state.file.Write(bytes);
+  if (error != 0) {
     state.file.Close();
-    return error;
+    state.refusal = error;
+    state.refusedWhy = "cannot write " + setting.target + ": " + std::strerror(error);
   }
-  return 0;
+  return error;
 }
 
 // A picture the printout wrote, not a link or another file that held its name.
@@ -174,6 +178,7 @@ void Keep(PrinterState& state, std::span<const std::uint8_t> bytes, const std::s
   if (saved.failure) {
     WriteStderr("logbook: " + lead + (lead.empty() ? "" : "; ") + "the printout could not be saved: " + *saved.failure +
                 "\n");
+    if (state.notifier) state.notifier("Printout not saved", *saved.failure);
     return;
   }
   for (const std::string& failure : saved.pictureFailures)
@@ -182,8 +187,7 @@ void Keep(PrinterState& state, std::span<const std::uint8_t> bytes, const std::s
   if (state.notifier) state.notifier(summary, FileToOpen(saved));
 }
 
-void HandOver(PrinterState& state, std::vector<std::uint8_t> bytes) {
-  if (state.receiver) return state.receiver(std::move(bytes));
+void SendOn(PrinterState& state, std::span<const std::uint8_t> bytes) {
   const PrinterSetting& setting = Setting();
   if (setting.kind == PrinterKind::Directory) {
     Keep(state, bytes, setting.target, "", "Printout saved");
@@ -193,6 +197,17 @@ void HandOver(PrinterState& state, std::vector<std::uint8_t> bytes) {
       Keep(state, bytes, kKeptPrintoutFolder, "the printout did not reach the print queue (" + *failure + ")",
            "Printout not printed, kept");
     }
+  }
+}
+
+void HandOver(PrinterState& state, std::vector<std::uint8_t> bytes) {
+  if (state.receiver) return state.receiver(std::move(bytes));
+  // A printout that cannot get its memory is one not kept; the program goes on.
+  try {
+    SendOn(state, bytes);
+  } catch (const std::bad_alloc&) {
+    WriteStderr(std::string("logbook: the printout could not be saved: ") + printer::kNoMemory + "\n");
+    if (state.notifier) state.notifier("Printout not saved", printer::kNoMemory);
   }
 }
 
@@ -221,13 +236,19 @@ int PrinterDeviceWrite(std::span<const std::uint8_t> bytes) {
 
 void BeginPrintout() {
   PrinterState& state = printerState.Get();
-  if (!state.printout.empty() || state.file.IsOpen()) EndPrintout();
+  if (!state.printout.empty() || state.file.IsOpen() || state.refusal != 0) EndPrintout();
   CurrentMachine().PresentNow();
 }
 
 void EndPrintout() {
   PrinterState& state = printerState.Get();
   state.file.Close();
+  if (std::exchange(state.refusal, 0) != 0) {
+    state.printout.clear();
+    WriteStderr("logbook: the printout could not be saved: " + state.refusedWhy + "\n");
+    if (state.notifier) state.notifier("Printout not saved", state.refusedWhy);
+    return;
+  }
   std::vector<std::uint8_t> bytes = std::move(state.printout);
   state.printout.clear();
   if (bytes.empty()) return;

@@ -159,6 +159,7 @@ TEST_F(ToolSafetyTest, OddEntriesAreRefusedByEveryCommand) {
       {"print's document", "print FEB2024.DTA JAN2026.DTA --out doc.pdf", 1, nullptr, true},
       {"print's document of a folder", "print . --out doc.pdf", 1, nullptr, true},
       {"export's HTML", "export FEB2024.DTA JAN2026.DTA --format html", 1, "<td>hello", true},
+      {"overview", "overview . --out year.png", 1, nullptr, true},
       // An entry left out of a backup is a warning: the archive of the rest is made.
       {"backup", "backup . --to a.lbk", 0, "a.lbk: 1 month files", false},
       {"import", "import in.csv", 1, nullptr, true},
@@ -238,6 +239,24 @@ TEST_F(ToolSafetyTest, NoWriteGoesThroughALink) {
   // Reading through such a link works as before.
   EXPECT_EQ(Run("export JAN2026.DTA"), 0) << Err();
   EXPECT_NE(Out().find("hello"), std::string::npos);
+}
+
+// Two imports into one month: the second opens the month, and before it locks it the
+// first renames its new month into place. The second must import into the new month,
+// not lock the old file and write the first one's entry away.
+TEST_F(ToolSafetyTest, AnImportThatOpenedTheMonthBeforeAnotherRenamedKeepsBothEntries) {
+  Write("JAN2026.DTA", January());
+  Write("first.csv", "file,day,slot,text\nJAN2026.DTA,2,1,first\n");
+  Write("second.csv", "file,day,slot,text\nJAN2026.DTA,5,3,second\n");
+  const std::string first = std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool import first.csv >/dev/null";
+  ASSERT_EQ(Run("import second.csv", Faults("LOGBOOK_TEST_BEFORE_FLOCK='" + first + "'")), 0) << Err();
+  const std::string month = Read("JAN2026.DTA");
+  EXPECT_EQ(month.substr(1 * kRecord, 6),
+            "\x05"
+            "first");
+  EXPECT_EQ(month.substr(4 * kRecord + 2 * 131, 7),
+            "\x06"
+            "second");
 }
 
 // While another program holds a month's lock, import writes nothing and says so in one
