@@ -173,6 +173,7 @@ Config ParseConfig(const EnvLookup& lookup) {
     config.clockStart = *v;
   }
   config.soundLogPath = get("LOGBOOK_SOUND_LOG");
+  config.tracePresentPath = get("LOGBOOK_TRACE_PRESENT");
   if (auto v = get("LOGBOOK_PRINTER")) config.printer = ParsePrinter(*v);
   config.dataDir = get("LOGBOOK_DATA_DIR");
   if (auto v = get("LOGBOOK_FAULTS")) config.faults = ParseFaults(*v);

@@ -2,8 +2,6 @@
 
 #include <SDL.h>
 
-#include <cstdlib>
-
 #include "platform/quit_signals.h"
 #include "platform/sdl/display_watch.h"
 #include "platform/sdl/input.h"
@@ -15,17 +13,12 @@
 namespace platform::sdl {
 namespace {
 
-std::optional<std::string> TracePath() {
-  const char* path = std::getenv("LOGBOOK_TRACE_PRESENT");
-  return path ? std::optional<std::string>(path) : std::nullopt;
-}
-
 // The window in three parts, each with its own share of SDL: the screen, the input and
 // the speaker. The backend passes each call on to its part.
 class SdlBackend final : public Backend {
  public:
   explicit SdlBackend(const Config& config)
-      : trace_(TracePath()),
+      : trace_(config.tracePresentPath),
         screen_(config, clock_, watch_, trace_),
         speaker_(clock_),
         input_(clock_, watch_, screen_, speaker_, trace_) {}
