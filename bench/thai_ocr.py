@@ -151,7 +151,7 @@ def anchor_page(font, lines):
 
 def our_pages(build, lines, work):
     run = os.path.join(work, "run")
-    os.makedirs(os.path.join(run, "shots"))
+    os.makedirs(os.path.join(run, "shots"), exist_ok=True)
     with open(os.path.join(run, "diary.csv"), "w", newline="") as f:
         w = csv.writer(f)
         w.writerow(["file", "day", "slot", "text"])
