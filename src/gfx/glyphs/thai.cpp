@@ -1,23 +1,22 @@
 // The Thai script. Letters stand on rows 3-11 like Latin capitals, in columns 1-6 (the
-// wide ones to 7); column 0 stays blank as the gap before the letter. A few climb to row
-// 0 (the tall stems of ป ฝ ฟ in column 6, of ฬ in 7; the flags of ช ซ ศ ส rise from the
-// stem and bend right) or hang to row 13 (ฎ ฏ ฐ ญ ฤ). Pictures of spacing glyphs cover
-// rows 0-13. Heads, the blobs the strokes start from, are 2 x 2 and sit where Thai
-// readers look for them: inside the stem at the top for บ ย, outside it for ข, at the
-// bottom for ม, inside the bowl for ค ด ถ.
+// wide ones to 7); column 0 stays blank as the gap before the letter. A few climb to
+// rows 1-2 (the tall stems of ป ฝ ฟ in column 6, of ฬ in 7; the flags of ช ซ ศ ส, which
+// rise from the stem and bend right) or hang to row 13 (ฎ ฏ ฐ ญ ฤ). Pictures of spacing
+// glyphs cover rows 0-13. Heads, the blobs the strokes start from, are 2 x 2 and sit where
+// Thai readers look for them: inside the stem at the top for บ ย, outside it for ข, at
+// the bottom for ม, inside the bowl for ค ด ถ.
 //
 // Marks are drawn in the cell before them (their frames are relative to that cell):
-// upper vowels and tone marks low and compact on rows -3 to 0, where a stacked mark is
-// lifted 5 rows over an upper vowel; those below on rows 15-17. SARA AM puts its ring over
-// the previous cell (columns -5 to -3, rows -3 to -1) and the mark after it is lifted
-// over the ring.
+// upper vowels and tone marks on rows -3 to -1, clear of the letter by three rows, where
+// a stacked mark is lifted 5 rows over an upper vowel; those below on rows 15-16. SARA
+// AM puts its ring over the previous cell (columns -5 to -3, rows -3 to -1) and the mark
+// after it is lifted over the ring.
 //
 // A mark never touches what it stands on, since Backspace erases it by drawing it again
-// in colour 0: above a letter only the tall strokes and flags reach rows 0-2, in columns
-// 6-7, so marks keep to columns 1-4 on rows -1 and 0; the upper vowels start on row -3,
-// so that lifted tone marks (rows -7 to -5) clear them. Marks below stay under row 14,
-// where the underline of code 92 runs, so that erasing the underline leaves them whole,
-// and a row clear of the tails on row 13.
+// in colour 0: above a letter only the tall stems and flags reach rows 1-2, in columns
+// 6-7, so marks keep to columns 1-5 on row -1. Marks below stay under row 14, where the
+// underline of code 92 runs, so that erasing the underline leaves them whole, and end on
+// row 16, clear of the frames drawn a row under the labels of buttons and bars.
 #include "gfx/glyphs/glyph.h"
 
 namespace glyphs {
@@ -145,8 +144,8 @@ constexpr Glyph kThaiGlyphs[] = {
                  "........",
              }),
     Draw(U'ช', kThai, {
+                 "........",
                  ".......#",
-                 "......#.",
                  "......#.",
                  "...#..#.",
                  "..##..#.",
@@ -161,8 +160,8 @@ constexpr Glyph kThaiGlyphs[] = {
                  "........",
              }),
     Draw(U'ซ', kThai, {
+                 "........",
                  ".......#",
-                 "......#.",
                  "..#...#.",
                  ".#.#..#.",
                  "..##..#.",
@@ -417,7 +416,7 @@ constexpr Glyph kThaiGlyphs[] = {
                  "........",
              }),
     Draw(U'ป', kThai, {
-                 "......#.",
+                 "........",
                  "......#.",
                  "......#.",
                  ".##...#.",
@@ -449,7 +448,7 @@ constexpr Glyph kThaiGlyphs[] = {
                  "........",
              }),
     Draw(U'ฝ', kThai, {
-                 "......#.",
+                 "........",
                  "......#.",
                  "......#.",
                  ".##...#.",
@@ -481,7 +480,7 @@ constexpr Glyph kThaiGlyphs[] = {
                  "........",
              }),
     Draw(U'ฟ', kThai, {
-                 "......#.",
+                 "........",
                  "......#.",
                  "......#.",
                  ".##...#.",
@@ -609,8 +608,8 @@ constexpr Glyph kThaiGlyphs[] = {
                  "........",
              }),
     Draw(U'ศ', kThai, {
+                 "........",
                  ".......#",
-                 "......#.",
                  "......#.",
                  "..####..",
                  ".#....#.",
@@ -641,8 +640,8 @@ constexpr Glyph kThaiGlyphs[] = {
                  "........",
              }),
     Draw(U'ส', kThai, {
+                 "........",
                  ".......#",
-                 "......#.",
                  "......#.",
                  "..#####.",
                  ".#....#.",
@@ -673,7 +672,7 @@ constexpr Glyph kThaiGlyphs[] = {
                  "........",
              }),
     Draw(U'ฬ', kThai, {
-                 ".......#",
+                 "........",
                  ".......#",
                  ".......#",
                  ".##..##.",
@@ -706,8 +705,8 @@ constexpr Glyph kThaiGlyphs[] = {
              }),
     Draw(U'ฮ', kThai, {
                  "........",
-                 ".......#",
                  "......##",
+                 "........",
                  "..#####.",
                  ".#....#.",
                  "......#.",
@@ -907,90 +906,90 @@ constexpr Glyph kThaiGlyphs[] = {
     Draw(U'ั', kAbove, {
                  "........",
                  "........",
-                 "....#...",
-                 ".##.#...",
-                 ".###....",
+                 ".##...#.",
+                 ".#####..",
+                 "........",
              }),
     Draw(U'ิ', kAbove, {
                  "........",
+                 "..###...",
+                 ".#...#..",
+                 ".#####..",
                  "........",
-                 "..##....",
-                 ".#..#...",
-                 ".####...",
              }),
     Draw(U'ี', kAbove, {
                  "........",
-                 ".....#..",
-                 "..##.#..",
-                 ".#..#...",
-                 ".####...",
+                 "..###.#.",
+                 ".#...##.",
+                 ".#####..",
+                 "........",
              }),
     Draw(U'ึ', kAbove, {
                  "........",
-                 ".....##.",
-                 "..##.##.",
-                 ".#..#...",
-                 ".####...",
+                 "..###.##",
+                 ".#...###",
+                 ".#####..",
+                 "........",
              }),
     Draw(U'ื', kAbove, {
                  "........",
-                 "..##.#..",
-                 "..##.#..",
-                 ".#..#...",
-                 ".####...",
+                 "..##.#.#",
+                 ".#..#.#.",
+                 ".#####..",
+                 "........",
              }),
     Draw(U'ํ', kAbove, {
                  "........",
+                 "....#...",
+                 "...#.#..",
+                 "....#...",
                  "........",
-                 "...#....",
-                 "..#.#...",
-                 "...#....",
              }),
     Draw(U'็', kAbove, {
-                 "........",
                  "........",
                  "..##.#..",
                  ".#..#...",
                  "..##....",
+                 "........",
              }),
     Draw(U'่', kAbove, {
                  "........",
+                 ".....#..",
+                 ".....#..",
+                 ".....#..",
                  "........",
-                 "....#...",
-                 "....#...",
-                 "....#...",
              }),
     Draw(U'้', kAbove, {
                  "........",
+                 "......#.",
+                 "...#.#..",
+                 "...###..",
                  "........",
-                 ".....#..",
-                 "..#.#...",
-                 "..###...",
              }),
     Draw(U'๊', kAbove, {
                  "........",
+                 "..#.#.#.",
+                 "...#.##.",
+                 "......#.",
                  "........",
-                 ".#.#.#..",
-                 "..#.#...",
-                 "....#...",
              }),
     Draw(U'๋', kAbove, {
                  "........",
-                 "....#...",
-                 "...###..",
-                 "....#...",
+                 "...#....",
+                 "..###...",
+                 "...#....",
                  "........",
              }),
     Draw(U'์', kAbove, {
                  "........",
-                 "...##...",
-                 "..#..#..",
-                 "...#....",
-                 "..#.....",
+                 "....##..",
+                 "...#..#.",
+                 "....#...",
+                 "........",
              }),
     Draw(U'๎', kAbove, {
                  ".##.....",
-                 "..#.....",
+                 ".#......",
                  "........",
                  "........",
                  "........",
