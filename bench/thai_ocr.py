@@ -23,7 +23,7 @@ import subprocess
 import sys
 import tempfile
 
-from PIL import Image
+from PIL import Image, ImageOps
 
 UPSCALE = 2
 PAGE_MODE = 6  # one uniform block of text
@@ -238,6 +238,7 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--prose", default=os.path.join(HERE, "thai_prose.txt"))
     parser.add_argument("--keep", help="keep the pictures read in this folder")
+    parser.add_argument("--picture", help="write the first day in every face, one under the other, to this PNG")
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
     lines = [l.strip() for l in open(args.prose, encoding="utf-8") if l.strip()]
@@ -246,12 +247,14 @@ def main():
 
     results = []
     ours = our_pages(args.build, lines, work)
+    shown = [ours[0]]
     ours_read = [read(p, work, "ours-%d" % i) for i, p in enumerate(ours)]
     rate, missed = score(lines, ours_read)
     results.append(("our face", rate))
     for label, name in ANCHORS:
         font = read_pcf(os.path.join(FONTS, name + ".pcf.gz"))
         pages = [anchor_page(font, lines[k:k + 10]) for k in range(0, len(lines), 10)]
+        shown.append(pages[0])
         results.append((label, score(lines, [read(p, work, "%s-%d" % (name, i)) for i, p in enumerate(pages)])[0]))
 
     print("tesseract %s, Thai model, %d lines, upscale %dx, page mode %d" %
@@ -270,6 +273,21 @@ def main():
     worst = sorted(by_letter.items(), key=lambda kv: -sum(kv[1].values()))[:15]
     for letter, got in worst:
         print("  %s %3d  %s" % (letter, sum(got.values()), ", ".join("%s %d" % kv for kv in got.most_common(4))))
+    if args.picture:
+        # The faces in the order of the table, each page at the reader's scale.
+        pages = []
+        for i, p in enumerate(shown):
+            if i == 0:  # the day form's frame is no text
+                p = p.crop((0, 0, p.width, LINE_SPACING * min(len(lines), 10)))
+            left, top, right, bottom = ImageOps.invert(p).getbbox()
+            p = p.crop((0, max(top - 4, 0), 8 * 64, bottom + 4))
+            pages.append(p.resize((p.width * UPSCALE, p.height * UPSCALE), Image.NEAREST))
+        sheet = Image.new("L", (max(p.width for p in pages), sum(p.height + 8 for p in pages)), 160)
+        y = 0
+        for p in pages:
+            sheet.paste(p, (0, y))
+            y += p.height + 8
+        sheet.save(args.picture)
     if not args.keep:
         subprocess.run(["rm", "-rf", work])
 

@@ -13,8 +13,9 @@
 // after it is lifted over the ring.
 //
 // A mark never touches what it stands on, since Backspace erases it by drawing it again
-// in colour 0: above a letter only the tall stems and flags reach rows 1-2, in columns
-// 6-7, so marks keep to columns 1-5 on row -1. Marks below stay under row 14, where the
+// in colour 0: above a letter only the tall stems and flags reach rows 1-2, so marks end
+// on row -1, and lifted ones start on row -8, a row inside the frames of the boxes that
+// hold a line of text. Marks below stay under row 14, where the
 // underline of code 92 runs, so that erasing the underline leaves them whole, and end on
 // row 16, clear of the frames drawn a row under the labels of buttons and bars.
 #include "gfx/glyphs/glyph.h"
