@@ -23,6 +23,7 @@
 
 #include "monthlog/month_file.h"
 #include "support/png_file.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -40,9 +41,8 @@ std::string January() {
 class ToolSafetyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            (std::string("logbook-safety-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
+    // A folder of this run's own: test runs side by side on one machine never share it.
+    root_ = scratch_.path();
     dir_ = root_ / "book";
     fs::create_directories(dir_);
   }
@@ -51,7 +51,6 @@ class ToolSafetyTest : public ::testing::Test {
       kill(holder_, SIGKILL);
       waitpid(holder_, nullptr, 0);
     }
-    fs::remove_all(root_);
   }
 
   // Runs logbook-tool in dir_ with `env` before it, stdout to `out` (a file of dir_
@@ -103,6 +102,7 @@ class ToolSafetyTest : public ::testing::Test {
     ASSERT_NE(std::system(test.c_str()), 0) << "the lock was never taken";
   }
 
+  testing_support::ScratchDir scratch_;
   fs::path root_;
   fs::path dir_;
   pid_t holder_ = -1;
@@ -159,7 +159,8 @@ TEST_F(ToolSafetyTest, OddEntriesAreRefusedByEveryCommand) {
       {"print's document", "print FEB2024.DTA JAN2026.DTA --out doc.pdf", 1, nullptr, true},
       {"print's document of a folder", "print . --out doc.pdf", 1, nullptr, true},
       {"export's HTML", "export FEB2024.DTA JAN2026.DTA --format html", 1, "<td>hello", true},
-      {"backup", "backup . --to a.lbk", 1, "a.lbk: 1 month files", false},
+      // An entry left out of a backup is a warning: the archive of the rest is made.
+      {"backup", "backup . --to a.lbk", 0, "a.lbk: 1 month files", false},
       {"import", "import in.csv", 1, nullptr, true},
       {"import's input", "import FEB2024.DTA", 1, nullptr, false},
       {"help's input", "help FEB2024.DTA OUT.VGA", 1, nullptr, false},
