@@ -189,8 +189,9 @@ TEST(ThaiFaceBackspace, ErasingAnAdmittedMarkGivesBackTheScreenBeforeIt) {
 TEST_F(ThaiFaceTest, EveryTwoThaiLettersDifferInAtLeastFourPixels) {
   const std::set<std::pair<char32_t, char32_t>> byTheTallStroke = {{U'บ', U'ป'}, {U'ผ', U'ฝ'}, {U'พ', U'ฟ'}};
   const std::set<std::pair<char32_t, char32_t>> bySmallFeature = {
-      {U'ข', U'ช'}, {U'ค', U'ศ'}, {U'ช', U'ซ'}, {U'ฌ', U'ญ'}, {U'ฎ', U'ฏ'}, {U'ฐ', U'ธ'}, {U'ถ', U'ภ'}, {U'ถ', U'ฤ'},
-      {U'ล', U'ส'}, {U'อ', U'ฮ'}, {U'ุ', U'ู'},   {U'ุ', U'ฺ'},   {U'ู', U'ฺ'},   {U'ิ', U'ี'},   {U'ี', U'ึ'},   {U'ํ', U'์'}};
+      {U'ข', U'ช'}, {U'ค', U'ศ'}, {U'ช', U'ซ'}, {U'ฌ', U'ญ'}, {U'ด', U'ต'}, {U'ฎ', U'ฏ'},
+      {U'ฐ', U'ธ'}, {U'ถ', U'ภ'}, {U'ถ', U'ฤ'}, {U'ล', U'ส'}, {U'อ', U'ฮ'}, {U'ุ', U'ู'},
+      {U'ุ', U'ฺ'},   {U'ู', U'ฺ'},   {U'ิ', U'ี'},   {U'ี', U'ึ'},   {U'ํ', U'์'}};
   std::vector<std::pair<std::uint8_t, std::set<Pixel>>> drawn;
   for (int c = 0; c < 256; ++c) {
     auto code = static_cast<std::uint8_t>(c);
