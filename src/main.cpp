@@ -53,6 +53,7 @@ constexpr std::string_view kUsage =
     "  LOGBOOK_CLOCK      start of the virtual clock, YYYY-MM-DD HH:MM:SS (default: now)\n"
     "  LOGBOOK_FAULTS     injected file faults, OP:NAME=ERRNO*COUNT@FIRST,...\n"
     "  LOGBOOK_DISK_FREE  free space of the drive, in bytes\n"
+    "  LOGBOOK_TEXT       off: every screen without its text (for tests of text and lines)\n"
     "\n"
     "Keys of the window (the program itself ignores them): F11 or Alt+Enter switches\n"
     "between full screen and a window; closing the window ends the program.\n"
