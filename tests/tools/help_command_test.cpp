@@ -1,4 +1,4 @@
-// logbook-tool help, run as the build runs it: UTF-8 text in, pages of line slots out.
+// logbook-tool help-file, run as the build runs it: UTF-8 text in, pages of line slots out.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -30,7 +30,7 @@ class HelpCommandTest : public ::testing::Test {
  protected:
   int Build(const std::string& text) {
     std::ofstream(dir_ / "help.txt", std::ios::binary) << text;
-    std::string command = std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool help " + (dir_ / "help.txt").string() + " " +
+    std::string command = std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool help-file " + (dir_ / "help.txt").string() + " " +
                           Output().string() + " 2>" + (dir_ / "stderr").string();
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -115,7 +115,7 @@ TEST_F(HelpCommandTest, RefusesWhatThePagesCannotHoldNamingTheLine) {
 }
 
 TEST_F(HelpCommandTest, HelpAndWrongArguments) {
-  std::string tool = std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool help";
+  std::string tool = std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool help-file";
   int status = std::system((tool + " --help >" + (dir_ / "out").string()).c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
