@@ -95,6 +95,32 @@ TEST_F(MonthToolsTest, ExportThenImportGivesBackTheSameEntries) {
   EXPECT_NE(Out().find("FEB2000.DTA,2000-02-01,2543-02-01,1,10,24.00,05.59,Café crème"), std::string::npos);
 }
 
+// Standard input (-, /dev/stdin or no file) keeps import's promises: read whole and
+// checked before anything is written.
+TEST_F(MonthToolsTest, ImportReadsAPipe) {
+  MonthBytes feb(29);
+  feb.Set(3, 2, Code("ตลาดนัด"));
+  Write("FEB2000.DTA", feb.bytes);
+  const std::string tool = std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool";
+  for (const char* into : {"import - --into back", "import --into back", "import /dev/stdin --into back"}) {
+    SCOPED_TRACE(into);
+    fs::remove_all(dir_ / "back");
+    fs::create_directories(dir_ / "back");
+    ASSERT_EQ(Run("export FEB2000.DTA --format json | " + tool + " " + into), 0) << Err();
+    EXPECT_EQ(Significant(Bytes("back/FEB2000.DTA")), Significant(feb.bytes));
+  }
+  // A good month first and a broken line after it: nothing at all is written.
+  fs::remove_all(dir_ / "back");
+  fs::create_directories(dir_ / "back");
+  Write("in.csv",
+        "file,day,slot,text\nMAR2000.DTA,1,1,ok\nFEB2000.DTA,30,1,no such day\n");
+  EXPECT_EQ(Run("import - --into back <in.csv"), 1);
+  EXPECT_NE(Err().find("standard input:3"), std::string::npos) << Err();
+  EXPECT_TRUE(fs::is_empty(dir_ / "back"));
+  EXPECT_EQ(Run("import --into back", true), 0);  // an empty pipe, like an empty file
+  EXPECT_TRUE(fs::is_empty(dir_ / "back"));
+}
+
 TEST_F(MonthToolsTest, ExportShowsEmptyDaysOnlyWhenAsked) {
   MonthBytes apr(30);
   apr.Set(30, 2, Code("สวัสดี"));
@@ -274,14 +300,17 @@ TEST_F(MonthToolsTest, EachCommandsHelpAndUsageErrorsComeFromItsOneDefinition) {
     SCOPED_TRACE(c.args);
     EXPECT_EQ(Run(c.args), 2);
     EXPECT_NE(Err().find(c.message), std::string::npos) << Err();
-    EXPECT_NE(Err().find("\nusage: logbook-tool "), std::string::npos) << Err();  // followed by the help
+    // Followed by the usage and where to read more, not by the whole help.
+    EXPECT_NE(Err().find("\nusage: logbook-tool "), std::string::npos) << Err();
+    EXPECT_NE(Err().find("\nTry 'logbook-tool "), std::string::npos) << Err();
+    EXPECT_EQ(Err().find("Options:"), std::string::npos) << Err();
   }
   struct Help {
     const char* command;
     std::vector<const char*> lines;
   } helps[] = {
       {"import",
-       {"usage: logbook-tool import FILE.csv|FILE.json [--into DIR] [--overwrite]\n", "\n  --into DIR ",
+       {"usage: logbook-tool import [FILE.csv|FILE.json] [--into DIR] [--overwrite]\n", "\n  --into DIR ",
         "\n  --overwrite "}},
       {"search", {"usage: logbook-tool search TEXT [DIR] [--case] [--regex]\n", "\n  --case ", "\n  --regex "}},
       {"print", {"usage: logbook-tool print FILE.DTA DAY [--out FILE.pdf|FILE.png|FILE.prn]\n"}},
