@@ -322,6 +322,42 @@ TEST_F(MonthToolsTest, EachCommandsHelpAndUsageErrorsComeFromItsOneDefinition) {
   }
 }
 
+// Colour as people set it: --color first, then NO_COLOR and TERM=dumb, then whether
+// standard output is a terminal (a pseudo-terminal from script(1) here).
+TEST_F(MonthToolsTest, SearchColoursTheMatchesAsPeopleSetIt) {
+  MonthBytes jan(31);
+  jan.Set(2, 1, Code("ไปตลาด"));
+  Write("JAN2024.DTA", jan.bytes);
+  struct Case {
+    const char* env;
+    const char* option;
+    bool terminal;
+    bool coloured;
+  } cases[] = {
+      {"", "", true, true},
+      {"", "", false, false},
+      {"NO_COLOR=1", "", true, false},
+      {"NO_COLOR=", "", true, true},  // set but empty counts as unset
+      {"TERM=dumb", "", true, false},
+      {"", "--color=never", true, false},
+      {"", "--color=auto", false, false},
+      {"", "--color=always", false, true},
+      {"NO_COLOR=1", "--color always", false, true},
+  };
+  const std::string tool = std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.env) + " " + c.option + (c.terminal ? " terminal" : " file"));
+    const std::string search = tool + " search ตลาด " + c.option;
+    const std::string command = "env -u NO_COLOR TERM=xterm " + std::string(c.env) + " " +
+                                (c.terminal ? "script -qec '" + search + "' /dev/null" : search);
+    // Run's own call of the tool is only --version; the search after it gets the redirects.
+    ASSERT_EQ(Run("--version >/dev/null && cd " + dir_.string() + " && " + command), 0) << Err();
+    EXPECT_NE(Out().find("ไป"), std::string::npos) << Out();
+    EXPECT_EQ(Out().find("\x1b[1;31mตลาด\x1b[0m") != std::string::npos, c.coloured) << Out();
+  }
+  EXPECT_EQ(Run("search ตลาด --color=red"), 2);
+}
+
 TEST_F(MonthToolsTest, SearchFindsThaiInTheProgramsCode) {
   MonthBytes jan(31), dec(31);
   jan.Set(2, 1, Code("ไปตลาดซื้อน้ำปลา"));

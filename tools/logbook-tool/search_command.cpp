@@ -12,12 +12,14 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <cstdlib>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
+#include "colour.h"
 #include "command.h"
 #include "gfx/charset.h"
 #include "month_data.h"
@@ -34,8 +36,9 @@ constexpr char kDetails[] =
     "TEXT is matched as people type it: Latin letters without regard to case (a matches\n"
     "A, é matches É) unless --case is given, and Thai digits (๐-๙) as the ASCII digits the\n"
     "log book stores. With --regex TEXT is a regular expression (ECMAScript syntax) over\n"
-    "the entry's text in UTF-8, where . is one character. When standard output is a\n"
-    "terminal the matches are shown in bold red.\n"
+    "the entry's text in UTF-8, where . is one character. The matches are shown in bold\n"
+    "red when standard output is a terminal, NO_COLOR is not set and TERM is not dumb\n"
+    "(--color=auto, the default), always with --color=always, never with --color=never.\n"
     "\n"
     "Exit status: 0 when an entry was found, 1 when none was (or the output could not be\n"
     "written), 2 for wrong arguments, a TEXT the log book's code cannot hold, a regular\n"
@@ -205,6 +208,7 @@ struct SearchOptions {
   std::string dir = ".";
   bool caseMatters = false;
   bool regex = false;
+  std::string colour = "auto";
 };
 
 int Search(const SearchOptions& options) {
@@ -259,7 +263,8 @@ int Search(const SearchOptions& options) {
   closedir(d);
   std::sort(files.begin(), files.end());
 
-  const bool highlight = isatty(STDOUT_FILENO) == 1;
+  const bool highlight =
+      tool::UseColour(options.colour, isatty(STDOUT_FILENO) == 1, std::getenv("NO_COLOR"), std::getenv("TERM"));
   const std::string_view on = highlight ? kMatchOn : "", off = highlight ? kMatchOff : "";
   int found = 0;
   bool unreadable = false;
@@ -298,6 +303,11 @@ std::function<int()> DefineSearch(CLI::App& app) {
   app.add_option("DIR", options->dir, "the folder of the month files (default: the current one)");
   app.add_flag("--case", options->caseMatters, "Latin letters match only in the same case");
   app.add_flag("--regex", options->regex, "TEXT is a regular expression");
+  app.add_option("--color", options->colour, "colour the matches: auto (the default), always or never")
+      ->type_name("auto|always|never")
+      ->check([](const std::string& when) {
+        return when == "auto" || when == "always" || when == "never" ? "" : "takes auto, always or never, not " + when;
+      });
   app.footer(kDetails);
   return [options] { return Search(*options); };
 }
