@@ -66,7 +66,7 @@ std::string HtmlDocument(const Document& document);
 struct PdfResult {
   std::vector<std::uint8_t> bytes;
   Status status;
-  std::string warning;  // the Thai typeface was not found and another one stands in
+  std::string warning;  // no Thai typeface was found: the Thai would be lost
 };
 PdfResult PdfDocument(const Document& document);
 

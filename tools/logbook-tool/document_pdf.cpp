@@ -137,11 +137,10 @@ PdfResult PdfDocument(const Document& document) {
 
   const FontPtr titleFont = Font(18, true), headingFont = Font(16, true), timeFont = Font(11), entryFont = Font(14),
                 footFont = Font(11);
-  if (PangoFont* font = pango_font_map_load_font(pango_context_get_font_map(context), context, entryFont.get())) {
-    if (!pango_font_has_char(font, U'ก'))
-      result.warning = "no Thai typeface found (install fonts-thai-tlwg): the Thai letters will not show";
-    g_object_unref(font);
-  }
+  PangoFont* font = pango_font_map_load_font(pango_context_get_font_map(context), context, entryFont.get());
+  if (!font || !pango_font_has_char(font, U'ก'))
+    result.warning = "no Thai typeface found: install the package fonts-thai-tlwg";
+  if (font) g_object_unref(font);
 
   std::array<LayoutPtr, 10> times;
   for (int slot = 1; slot <= monthlog::kSlotCount; ++slot)
