@@ -26,7 +26,7 @@ for f in bin/logbook bin/logbook-tool bin/logbook-launch; do
 done
 for f in share/logbook/TITLE6.FIG share/logbook/HELP.VGA share/applications/logbook.desktop \
          share/icons/hicolor/scalable/apps/logbook.svg share/icons/hicolor/64x64/apps/logbook.png \
-         share/icons/hicolor/48x48/apps/logbook.png \
+         share/icons/hicolor/48x48/apps/logbook.png share/logbook/logbook.png \
          share/man/man1/logbook.1.gz share/man/man1/logbook-tool.1.gz share/man/man1/logbook-launch.1.gz \
          share/doc/logbook/copyright share/doc/logbook/changelog.gz \
          share/bash-completion/completions/logbook-tool \
