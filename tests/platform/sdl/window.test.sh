@@ -2,8 +2,9 @@
 # The real window under Xvfb: keys from the X server reach the program as the BIOS
 # gives them, the picture is scaled and centred whatever full screen and resizes did,
 # the title is in Thai, the icon is the log book's, and the close button, SIGTERM,
-# SIGINT and SIGHUP end the program with exit code 0. Last, the X server dies under a pass of day entry: what was typed is
-# written back, and the program ends with exit code 0 as after the close button.
+# SIGINT and SIGHUP end the program with exit code 0. Last, the X server dies under a
+# pass of day entry: what was typed is written back, and the program ends with exit
+# code 0 as after the close button.
 # Usage: window.test.sh LOGBOOK_BINARY BUILD_DIR
 set -euo pipefail
 binary=$(realpath "$1")
