@@ -15,6 +15,7 @@
 #include "platform/machine.h"
 #include "platform/per_machine.h"
 #include "platform/printer/output.h"
+#include "platform/printer/notice_texts.h"
 #include "platform/printer/printout.h"
 #include "platform/printout.h"
 
@@ -81,6 +82,7 @@ struct PrinterState {
   AppendFile file;                     // file:PATH while a printout is under way
   PrintoutReceiver receiver;
   PrintoutNotifier notifier;
+  std::string title;  // of the printout under way, for a print queue
   std::string toldProblem;  // the last reason for "not ready" written to stderr
 };
 PerMachine<PrinterState> printerState;
@@ -186,13 +188,22 @@ void HandOver(PrinterState& state, std::vector<std::uint8_t> bytes) {
   if (state.receiver) return state.receiver(std::move(bytes));
   const PrinterSetting& setting = Setting();
   if (setting.kind == PrinterKind::Directory) {
-    Keep(state, bytes, setting.target, "", "Printout saved");
+    Keep(state, bytes, setting.target, "", std::string(printer::texts::kSaved));
   } else if (setting.kind == PrinterKind::Lp) {
-    if (auto failure = printer::SpoolPrintout(bytes, setting.target)) {
+    const std::string title = state.title.empty() ? std::string(printer::texts::kJobTitle) : state.title;
+    if (auto failure = printer::SpoolPrintout(bytes, setting.target, title)) {
       // The bytes went out as far as the program can tell; they are kept, not lost.
       Keep(state, bytes, kKeptPrintoutFolder, "the printout did not reach the print queue (" + *failure + ")",
-           "Printout not printed, kept");
+           std::string(printer::texts::kNotPrintedKept));
+      return;
     }
+    const std::string queue = setting.target.empty() ? "the default queue" : "the queue " + setting.target;
+    WriteStderr("logbook: printout sent to " + queue + " as \"" + title + "\"\n");
+    if (state.notifier)
+      state.notifier(std::string(printer::texts::kSentToQueue),
+                     (setting.target.empty() ? std::string(printer::texts::kDefaultQueue)
+                                             : std::string(printer::texts::kQueue) + " " + setting.target) +
+                         ": " + title);
   }
 }
 
@@ -219,9 +230,10 @@ int PrinterDeviceWrite(std::span<const std::uint8_t> bytes) {
   return Accept(bytes);
 }
 
-void BeginPrintout() {
+void BeginPrintout(std::string title) {
   PrinterState& state = printerState.Get();
   if (!state.printout.empty() || state.file.IsOpen()) EndPrintout();
+  state.title = std::move(title);
   CurrentMachine().PresentNow();
 }
 
