@@ -116,9 +116,7 @@ int Run(const shell::Arguments& arguments) {
 int main(int argc, char** argv) {
   const shell::Arguments arguments = shell::ReadArguments(argc, argv);
   switch (arguments.action) {
-    case shell::Arguments::Action::Help:
-      platform::WriteStdout(kUsage);
-      return 0;
+    case shell::Arguments::Action::Help: platform::WriteStdout(kUsage); return 0;
     case shell::Arguments::Action::Version:
       platform::WriteStdout(std::string("logbook ") + LOGBOOK_VERSION + "\n");
       return 0;
@@ -126,8 +124,7 @@ int main(int argc, char** argv) {
       platform::WriteStderr("logbook: " + arguments.wrong + "\n" + std::string(kUsageLine) +
                             "Try 'logbook --help' for more.\n");
       return 2;
-    case shell::Arguments::Action::Run:
-      break;
+    case shell::Arguments::Action::Run: break;
   }
   return Run(arguments);
 }

@@ -82,7 +82,7 @@ struct PrinterState {
   AppendFile file;                     // file:PATH while a printout is under way
   PrintoutReceiver receiver;
   PrintoutNotifier notifier;
-  std::string title;  // of the printout under way, for a print queue
+  std::string title;        // of the printout under way, for a print queue
   std::string toldProblem;  // the last reason for "not ready" written to stderr
 };
 PerMachine<PrinterState> printerState;

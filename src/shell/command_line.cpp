@@ -80,8 +80,7 @@ Arguments ReadArguments(int argc, const char* const* argv) {
         break;
       }
       if (!IsMonthOptionValue(value))
-        wrong("--month takes a month code and year such as JAN2026, or this, not \"" + std::string(value) +
-                     "\"");
+        wrong("--month takes a month code and year such as JAN2026, or this, not \"" + std::string(value) + "\"");
       else
         read.month = std::string(value);
     } else if (word.starts_with("--")) {

@@ -253,10 +253,11 @@ TEST(PrinterPort, StatusTellsWhetherTheDestinationCanTakeAPrintout) {
 
 TEST(PrinterPort, APrintQueueGetsThePrintoutAsOnePdf) {
   testing_support::ScratchDir scratch(testing_support::ScratchDir::kEnter);
-  FakePrograms programs("spool-ok-programs",
-                        {{"lp", "for a; do last=$a; done; [ \"$1 $2 $3 $4\" = '-d q -t บันทึก: 5' ] && /bin/cp \"$last\" \"" +
-                                    fs::current_path().string() + "/spooled.pdf\""},
-                         {"lpstat", "echo \"$2 accepting requests\""}});
+  FakePrograms programs(
+      "spool-ok-programs",
+      {{"lp", "for a; do last=$a; done; [ \"$1 $2 $3 $4\" = '-d q -t บันทึก: 5' ] && /bin/cp \"$last\" \"" +
+                  fs::current_path().string() + "/spooled.pdf\""},
+       {"lpstat", "echo \"$2 accepting requests\""}});
   PrinterMachine m({PrinterKind::Lp, "q"});
   std::vector<std::pair<std::string, std::string>> notices;
   SetPrintoutNotifier(

@@ -268,11 +268,11 @@ TEST_F(DocumentTest, WithoutAThaiFaceTheDocumentIsRefusedAndTheDayPrinted) {
   for (const char* fonts : {"empty", "latin"}) {
     SCOPED_TRACE(fonts);
     fs::create_directories(dir_ / "fonts" / fonts);
-    std::ofstream(dir_ / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << (dir_ / "fonts" / fonts).string()
-                                       << "</dir><cachedir>" << (dir_ / "fonts/cache").string()
-                                       << "</cachedir></fontconfig>\n";
-    const std::string tool = "FONTCONFIG_FILE=" + (dir_ / "fonts.conf").string() + " " + LOGBOOK_BINARY_DIR +
-                             "/logbook-tool ";
+    std::ofstream(dir_ / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig><dir>"
+                                       << (dir_ / "fonts" / fonts).string() << "</dir><cachedir>"
+                                       << (dir_ / "fonts/cache").string() << "</cachedir></fontconfig>\n";
+    const std::string tool =
+        "FONTCONFIG_FILE=" + (dir_ / "fonts.conf").string() + " " + LOGBOOK_BINARY_DIR + "/logbook-tool ";
     EXPECT_EQ(Run(tool + "print JAN2026.DTA --out x.pdf"), 1);
     EXPECT_NE(Read(".stderr").find("fonts-thai-tlwg"), std::string::npos) << Read(".stderr");
     EXPECT_FALSE(fs::exists(dir_ / "x.pdf"));

@@ -30,8 +30,8 @@ class HelpCommandTest : public ::testing::Test {
  protected:
   int Build(const std::string& text) {
     std::ofstream(dir_ / "help.txt", std::ios::binary) << text;
-    std::string command = std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool help-file " + (dir_ / "help.txt").string() + " " +
-                          Output().string() + " 2>" + (dir_ / "stderr").string();
+    std::string command = std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool help-file " + (dir_ / "help.txt").string() +
+                          " " + Output().string() + " 2>" + (dir_ / "stderr").string();
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }

@@ -112,8 +112,7 @@ TEST_F(MonthToolsTest, ImportReadsAPipe) {
   // A good month first and a broken line after it: nothing at all is written.
   fs::remove_all(dir_ / "back");
   fs::create_directories(dir_ / "back");
-  Write("in.csv",
-        "file,day,slot,text\nMAR2000.DTA,1,1,ok\nFEB2000.DTA,30,1,no such day\n");
+  Write("in.csv", "file,day,slot,text\nMAR2000.DTA,1,1,ok\nFEB2000.DTA,30,1,no such day\n");
   EXPECT_EQ(Run("import - --into back <in.csv"), 1);
   EXPECT_NE(Err().find("standard input:3"), std::string::npos) << Err();
   EXPECT_TRUE(fs::is_empty(dir_ / "back"));

@@ -244,7 +244,8 @@ int Import(const ImportOptions& options) {
 
 std::function<int()> DefineImport(CLI::App& app) {
   auto options = std::make_shared<ImportOptions>();
-  app.add_option("FILE.csv|FILE.json", options->source, "the entries, as export writes them (- or none: standard input)");
+  app.add_option("FILE.csv|FILE.json", options->source,
+                 "the entries, as export writes them (- or none: standard input)");
   app.add_option("--into", options->dir, "the folder of the month files (default: the current one)")->type_name("DIR");
   app.add_flag("--overwrite", options->overwrite, "replace entries that hold another text");
   app.footer(kDetails);

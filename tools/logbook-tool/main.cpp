@@ -142,8 +142,9 @@ static int Run(int argc, char** argv, const char*& running) {
     }
     if (argc == 3) {
       const tool::Command* command = FindCommand(argv[2]);
-      if (!command) return UsageError("logbook-tool", std::string("unknown command ") + argv[2],
-                                      "usage: logbook-tool help [COMMAND]\n");
+      if (!command)
+        return UsageError("logbook-tool", std::string("unknown command ") + argv[2],
+                          "usage: logbook-tool help [COMMAND]\n");
       char help[] = "--help";
       char* asked[] = {argv[0], argv[2], help, nullptr};
       running = command->name;
@@ -165,8 +166,8 @@ static int Run(int argc, char** argv, const char*& running) {
       return 0;
     }
   }
-  return UsageError("logbook-tool",
-                    (name.starts_with("-") ? "unknown option " : "unknown command ") + name, kUsageLine);
+  return UsageError("logbook-tool", (name.starts_with("-") ? "unknown option " : "unknown command ") + name,
+                    kUsageLine);
 }
 
 int main(int argc, char** argv) {

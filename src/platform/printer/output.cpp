@@ -348,8 +348,9 @@ void NotifyDesktop(const std::string& summary, const std::string& body) {
   if (!(bus && *bus) && !(runtime && *runtime && access((std::string(runtime) + "/bus").c_str(), F_OK) == 0)) return;
   // The desktop entry's name lets the notification service show the log book's own
   // name and icon, and group its notices.
-  std::vector<std::string> args = {"notify-send", "--app-name=logbook", "--icon=logbook",
-                                   "--hint=string:desktop-entry:logbook", "--", summary, body};
+  std::vector<std::string> args = {
+      "notify-send", "--app-name=logbook", "--icon=logbook", "--hint=string:desktop-entry:logbook", "--", summary,
+      body};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
