@@ -311,7 +311,9 @@ TEST_F(MonthToolsTest, EachCommandsHelpAndUsageErrorsComeFromItsOneDefinition) {
       {"import",
        {"usage: logbook-tool import [FILE.csv|FILE.json] [--into DIR] [--overwrite]\n", "\n  --into DIR ",
         "\n  --overwrite "}},
-      {"search", {"usage: logbook-tool search TEXT [DIR] [--case] [--regex]\n", "\n  --case ", "\n  --regex "}},
+      {"search",
+       {"usage: logbook-tool search TEXT [DIR] [--case] [--regex] [--color auto|always|never]\n", "\n  --case ",
+        "\n  --regex "}},
       {"print", {"usage: logbook-tool print FILE.DTA DAY [--out FILE.pdf|FILE.png|FILE.prn]\n"}},
   };
   for (const Help& h : helps) {
