@@ -125,6 +125,18 @@ TEST_F(HelpCommandTest, HelpAndWrongArguments) {
   EXPECT_EQ(WEXITSTATUS(status), 2);
 }
 
+// The command's old name, help TEXT OUTPUT, still builds the file, and says the new one.
+TEST_F(HelpCommandTest, TheOldNameStillBuildsTheFile) {
+  std::ofstream(dir_ / "help.txt", std::ios::binary) << "one line\n";
+  const std::string command = std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool help " + (dir_ / "help.txt").string() +
+                              " " + Output().string() + " 2>" + (dir_ / "stderr").string();
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << Errors();
+  EXPECT_EQ(fs::file_size(Output()), kPage);
+  EXPECT_NE(Errors().find("is now \"help-file TEXT OUTPUT\""), std::string::npos) << Errors();
+}
+
 // The help text the build makes: whole pages, and every line inside the page frame.
 TEST(BuiltHelpFile, EveryLineFitsTheScreen) {
   auto bytes = ReadBytes(fs::path(LOGBOOK_BINARY_DIR) / "data" / "HELP.VGA");

@@ -23,6 +23,7 @@
 
 #include "monthlog/month_file.h"
 #include "support/png_file.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -39,10 +40,9 @@ std::string January() {
 
 class ToolSafetyTest : public ::testing::Test {
  protected:
+  // A folder of the test's own, so that runs side by side (another build tree, another
+  // checkout) never share one.
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            (std::string("logbook-safety-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
     dir_ = root_ / "book";
     fs::create_directories(dir_);
   }
@@ -51,7 +51,6 @@ class ToolSafetyTest : public ::testing::Test {
       kill(holder_, SIGKILL);
       waitpid(holder_, nullptr, 0);
     }
-    fs::remove_all(root_);
   }
 
   // Runs logbook-tool in dir_ with `env` before it, stdout to `out` (a file of dir_
@@ -103,7 +102,8 @@ class ToolSafetyTest : public ::testing::Test {
     ASSERT_NE(std::system(test.c_str()), 0) << "the lock was never taken";
   }
 
-  fs::path root_;
+  testing_support::ScratchDir scratch_;
+  fs::path root_ = scratch_.path();
   fs::path dir_;
   pid_t holder_ = -1;
 };
@@ -162,7 +162,7 @@ TEST_F(ToolSafetyTest, OddEntriesAreRefusedByEveryCommand) {
       {"backup", "backup . --to a.lbk", 1, "a.lbk: 1 month files", false},
       {"import", "import in.csv", 1, nullptr, true},
       {"import's input", "import FEB2024.DTA", 1, nullptr, false},
-      {"help's input", "help FEB2024.DTA OUT.VGA", 1, nullptr, false},
+      {"help-file's input", "help-file FEB2024.DTA OUT.VGA", 1, nullptr, false},
       {"title's input", "title FEB2024.DTA OUT.FIG", 1, nullptr, false},
   };
   for (const Entry& entry : entries) {
