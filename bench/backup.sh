@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# Ten years of month files (120, full of entries) backed up, verified and restored, plain
-# and encrypted, and the launcher's daily check when nothing changed. Prints the wall
-# time, CPU time and peak memory of each step as /usr/bin/time measures them.
-# Usage: bench/backup.sh BUILD_DIR
+# Years of full month files (ten years, 120 months, unless told) backed up, verified and
+# restored, plain and encrypted, and the launcher's daily check when nothing changed.
+# Prints the wall time, CPU time and peak memory of each step as /usr/bin/time measures
+# them. Usage: bench/backup.sh BUILD_DIR [MONTHS]   (a multiple of 12: 1200 is a century)
 set -euo pipefail
 build=$(realpath "${1:-build}")
+months=${2:-120}
 tool=$build/logbook-tool
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 mkdir diary
-for year in $(seq 2016 2025); do
+for year in $(seq $((2026 - months / 12)) 2025); do
   for month in JAN FEB MAR APR MAY JUN JUL AUG SEP OCT NOV DEC; do
     head -c $((31 * 1310)) /dev/urandom >"diary/$month$year.DTA"
   done

@@ -49,6 +49,8 @@ constexpr std::string_view kUsage =
     "  LOGBOOK_TRACE_PRESENT  the window: file that receives one line per key and per picture\n"
     "                     shown, with the time in microseconds (for measuring)\n"
     "  LOGBOOK_HOME       logbook-launch: the folder to start in (default: ~/LogBook)\n"
+    "  LOGBOOK_BACKUP_DIR logbook-launch: the folder of the daily backups (default: backups/ in\n"
+    "                     LOGBOOK_HOME); encrypted once `logbook-tool keyring set` keeps a passphrase\n"
     "Headless only:\n"
     "  LOGBOOK_KEYS       the key script to type\n"
     "  LOGBOOK_CLOCK      start of the virtual clock, YYYY-MM-DD HH:MM:SS (default: now)\n"

@@ -1,6 +1,7 @@
 // logbook-tool backup, verify and restore, run as a person runs them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <pty.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -246,6 +247,156 @@ TEST_F(BackupTest, NothingIsWrittenWhenNothingChangedSinceTheLastArchive) {
     ASSERT_EQ(Run(std::string("backup diary --to again.lbk --unless-same-as ") + previous), 0) << Err();
     EXPECT_TRUE(fs::exists(dir_ / "again.lbk")) << previous;
   }
+}
+
+// What backup keeps of an over-long month, restore takes back: one limit for both.
+TEST_F(BackupTest, OverLongMonthsAreKeptUpToTheLimitAndRestored) {
+  for (const char* name : {"diary/JAN2026.DTA", "diary/FEB2026.DTA"}) {
+    Write(name, "");
+    fs::resize_file(dir_ / name, std::uintmax_t{33} << 20);
+  }
+  Write("diary/MAR2026.DTA", "");
+  fs::resize_file(dir_ / "diary/MAR2026.DTA", (std::uintmax_t{64} << 20) + 1);
+  ASSERT_EQ(Run("backup diary --to a.lbk"), 0) << Err();
+  EXPECT_NE(Err().find("MAR2026.DTA is 67108865 bytes long"), std::string::npos) << Err();
+  ASSERT_EQ(Run("verify a.lbk"), 0) << Err();
+  ASSERT_EQ(Run("restore a.lbk --into back"), 0) << Err();
+  EXPECT_EQ(Names("back"), (std::vector<std::string>{"FEB2026.DTA", "JAN2026.DTA"}));
+  EXPECT_EQ(fs::file_size(dir_ / "back/JAN2026.DTA"), std::uintmax_t{33} << 20);
+}
+
+// The log book finds a month whatever the case of its name, and so do backup and restore.
+TEST_F(BackupTest, MonthNamesAreComparedWithoutCase) {
+  const std::vector<std::uint8_t> mine = Pattern(kMonthBytes, 7), archived = Pattern(kMonthBytes, 8);
+  Write("diary/JAN2026.DTA", archived);
+  ASSERT_EQ(Run("backup diary --to a.lbk"), 0) << Err();
+
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, std::vector<std::uint8_t>>> folder;
+    const char* options;
+    int status;
+    const char* said;                // part of stderr, or of stdout when it succeeds
+    std::vector<std::string> names;  // the folder afterwards
+    const char* archivedIn;          // the name that holds the archive's bytes then
+  };
+  const Case cases[] = {
+      {"another case, other contents",
+       {{"jan2026.dta", mine}},
+       "",
+       1,
+       "jan2026.dta (JAN2026.DTA in the archive)",
+       {"jan2026.dta"},
+       nullptr},
+      {"another case, the same contents",
+       {{"jan2026.dta", archived}},
+       "",
+       0,
+       "0 month files restored, 1 already",
+       {"jan2026.dta"},
+       "jan2026.dta"},
+      {"another case, replaced",
+       {{"Jan2026.Dta", mine}},
+       " --overwrite",
+       0,
+       "1 month files restored",
+       {"Jan2026.Dta"},
+       "Jan2026.Dta"},
+      {"one month under two names",
+       {{"JAN2026.DTA", mine}, {"jan2026.dta", mine}},
+       " --overwrite",
+       1,
+       "one month under two names",
+       {"JAN2026.DTA", "jan2026.dta"},
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_ / "out");
+    for (const auto& [name, bytes] : c.folder) Write(fs::path("out") / name, bytes);
+    EXPECT_EQ(Run(std::string("restore a.lbk --into out") + c.options), c.status) << Err();
+    EXPECT_NE((c.status == 0 ? Out() : Err()).find(c.said), std::string::npos) << Out() << Err();
+    EXPECT_EQ(Names("out"), c.names);
+    if (c.archivedIn) {
+      EXPECT_EQ(Bytes(fs::path("out") / c.archivedIn), archived);
+    }
+  }
+
+  // backup keeps the file the log book opens, the exact upper-case name first, and says
+  // which it left out.
+  Write("diary/jan2026.dta", mine);
+  ASSERT_EQ(Run("backup diary --to both.lbk"), 0) << Err();
+  EXPECT_NE(Err().find("jan2026.dta names the same month as JAN2026.DTA"), std::string::npos) << Err();
+  ASSERT_EQ(Run("restore both.lbk --into back"), 0) << Err();
+  EXPECT_EQ(Names("back"), (std::vector<std::string>{"JAN2026.DTA"}));
+  EXPECT_EQ(Bytes("back/JAN2026.DTA"), archived);
+}
+
+// Every name is decided before any is renamed, a killed restore leaves no half-written
+// month, and the next run removes what the killed one left behind (never what a run
+// still going has).
+TEST_F(BackupTest, RestoreIsAllOrNothingPastOddEntriesAndKills) {
+  Diary();
+  Write("diary/FEB2026.DTA", Pattern(kMonthBytes, 4));
+  ASSERT_EQ(Run("backup diary --to a.lbk"), 0) << Err();
+  fs::create_directories(dir_ / "out");
+  fs::create_symlink("/nowhere/at/all", dir_ / "out/JAN2026.DTA");
+  EXPECT_EQ(Run("restore a.lbk --into out"), 1);
+  EXPECT_NE(Err().find("JAN2026.DTA is a symbolic link that leads nowhere"), std::string::npos) << Err();
+  EXPECT_EQ(Names("out"), (std::vector<std::string>{"JAN2026.DTA"}));
+
+  // Many months, restored under a descriptor limit far below their number.
+  fs::remove_all(dir_ / "diary");
+  for (int year = 2001; year <= 2020; ++year)
+    for (const char* month : {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT"})
+      Write("diary/" + std::string(month) + std::to_string(year) + ".DTA",
+            Pattern(kMonthBytes, static_cast<std::uint8_t>(year)));
+  ASSERT_EQ(Run("backup diary --to many.lbk"), 0) << Err();
+  const std::string restore = "cd " + dir_.string() + " && exec " + LOGBOOK_BINARY_DIR +
+                              "/logbook-tool restore many.lbk --into many >/dev/null 2>.stderr";
+  int status = std::system(("ulimit -n 32 && " + restore).c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Err();
+  EXPECT_EQ(Names("many").size(), 200u);
+  fs::remove_all(dir_ / "many");
+
+  // A run still going (its lock file held) keeps its temporary.
+  fs::create_directories(dir_ / "many");
+  Write("many/.logbook-run-Alive1", "");
+  Write("many/.MAY1999.DTA.run-Alive1.abcdef", "being written");
+  const int alive = open((dir_ / "many/.logbook-run-Alive1").c_str(), O_RDONLY);
+  ASSERT_GE(alive, 0);
+  ASSERT_EQ(flock(alive, LOCK_EX), 0);
+  for (int kill = 0; kill < 12; ++kill) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      execl("/bin/sh", "sh", "-c", restore.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    usleep(static_cast<useconds_t>(20000 + kill * 25000));
+    ::kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    // A month is there whole or not at all.
+    for (const std::string& name : Names("many"))
+      if (name.front() != '.') {
+        EXPECT_EQ(Bytes(fs::path("many") / name), Bytes(fs::path("diary") / name)) << name << " after kill " << kill;
+      }
+  }
+  ASSERT_EQ(Run("restore many.lbk --into many"), 0) << Err();
+  std::vector<std::string> hidden;
+  for (const std::string& name : Names("many"))
+    if (name.front() == '.') hidden.push_back(name);
+  EXPECT_EQ(hidden, (std::vector<std::string>{".MAY1999.DTA.run-Alive1.abcdef", ".logbook-run-Alive1"}));
+  close(alive);
+  ASSERT_EQ(Run("restore many.lbk --into many"), 0) << Err();
+  EXPECT_EQ(Names("many").size(), 200u);  // the run is over: its leftovers went too
+
+  // import clears a dead run's leftovers the same way.
+  Write("many/.logbook-run-Dead01", "");
+  Write("many/.JAN2001.DTA.run-Dead01.zzzzzz", "half");
+  Write("in.csv", "file,day,slot,text\nJAN1999.DTA,1,1,x\n");
+  ASSERT_EQ(Run("import in.csv --into many"), 0) << Err();
+  EXPECT_EQ(Names("many").size(), 201u);
 }
 
 // The passphrase comes from the terminal without echo, or a descriptor; never an argument.

@@ -40,9 +40,9 @@ std::string January() {
 
 class ToolSafetyTest : public ::testing::Test {
  protected:
-  // A folder of the test's own, so that runs side by side (another build tree, another
-  // checkout) never share one.
   void SetUp() override {
+    // A folder of this run's own: test runs side by side on one machine never share it.
+    root_ = scratch_.path();
     dir_ = root_ / "book";
     fs::create_directories(dir_);
   }
@@ -103,7 +103,7 @@ class ToolSafetyTest : public ::testing::Test {
   }
 
   testing_support::ScratchDir scratch_;
-  fs::path root_ = scratch_.path();
+  fs::path root_;
   fs::path dir_;
   pid_t holder_ = -1;
 };
@@ -159,7 +159,8 @@ TEST_F(ToolSafetyTest, OddEntriesAreRefusedByEveryCommand) {
       {"print's document", "print FEB2024.DTA JAN2026.DTA --out doc.pdf", 1, nullptr, true},
       {"print's document of a folder", "print . --out doc.pdf", 1, nullptr, true},
       {"export's HTML", "export FEB2024.DTA JAN2026.DTA --format html", 1, "<td>hello", true},
-      {"backup", "backup . --to a.lbk", 1, "a.lbk: 1 month files", false},
+      // An entry left out of a backup is a warning: the archive of the rest is made.
+      {"backup", "backup . --to a.lbk", 0, "a.lbk: 1 month files", false},
       {"import", "import in.csv", 1, nullptr, true},
       {"import's input", "import FEB2024.DTA", 1, nullptr, false},
       {"help-file's input", "help-file FEB2024.DTA OUT.VGA", 1, nullptr, false},

@@ -3,12 +3,17 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sodium.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <utility>
+
+extern char** environ;
 
 namespace backup {
 namespace {
@@ -80,7 +85,121 @@ tool::Status AskOnTerminal(int tty, const char* prompt, std::vector<char>& text)
   return status;
 }
 
+// The attributes the daily backup's passphrase is kept under.
+constexpr const char* kAttributes[] = {"application", "logbook", "purpose", "daily-backup"};
+
+struct Spawned {
+  int status = -1;  // as waitpid gives it
+  std::string errors;
+};
+
+// Runs secret-tool with `args` then the attributes, `input` on its standard input and
+// its standard output into `output` (at most kLongest bytes and a line end).
+tool::Result<Spawned> RunSecretTool(std::vector<const char*> args, std::span<const char> input,
+                                    std::vector<char>* output) {
+  args.insert(args.begin(), "secret-tool");
+  args.insert(args.end(), std::begin(kAttributes), std::end(kAttributes));
+  args.push_back(nullptr);
+  int in[2], out[2], err[2];
+  if (pipe2(in, O_CLOEXEC) != 0) return tool::Failure{std::string("cannot make a pipe: ") + std::strerror(errno)};
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+    close(in[0]);
+    close(in[1]);
+    return tool::Failure{std::string("cannot make a pipe: ") + std::strerror(errno)};
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  pid_t child = -1;
+  const int spawned =
+      posix_spawnp(&child, "secret-tool", &actions, nullptr, const_cast<char* const*>(args.data()), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  if (spawned != 0) {
+    close(in[1]);
+    close(out[0]);
+    close(err[0]);
+    return tool::Failure{"secret-tool is not installed (package libsecret-tools): " +
+                         std::string(std::strerror(spawned))};
+  }
+  // The input is one short line: it fits the pipe, so writing it all first cannot
+  // wait on a child that is writing too.
+  const ::sighandler_t oldPipe = signal(SIGPIPE, SIG_IGN);
+  for (std::size_t done = 0; done < input.size();) {
+    const ssize_t n = write(in[1], input.data() + done, input.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  close(in[1]);
+  signal(SIGPIPE, oldPipe);
+  Spawned result;
+  std::vector<char> scratch;
+  std::vector<char>& into = output ? *output : scratch;
+  into.reserve(kLongest + 2);
+  char c;
+  for (;;) {
+    const ssize_t n = read(out[0], &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (into.size() < kLongest + 1) into.push_back(c);
+  }
+  close(out[0]);
+  char buffer[512];
+  for (;;) {
+    const ssize_t n = read(err[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (result.errors.size() < 4096) result.errors.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(err[0]);
+  while (waitpid(child, &result.status, 0) < 0 && errno == EINTR) {
+  }
+  while (!result.errors.empty() && (result.errors.back() == '\n' || result.errors.back() == '\r'))
+    result.errors.pop_back();
+  return result;
+}
+
+bool Succeeded(const Spawned& run) { return WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0; }
+
+tool::Failure NoKeyring(const Spawned& run) {
+  return tool::Failure{"the desktop keyring cannot be reached" + (run.errors.empty() ? "" : " (" + run.errors + ")")};
+}
+
 }  // namespace
+
+tool::Result<std::optional<Passphrase>> KeyringPassphrase() {
+  Passphrase passphrase;
+  tool::Result<Spawned> run = RunSecretTool({"lookup"}, {}, &passphrase.text());
+  if (!run.ok()) return run.failure();
+  // Not found: exit status 1 and nothing said.
+  if (!Succeeded(run.value()) && run.value().errors.empty()) return std::optional<Passphrase>();
+  if (!Succeeded(run.value())) return NoKeyring(run.value());
+  std::vector<char>& text = passphrase.text();
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  if (text.size() > kLongest) return tool::Failure{"the passphrase in the keyring is too long"};
+  if (text.empty()) return std::optional<Passphrase>();
+  return std::optional<Passphrase>(std::move(passphrase));
+}
+
+tool::Status KeepInKeyring(const Passphrase& passphrase) {
+  tool::Result<Spawned> run = RunSecretTool({"store", "--label=Log book daily backup"}, passphrase.text(), nullptr);
+  if (!run.ok()) return run.failure();
+  if (!Succeeded(run.value())) return NoKeyring(run.value());
+  return {};
+}
+
+tool::Status ForgetInKeyring() {
+  tool::Result<Spawned> run = RunSecretTool({"clear"}, {}, nullptr);
+  if (!run.ok()) return run.failure();
+  if (!Succeeded(run.value())) return NoKeyring(run.value());
+  return {};
+}
 
 Passphrase::~Passphrase() { Wipe(text_); }
 Passphrase::Passphrase(Passphrase&& other) noexcept : text_(std::move(other.text_)) {}

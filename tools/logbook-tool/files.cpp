@@ -1,5 +1,6 @@
 #include "files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -7,8 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <string_view>
+#include <vector>
 
 namespace tool {
 namespace {
@@ -22,9 +28,9 @@ std::string BaseOf(const std::string& path) {
 
 // The temporary's name: beside the target, with a leading dot and a suffix after the
 // extension, so a half-written file is never taken for a month file or a picture.
-std::string TemporaryPattern(const std::string& target) {
+std::string TemporaryPattern(const std::string& target, const std::string& tag = "") {
   const std::size_t slash = target.find_last_of('/');
-  return (slash == std::string::npos ? "" : target.substr(0, slash + 1)) + "." + BaseOf(target) + ".XXXXXX";
+  return (slash == std::string::npos ? "" : target.substr(0, slash + 1)) + "." + BaseOf(target) + tag + ".XXXXXX";
 }
 
 // What may stand at a name that is about to be replaced, and the mode the new file gets.
@@ -73,10 +79,15 @@ FileBytes ReadOpenFile(int fd, std::size_t limit) {
   if (!S_ISREG(st.st_mode)) return Failure{FileKind(st.st_mode), true};
   if (static_cast<std::uint64_t>(st.st_size) > limit)
     return Failure{std::to_string(st.st_size) + " bytes long, more than " + std::to_string(limit), true};
-  // One byte more than the limit shows a file that grew, or lies about its size.
-  std::vector<std::uint8_t> bytes(limit + 1);
+  // A buffer of the file's own size and one byte more, which shows a file that grew or
+  // lies about its size; it grows (never past the limit and one) only for such a file.
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size) + 1);
   std::size_t done = 0;
-  while (done < bytes.size()) {
+  for (;;) {
+    if (done == bytes.size()) {
+      if (bytes.size() > limit) break;
+      bytes.resize(std::min(limit + 1, bytes.size() * 2));
+    }
     const ssize_t n = pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return Failure{Errno()};
@@ -86,6 +97,89 @@ FileBytes ReadOpenFile(int fd, std::size_t limit) {
   if (done > limit) return Failure{"more than " + std::to_string(limit) + " bytes long", true};
   bytes.resize(done);
   return bytes;
+}
+
+namespace {
+
+constexpr char kRunLockPrefix[] = ".logbook-run-";
+constexpr char kRunTagPrefix[] = ".run-";
+constexpr std::size_t kTokenLength = 6;  // mkostemp's XXXXXX
+
+bool IsToken(std::string_view text) {
+  return text.size() == kTokenLength &&
+         std::all_of(text.begin(), text.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+// The run token of a run's lock file or temporary (".NAME.run-TOKEN.XXXXXX"), or "".
+std::string TokenOf(std::string_view name) {
+  if (name.starts_with(kRunLockPrefix)) {
+    const std::string_view token = name.substr(sizeof kRunLockPrefix - 1);
+    return IsToken(token) ? std::string(token) : "";
+  }
+  const std::size_t tag = name.rfind(kRunTagPrefix);
+  if (!name.starts_with('.') || tag == std::string_view::npos) return "";
+  const std::string_view rest = name.substr(tag + sizeof kRunTagPrefix - 1);
+  if (rest.size() != 2 * kTokenLength + 1 || rest[kTokenLength] != '.' || !IsToken(rest.substr(0, kTokenLength)) ||
+      !IsToken(rest.substr(kTokenLength + 1)))
+    return "";
+  return std::string(rest.substr(0, kTokenLength));
+}
+
+// True when `fd`, open on `path`, is still what the name stands for.
+bool StillNamed(int fd, const std::string& path) {
+  struct stat held {
+  }, named{};
+  return fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
+// Removes the temporaries of runs that are over: a run's lock file that can be locked
+// (or made, when it is gone) belongs to no run still going.
+void RemoveLeftovers(const std::string& dir) {
+  std::map<std::string, std::vector<std::string>> byToken;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (const dirent* entry = readdir(d))
+      if (std::string token = TokenOf(entry->d_name); !token.empty()) byToken[token].push_back(entry->d_name);
+    closedir(d);
+  }
+  for (const auto& [token, names] : byToken) {
+    const std::string lockPath = dir + "/" + kRunLockPrefix + token;
+    const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) continue;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, lockPath)) {
+      for (const std::string& name : names)
+        if (name.rfind(kRunLockPrefix, 0) != 0) unlink((dir + "/" + name).c_str());
+      unlink(lockPath.c_str());  // while it is held, so no new run takes the token meanwhile
+    }
+    close(fd);
+  }
+}
+
+}  // namespace
+
+TemporaryRun::~TemporaryRun() {
+  if (fd_ < 0) return;
+  unlink(lockPath_.c_str());
+  close(fd_);
+}
+
+Status TemporaryRun::Begin(const std::string& dir) {
+  RemoveLeftovers(dir);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string path = dir + "/" + kRunLockPrefix + "XXXXXX";
+    const int fd = mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) return Failure{"cannot create a lock file in " + dir + ": " + Errno()};
+    // Another run's clean-up may have taken the new file for a leftover before it was
+    // locked: then it is gone, or locked by that run, and another name is tried.
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, path)) {
+      fd_ = fd;
+      lockPath_ = path;
+      tag_ = kRunTagPrefix + path.substr(path.size() - kTokenLength);
+      return {};
+    }
+    close(fd);
+  }
+  return Failure{"cannot take a lock file in " + dir};
 }
 
 FileLock::~FileLock() {
@@ -133,24 +227,43 @@ StagedFile::~StagedFile() {
   if (!temp_.empty() && !committed_) unlink(temp_.c_str());
 }
 
-Status StagedFile::Stage(const std::string& target, std::span<const std::uint8_t> bytes, mode_t mode) {
+Status StagedFile::Stage(const std::string& target, std::span<const std::uint8_t> bytes, mode_t mode,
+                         const std::string& tag) {
+  if (Status opened = Open(target, mode, tag); !opened.ok()) return opened;
+  if (Status written = Append(bytes); !written.ok()) return written;
+  if (fsync(fd_) != 0) return Failure{"cannot flush " + temp_ + ": " + Errno()};
+  return {};
+}
+
+Status StagedFile::Open(const std::string& target, mode_t mode, const std::string& tag) {
   target_ = target;
-  std::string temp = TemporaryPattern(target);
+  std::string temp = TemporaryPattern(target, tag);
   // mkostemp creates the file with O_EXCL: a name that is taken, a link among them, is
   // never opened.
   fd_ = mkostemp(temp.data(), O_CLOEXEC);
   if (fd_ < 0) return Failure{"cannot create a temporary file in " + FolderOf(target) + ": " + Errno()};
   temp_ = temp;
-  auto fail = [&](const char* what) { return Failure{std::string(what) + " " + temp_ + ": " + Errno()}; };
-  if (fchmod(fd_, mode) != 0) return fail("cannot set the mode of");
+  if (fchmod(fd_, mode) != 0) return Failure{"cannot set the mode of " + temp_ + ": " + Errno()};
+  return {};
+}
+
+Status StagedFile::Append(std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail("cannot write");
+    if (n <= 0) return Failure{"cannot write " + temp_ + ": " + Errno()};
     done += static_cast<std::size_t>(n);
   }
-  if (fsync(fd_) != 0) return fail("cannot flush");
+  return {};
+}
+
+Status StagedFile::Close() {
+  const bool flushed = fsync(fd_) == 0;
+  const std::string why = flushed ? "" : Errno();
+  close(fd_);
+  fd_ = -1;
+  if (!flushed) return Failure{"cannot flush " + temp_ + ": " + why};
   return {};
 }
 
@@ -179,6 +292,17 @@ Status WriteFileAtomically(const std::string& path, std::span<const std::uint8_t
   if (Status replaceable = ReplaceableMode(path, mode); !replaceable.ok()) return replaceable;
   StagedFile staged;
   if (Status stagedOk = staged.Stage(path, bytes, mode); !stagedOk.ok()) return stagedOk;
+  return staged.Commit();
+}
+
+Status WriteFileInPieces(const std::string& path, const PieceWriter& writer) {
+  mode_t mode = 0;
+  if (Status replaceable = ReplaceableMode(path, mode); !replaceable.ok()) return replaceable;
+  StagedFile staged;
+  if (Status opened = staged.Open(path, mode); !opened.ok()) return opened;
+  if (Status written = writer([&](std::span<const std::uint8_t> bytes) { return staged.Append(bytes); }); !written.ok())
+    return written;
+  if (Status closed = staged.Close(); !closed.ok()) return closed;
   return staged.Commit();
 }
 

@@ -44,6 +44,12 @@ Status WriteFileAtomically(const std::string& path, std::span<const std::uint8_t
 using NamedWriter = std::function<Status(const std::string& path)>;
 Status WriteFileAtomically(const std::string& path, const NamedWriter& writer);
 
+// The same for a writer that hands out the file in pieces, so that it never has to
+// be whole in memory.
+using PieceSink = std::function<Status(std::span<const std::uint8_t>)>;
+using PieceWriter = std::function<Status(const PieceSink& write)>;
+Status WriteFileInPieces(const std::string& path, const PieceWriter& writer);
+
 // A complete file waiting under a temporary name beside its target, for a caller that
 // must do something between writing and renaming (take a lock on it). Destroying a
 // staged file that was not committed removes it.
@@ -54,8 +60,15 @@ class StagedFile {
   StagedFile& operator=(const StagedFile&) = delete;
   ~StagedFile();
 
-  // Creates the temporary file exclusively, writes, flushes it.
-  Status Stage(const std::string& target, std::span<const std::uint8_t> bytes, mode_t mode);
+  // Creates the temporary file exclusively (".NAME" + tag + six random characters),
+  // writes, flushes it; its descriptor stays open.
+  Status Stage(const std::string& target, std::span<const std::uint8_t> bytes, mode_t mode,
+               const std::string& tag = "");
+  // The same in pieces: Open creates the temporary, Append writes, Close flushes it and
+  // lets its descriptor go.
+  Status Open(const std::string& target, mode_t mode, const std::string& tag = "");
+  Status Append(std::span<const std::uint8_t> bytes);
+  Status Close();
   // Renames it over the target (or, with onlyIfAbsent, only where no file of that name
   // is there now) and flushes the folder.
   Status Commit(bool onlyIfAbsent = false);
@@ -66,6 +79,27 @@ class StagedFile {
   std::string temp_;
   int fd_ = -1;
   bool committed_ = false;
+};
+
+// The temporaries of one run of a writer into a folder (restore, import), so that a
+// later run can tell a killed run's leftovers from those of a run still going. The run
+// holds a lock file ".logbook-run-XXXXXX" locked (flock) from Begin until it goes, and
+// its temporaries carry the same six characters (Tag() as StagedFile's tag). Begin first
+// removes the temporaries of every run whose lock file is free or gone.
+class TemporaryRun {
+ public:
+  TemporaryRun() = default;
+  TemporaryRun(const TemporaryRun&) = delete;
+  TemporaryRun& operator=(const TemporaryRun&) = delete;
+  ~TemporaryRun();
+
+  Status Begin(const std::string& dir);
+  const std::string& Tag() const { return tag_; }
+
+ private:
+  std::string lockPath_;
+  std::string tag_;
+  int fd_ = -1;
 };
 
 // The lock every writer of a month file takes, the log book while a day is open and

@@ -221,10 +221,18 @@ int Import(const ImportOptions& options) {
     return 1;
   }
   int status = 0;
+  // Leftovers of an import that was killed go; this run's temporaries are known as its own.
+  tool::TemporaryRun run;
+  const bool writes = std::any_of(months.begin(), months.end(), [](const auto& month) { return month.second.changed; });
+  if (tool::Status begun = writes ? run.Begin(dir) : tool::Status{}; !begun.ok()) {
+    std::fprintf(stderr, "logbook-tool import: %s; nothing was written\n", begun.message().c_str());
+    return 1;
+  }
   for (auto& [name, work] : months) {
     if (!work.changed) continue;
     tool::StagedFile staged;
-    tool::Status written = staged.Stage(work.path, work.bytes, work.exists ? work.mode : tool::NewFileMode());
+    tool::Status written =
+        staged.Stage(work.path, work.bytes, work.exists ? work.mode : tool::NewFileMode(), run.Tag());
     // Locked before it takes the name, so the name never stands for a month that is
     // open to another writer while import is at it.
     if (written.ok() && flock(staged.fd(), LOCK_EX | LOCK_NB) != 0)
