@@ -1,7 +1,7 @@
 // Ten years of a diary: a folder of 120 full month files (every slot of every day
 // holding 60 characters). The calendar page from its key to its finished picture, the
-// step to the next month's page, and a search that reads through all 120 files to the
-// box that says nothing more is found.
+// step to the next month's page, a search that reads through all 120 files to the box
+// that says nothing more is found, and the list of results of a search through them.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -17,6 +17,7 @@
 #include "monthlog/month_file.h"
 #include "monthlog/month_folder.h"
 #include "monthlog/month_search.h"
+#include "monthlog/results_page.h"
 #include "platform/machine.h"
 #include "platform/null_backend.h"
 
@@ -115,9 +116,38 @@ void SearchThroughAllMonths(benchmark::State& state) {
   for (auto _ : state) {
     const auto found = monthlog::FindDayHolding(text, first, 0);
     if (found) state.SkipWithError("found what is not there");
-    monthlog::NothingMoreFoundBox();
+    monthlog::NothingMoreFoundBox(monthlog::NothingFound::AtAll, {});
   }
 }
 BENCHMARK(SearchThroughAllMonths)->Unit(benchmark::kMillisecond);
+
+// The Enter that ends the question of the list (F5), through all 120 files to the
+// finished page of the list; "aaaa" stands in 1 day in 26, 1,390 slots. The Esc that
+// follows only returns.
+void ListOfResults(benchmark::State& state) {
+  Screen screen;
+  const auto text = gfx::AsciiBytes("aaaa");
+  for (auto _ : state) {
+    screen.backend->keys = {{27, 1}};
+    const monthlog::SlotsHolding results = monthlog::FindSlotsHolding(text);
+    std::size_t line = 0;
+    benchmark::DoNotOptimize(monthlog::ResultsPage(results, text, line));
+    state.counters["lines"] = static_cast<double>(results.slots.size());
+  }
+}
+BENCHMARK(ListOfResults)->Unit(benchmark::kMillisecond);
+
+// PgDn on the list: the next page of lines drawn (less the first page and the Esc).
+void ListOfResultsNextPage(benchmark::State& state) {
+  Screen screen;
+  const auto text = gfx::AsciiBytes("aaaa");
+  const monthlog::SlotsHolding results = monthlog::FindSlotsHolding(text);
+  for (auto _ : state) {
+    screen.backend->keys = {{0, 81}, {27, 1}};
+    std::size_t line = 0;
+    benchmark::DoNotOptimize(monthlog::ResultsPage(results, text, line));
+  }
+}
+BENCHMARK(ListOfResultsNextPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -110,7 +110,7 @@ inline void HelpFile(const ScratchDirectory& scratch, std::span<const std::uint8
 
 // A month file paged through by the month browser the way HelpFile pages the help file:
 // every record read from the file and drawn as the day page draws it; before that, its
-// calendar page looked over and a search run through it.
+// calendar page looked over, a search run through it and its list of results shown.
 inline void MonthFile(const ScratchDirectory& scratch, std::span<const std::uint8_t> bytes) {
   InDirectory inScratch(scratch);
   constexpr char kName[] = "JAN2024.DTA";
@@ -125,6 +125,8 @@ inline void MonthFile(const ScratchDirectory& scratch, std::span<const std::uint
   backend->keys.push_back(*platform::headless::KeyForCharacter('`'));
   backend->keys.push_back(*platform::headless::KeyForCharacter('a'));
   for (auto name : {"Enter", "F4", "Enter", "Home"}) press(name);
+  // The list of results of the same text (offered again), to its last line and back.
+  for (auto name : {"F5", "Enter", "End", "Esc", "Home"}) press(name);
   for (auto name : {"End", "PgUp", "Home", "End", "Home"}) press(name);
   const std::size_t records = bytes.size() / monthlog::kDayRecordBytes + 1;
   for (std::size_t i = 0; i <= records; ++i) press("PgDn");

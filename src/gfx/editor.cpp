@@ -100,12 +100,21 @@ bool IsFreeText(EditMode mode) {
   return m < 1 || m > 4;
 }
 
+// What an edit may do beyond the design's rules: end on some extended keys, end on
+// Esc, and start with a text standing in the field.
+struct EditOptions {
+  std::span<const std::uint8_t> endScans;
+  bool escEnds = false;
+  std::span<const std::uint8_t> offered;
+};
+
 // Reads until a key is accepted; each refused key sounds RefuseBeep once. An extended
-// key of `endScans` is taken as it is.
-EditKey ReadAcceptedByte(EditMode mode, bool national, std::span<const std::uint8_t> endScans) {
+// key of `endScans` is taken as it is, and so is Esc when it ends the edit.
+EditKey ReadAcceptedByte(EditMode mode, bool national, const EditOptions& options) {
   for (;;) {
     EditKey key = ReadEditKey();
-    if (key.extended && std::ranges::find(endScans, key.byte) != endScans.end()) return key;
+    if (key.extended && std::ranges::find(options.endScans, key.byte) != options.endScans.end()) return key;
+    if (!key.extended && key.byte == kEsc && options.escEnds) return key;
     if (key.extended) {
       bool altAllowed = !national && (IsFreeText(mode) || mode == EditMode::AsciiText);
       if (altAllowed) {
@@ -194,27 +203,54 @@ void EraseLastChar(std::int16_t& x, std::int16_t y, EditText text, bool national
   graph::SetColor(colour);
 }
 
-void EditLine(EditMode mode, std::int16_t x, std::int16_t y, std::int16_t maxX, EditText text) {
-  EditLineUntil(mode, x, y, maxX, text, {});
-}
+namespace {
 
-std::optional<std::uint8_t> EditLineUntil(EditMode mode, std::int16_t x, std::int16_t y, std::int16_t maxX,
-                                          EditText text, std::span<const std::uint8_t> endScans) {
+// How an edit ended: Enter, Esc, or the scan code of an extended key.
+struct EditEnd {
+  bool escaped = false;
+  std::optional<std::uint8_t> scan;
+};
+
+EditEnd Edit(EditMode mode, std::int16_t x, std::int16_t y, std::int16_t maxX, EditText text,
+             const EditOptions& options) {
   const int colour = graph::GetColor();
   const bool freeText = IsFreeText(mode);
   bool national = freeText;
   text.Clear();
+  // The offered text stands whole until the first key that is neither Enter nor the
+  // layout switch, which takes it away.
+  const std::int16_t startX = x;
+  bool offerStands = false;
+  if (!options.offered.empty()) {
+    for (std::uint8_t code : options.offered) {
+      if (text.full()) break;
+      text.PushBack(code);
+    }
+    DrawText(x, y, options.offered.first(text.size()));
+    x = static_cast<std::int16_t>(x + 8 * CountedCells(options.offered.first(text.size())));
+    offerStands = true;
+  }
   std::uint8_t b = 0;
   do {
     graph::SetColor(colour);
     DrawTextCursor(x, y, national);
-    const EditKey key = ReadAcceptedByte(mode, national, endScans);
-    if (key.extended) {
+    const EditKey key = ReadAcceptedByte(mode, national, options);
+    if (key.extended || key.byte == kEsc) {
       RemoveCursor(x, y, national, colour);
-      return key.byte;
+      return {!key.extended, key.extended ? std::optional<std::uint8_t>(key.byte) : std::nullopt};
     }
     b = key.byte;
     if (national) b = NationalKeyCode(b);
+    if (offerStands && b != kEnter && !(freeText && b == kLayoutSwitch)) {
+      offerStands = false;
+      RemoveCursor(x, y, national, colour);
+      SetColorBlack();
+      DrawText(startX, y, options.offered.first(text.size()));
+      graph::SetColor(colour);
+      x = startX;
+      text.Clear();
+      if (b == kBackspace) continue;
+    }
 
     if (freeText && b == kLayoutSwitch) {
       AlertBeep();
@@ -253,7 +289,23 @@ std::optional<std::uint8_t> EditLineUntil(EditMode mode, std::int16_t x, std::in
     }
   } while (b != kEnter);
   RemoveCursor(x, y, national, colour);
-  return std::nullopt;
+  return {};
+}
+
+}  // namespace
+
+void EditLine(EditMode mode, std::int16_t x, std::int16_t y, std::int16_t maxX, EditText text) {
+  Edit(mode, x, y, maxX, text, {});
+}
+
+std::optional<std::uint8_t> EditLineUntil(EditMode mode, std::int16_t x, std::int16_t y, std::int16_t maxX,
+                                          EditText text, std::span<const std::uint8_t> endScans) {
+  return Edit(mode, x, y, maxX, text, {.endScans = endScans, .escEnds = false, .offered = {}}).scan;
+}
+
+bool EditOfferedLine(std::int16_t x, std::int16_t y, std::int16_t maxX, EditText text,
+                     std::span<const std::uint8_t> offered) {
+  return !Edit(EditMode::FreeText, x, y, maxX, text, {.endScans = {}, .escEnds = true, .offered = offered}).escaped;
 }
 
 }  // namespace gfx

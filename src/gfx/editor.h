@@ -135,6 +135,12 @@ void EditLine(EditMode mode, std::int16_t x, std::int16_t y, std::int16_t maxX, 
 // with Enter.
 std::optional<std::uint8_t> EditLineUntil(EditMode mode, std::int16_t x, std::int16_t y, std::int16_t maxX,
                                           EditText text, std::span<const std::uint8_t> endScans);
+// Our search box's edit: free text as EditLine, but Esc ends it and gives false, and
+// `offered` stands in the field at the start: Enter takes it, the layout switch keeps
+// it, any other key takes it away (Backspace only that, a typed byte replaces it). The
+// other fields keep EditLine's rules.
+bool EditOfferedLine(std::int16_t x, std::int16_t y, std::int16_t maxX, EditText text,
+                     std::span<const std::uint8_t> offered);
 // Removes the last byte of a non-empty text and erases it from the screen.
 void EraseLastChar(std::int16_t& x, std::int16_t y, EditText text, bool national);
 // Block (national layout) or bar (ASCII) cursor in the current colour.

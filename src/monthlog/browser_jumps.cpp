@@ -1,10 +1,13 @@
 #include "monthlog/browser_jumps.h"
 
+#include <algorithm>
+
 #include "gfx/display.h"
 #include "gfx/editor.h"
 #include "gfx/widgets.h"
 #include "monthlog/calendar_texts.h"
 #include "monthlog/month_folder.h"
+#include "monthlog/results_page.h"
 #include "platform/timing.h"
 
 namespace monthlog {
@@ -44,7 +47,11 @@ BrowserPlace BrowserJumps::Today(const BrowserPlace& here, std::int64_t records)
     const std::string_view nameText(reinterpret_cast<const char*>(name.bytes.data()), name.size());
     if (const auto pages = ReadMonthForLooking(nameText, today)) {
       if (static_cast<int>(pages->days.size()) >= today) return {name, static_cast<std::int16_t>(today - 1)};
-      RefuseForAMoment(texts::kTodayNotInMonth, gfx::CountedCells(texts::kTodayNotInMonth.view()));
+      RefuseForAMoment(texts::kTodayNotInFile, gfx::CountedCells(texts::kTodayNotInFile.view()));
+      return here;
+    }
+    if (std::ranges::binary_search(MonthFilesInFolder(), *month)) {
+      RefuseForAMoment(texts::kThisMonthUnreadable, gfx::CountedCells(texts::kThisMonthUnreadable.view()));
       return here;
     }
   }
@@ -57,22 +64,62 @@ BrowserPlace BrowserJumps::Calendar(const BrowserPlace& here) {
   return CalendarPage(here).value_or(here);
 }
 
-BrowserPlace BrowserJumps::Search(const BrowserPlace& here) {
-  BrowserPlace from = here;
+BrowserPlace BrowserJumps::Search(const BrowserPlace& here, SearchDirection direction) {
+  const int step = direction == SearchDirection::Forward ? 1 : -1;
+  int from = here.dayIndex;
   if (found_ && foundOnView_ && SamePlace(*found_, here)) {
-    from.dayIndex = static_cast<std::int16_t>(here.dayIndex + 1);
+    from += step;
   } else {
     foundOnView_ = false;
-    std::optional<gfx::ByteString<130>> text = AskSearchText();
+    std::optional<gfx::ByteString<130>> text = AskSearchText(text_.view());
     if (!text) return here;
     text_ = *text;
+    skipped_.clear();
   }
-  found_ = FindDayHolding(text_.view(), from.fileName, from.dayIndex);
+  // The months passed over unread by this search so far, named when it is done.
+  UnreadableMonths& unreadable = skipped_;
+  found_ = FindDayHolding(text_.view(), here.fileName, from, direction, &unreadable);
   foundOnView_ = found_.has_value();
   if (!found_) {
-    NothingMoreFoundBox();
+    // Nothing that way; the other way from the day on view tells whether there is any.
+    const SearchDirection other =
+        direction == SearchDirection::Forward ? SearchDirection::Backward : SearchDirection::Forward;
+    const bool elsewhere = FindDayHolding(text_.view(), here.fileName, here.dayIndex, other, &unreadable).has_value();
+    std::ranges::sort(unreadable);
+    unreadable.erase(std::unique(unreadable.begin(), unreadable.end()), unreadable.end());
+    NothingMoreFoundBox(!elsewhere                              ? NothingFound::AtAll
+                        : direction == SearchDirection::Forward ? NothingFound::Forward
+                                                                : NothingFound::Backward,
+                        unreadable);
     return here;
   }
+  return {found_->fileName, found_->dayIndex};
+}
+
+BrowserPlace BrowserJumps::List(const BrowserPlace& here) {
+  std::optional<gfx::ByteString<130>> text = AskSearchText(text_.view());
+  if (!text) return here;
+  text_ = *text;
+  listText_ = *text;
+  list_ = FindSlotsHolding(text_.view());
+  listLine_ = 0;
+  return ShowList(here);
+}
+
+std::optional<BrowserPlace> BrowserJumps::BackToList(const BrowserPlace& here) {
+  if (!list_) return std::nullopt;
+  return ShowList(here);
+}
+
+BrowserPlace BrowserJumps::ShowList(const BrowserPlace& here) {
+  const std::optional<std::size_t> chosen = ResultsPage(*list_, listText_.view(), listLine_);
+  if (!chosen) return here;
+  // The chosen slot is marked, and F4 or Shift-F4 go on from its day.
+  const FoundSlot& slot = list_->slots[*chosen];
+  text_ = listText_;
+  skipped_ = list_->unreadable;
+  found_ = FoundDay{MonthFileNameOf(slot.month), slot.dayIndex, static_cast<std::uint16_t>(1u << (slot.slot - 1))};
+  foundOnView_ = true;
   return {found_->fileName, found_->dayIndex};
 }
 

@@ -22,11 +22,14 @@ namespace {
 using namespace platform::keys;
 
 constexpr std::uint8_t kGridColour = 3;
-constexpr int kCellWidth = 88, kCellHeight = 26;
+constexpr int kCellWidth = 88, kCellHeight = 24;
 constexpr int kGridLeft = 12, kGridTop = 62, kWeekdayY = 44;
 constexpr int kWeeks = 6;
-constexpr int kPreviewTop = 220, kPreviewBottom = 312;
-constexpr std::array<std::int16_t, 3> kPreviewY = {232, 260, 288};
+constexpr std::int16_t kLegendY = 211;
+constexpr int kPreviewTop = 228, kPreviewBottom = 312;
+constexpr std::array<std::int16_t, 3> kPreviewY = {236, 262, 288};
+
+bool IsWeekend(int column) { return column == 0 || column == 6; }
 constexpr std::int16_t kPreviewTextX = 108;
 constexpr std::size_t kPreviewCells = (628 - kPreviewTextX) / 8;
 
@@ -45,6 +48,17 @@ std::optional<ShownMonth> LoadMonth(MonthKey month) {
   ShownMonth shown{month, DaysIn(month), std::move(*pages), std::nullopt};
   if (ThisMonth() == month) shown.today = TodaysDay();
   return shown;
+}
+
+// The nearest month before (step -1) or after `from` whose file exists and reads.
+std::optional<ShownMonth> NearestMonth(MonthKey from, int step) {
+  std::vector<MonthKey> months = MonthFilesInFolder();
+  if (step < 0) std::ranges::reverse(months);
+  for (const MonthKey month : months) {
+    if (step < 0 ? month >= from : month <= from) continue;
+    if (std::optional<ShownMonth> loaded = LoadMonth(month)) return loaded;
+  }
+  return std::nullopt;
 }
 
 const LookedDay* DayOf(const ShownMonth& shown, int day) {
@@ -68,18 +82,32 @@ void Erase(int x1, int y1, int x2, int y2) {
   graph::SetColor(colour);
 }
 
+// The mark of a day with entries, beside its count.
+void DrawMark(int x, int y) {
+  graph::SetFillStyle(graph::kSolidFill, graph::GetColor());
+  graph::Bar(x, y + 5, x + 5, y + 10);
+}
+
 // One day's cell: its number, and a mark with the count of filled slots, or "?" when
 // the file lacks the day or holds it damaged. The cursor's cell is filled, its texts
-// in the background colour, so that it shows the same way on both displays.
+// in the background colour, and today's has a frame three pixels wide, so that both
+// show the same way on both displays; a weekend's number is red.
 void DrawCell(const ShownMonth& shown, int day, bool cursor) {
   const Cell cell = CellOf(shown, day);
+  const int x2 = cell.x + kCellWidth - 2, y2 = cell.y + kCellHeight - 2;
   Erase(cell.x + 1, cell.y + 1, cell.x + kCellWidth - 1, cell.y + kCellHeight - 1);
   if (cursor) {
     gfx::SetDrawColor(14);
-    gfx::FilledPanel(cell.x + 2, cell.y + 2, cell.x + kCellWidth - 2, cell.y + kCellHeight - 2);
-  } else if (shown.today == day) {
-    gfx::SetDrawColor(10);
-    gfx::Frame(cell.x + 2, cell.y + 2, cell.x + kCellWidth - 2, cell.y + kCellHeight - 2);
+    gfx::FilledPanel(cell.x + 2, cell.y + 2, x2, y2);
+  }
+  if (shown.today == day) {
+    if (cursor) {
+      gfx::SetColorBlack();
+    } else {
+      gfx::SetDrawColor(10);
+    }
+    for (int inset = cursor ? 2 : 0; inset <= (cursor ? 3 : 2); ++inset)
+      gfx::Frame(cell.x + 2 + inset, cell.y + 2 + inset, x2 - inset, y2 - inset);
   }
   const auto text = [cursor](std::uint8_t colour) {
     if (cursor) {
@@ -88,7 +116,7 @@ void DrawCell(const ShownMonth& shown, int day, bool cursor) {
       gfx::SetDrawColor(colour);
     }
   };
-  text(15);
+  text(IsWeekend((WeekdayOf(shown.month, 1) + day - 1) % 7) ? 12 : 15);
   gfx::DrawText(static_cast<std::int16_t>(cell.x + 8), static_cast<std::int16_t>(cell.y + 6),
                 gfx::AsciiBytes(std::to_string(day)));
   const LookedDay* looked = DayOf(shown, day);
@@ -97,8 +125,7 @@ void DrawCell(const ShownMonth& shown, int day, bool cursor) {
     gfx::DrawText(static_cast<std::int16_t>(cell.x + 58), static_cast<std::int16_t>(cell.y + 6), gfx::AsciiBytes("?"));
   } else if (const int filled = FilledSlots(*looked); filled > 0) {
     text(14);
-    graph::SetFillStyle(graph::kSolidFill, graph::GetColor());
-    graph::Bar(cell.x + 48, cell.y + 11, cell.x + 53, cell.y + 16);
+    DrawMark(cell.x + 48, cell.y + 6);
     gfx::DrawText(static_cast<std::int16_t>(cell.x + 58), static_cast<std::int16_t>(cell.y + 6),
                   gfx::AsciiBytes(std::to_string(filled)));
   }
@@ -152,6 +179,28 @@ void DrawPreview(const ShownMonth& shown, int day) {
   gfx::SetColorWhite();
 }
 
+// One line under the grid: the mark and its count, the "?", today's frame.
+void DrawLegend() {
+  std::int16_t x = kGridLeft;
+  gfx::SetDrawColor(14);
+  DrawMark(x, kLegendY);
+  gfx::DrawText(static_cast<std::int16_t>(x + 10), kLegendY, gfx::AsciiBytes("3"));
+  gfx::SetDrawColor(7);
+  gfx::DrawText(static_cast<std::int16_t>(x + 26), kLegendY, texts::kLegendCount);
+  x = static_cast<std::int16_t>(x + 26 + 8 * (gfx::CountedCells(texts::kLegendCount.view()) + 2));
+  gfx::SetDrawColor(12);
+  gfx::DrawText(x, kLegendY, gfx::AsciiBytes("?"));
+  gfx::SetDrawColor(7);
+  gfx::DrawText(static_cast<std::int16_t>(x + 16), kLegendY, texts::kLegendUnknown);
+  x = static_cast<std::int16_t>(x + 16 + 8 * (gfx::CountedCells(texts::kLegendUnknown.view()) + 2));
+  gfx::SetDrawColor(10);
+  for (int inset = 0; inset <= 2; ++inset)
+    gfx::Frame(x + inset, kLegendY - 3 + inset, x + 23 - inset, kLegendY + 13 - inset);
+  gfx::SetDrawColor(7);
+  gfx::DrawText(static_cast<std::int16_t>(x + 32), kLegendY, texts::kLegendToday);
+  gfx::SetColorWhite();
+}
+
 void DrawCalendarScreen(const ShownMonth& shown, int cursor) {
   gfx::TogglePage(gfx::CurrentPage());
   graph::SetActivePage(gfx::CurrentPage());
@@ -169,10 +218,18 @@ void DrawCalendarScreen(const ShownMonth& shown, int cursor) {
   heading.Append(gfx::AsciiBytes(std::to_string(shown.month.year + kEraOffset)));
   gfx::DrawText(gfx::CentreX(heading.view()), 14, heading);
 
-  gfx::SetDrawColor(14);
   for (int c = 0; c < 7; ++c) {
     const auto& name = texts::kWeekdayAbbreviations[static_cast<std::size_t>(c)];
     const int cells = static_cast<int>(gfx::CountedCells(name.view()));
+    // The weekend's names stand on a band of their own.
+    if (IsWeekend(c)) {
+      gfx::SetDrawColor(12);
+      gfx::FilledPanel(kGridLeft + kCellWidth * c + 2, kWeekdayY - 4, kGridLeft + kCellWidth * (c + 1) - 2,
+                       kGridTop - 3);
+      gfx::SetColorBlack();
+    } else {
+      gfx::SetDrawColor(14);
+    }
     gfx::DrawText(static_cast<std::int16_t>(kGridLeft + kCellWidth * c + (kCellWidth - 8 * cells) / 2), kWeekdayY,
                   name);
   }
@@ -183,6 +240,7 @@ void DrawCalendarScreen(const ShownMonth& shown, int cursor) {
     graph::Line(kGridLeft, kGridTop + kCellHeight * r, kGridLeft + kCellWidth * 7, kGridTop + kCellHeight * r);
 
   for (int day = 1; day <= shown.days; ++day) DrawCell(shown, day, day == cursor);
+  DrawLegend();
   DrawPreview(shown, cursor);
   gfx::SetDrawColor(kGridColour);
   gfx::MessageBox(static_cast<std::int16_t>(texts::kCalendarLegendCells), 4, 315, 635, 345,
@@ -213,15 +271,19 @@ std::optional<BrowserPlace> CalendarPage(const BrowserPlace& from) {
     }
     if (key != kExtended) continue;
     const auto scan = static_cast<std::uint8_t>(platform::ReadKey());
-    if (scan == kScanPgUp || scan == kScanPgDn) {
-      const MonthKey other = scan == kScanPgUp ? PreviousMonth(shown->month) : NextMonth(shown->month);
-      std::optional<ShownMonth> loaded = other.year >= 1000 && other.year <= 9999 ? LoadMonth(other) : std::nullopt;
+    if (scan == kScanPgUp || scan == kScanPgDn || scan == kScanF2) {
+      std::optional<ShownMonth> loaded;
+      if (scan == kScanF2) {
+        if (const std::optional<MonthKey> month = ThisMonth()) loaded = LoadMonth(*month);
+      } else {
+        loaded = NearestMonth(shown->month, scan == kScanPgUp ? -1 : 1);
+      }
       if (!loaded) {
         gfx::AlertBeep();
         continue;
       }
       shown = std::move(loaded);
-      cursor = std::min(cursor, shown->days);
+      cursor = std::min(scan == kScanF2 ? shown->today.value_or(cursor) : cursor, shown->days);
       DrawCalendarScreen(*shown, cursor);
       continue;
     }

@@ -32,7 +32,23 @@ namespace {
 
 namespace keys = platform::keys;
 
-enum class BrowserAction { None, Quit, Print, First, Last, Previous, Next, Stay, Today, Calendar, Search };
+enum class BrowserAction {
+  None,
+  Quit,
+  Print,
+  First,
+  Last,
+  Previous,
+  Next,
+  Stay,
+  // Our own keys.
+  Today,
+  Calendar,
+  Search,
+  SearchBack,
+  List,
+  BackToList
+};
 
 constexpr std::uint8_t kGridColour = 3;
 
@@ -43,6 +59,7 @@ BrowserAction ActionForKey() {
     case keys::kCtrlP: return BrowserAction::Print;
     case keys::kEnter: return BrowserAction::Next;
     case keys::kCtrlF: return BrowserAction::Search;
+    case keys::kBackspace: return BrowserAction::BackToList;
     case keys::kExtended:
       switch (static_cast<std::uint8_t>(platform::ReadKey())) {
         case keys::kScanHome: return BrowserAction::First;
@@ -52,6 +69,8 @@ BrowserAction ActionForKey() {
         case keys::kScanF2: return BrowserAction::Today;
         case keys::kScanF3: return BrowserAction::Calendar;
         case keys::kScanF4: return BrowserAction::Search;
+        case keys::kScanShiftF4: return BrowserAction::SearchBack;
+        case keys::kScanF5: return BrowserAction::List;
         default: return BrowserAction::None;
       }
     default: return BrowserAction::None;
@@ -182,7 +201,8 @@ void MonthBrowser(platform::DosFile& monthFile, gfx::ByteString<130>& monthFileN
     }
     action = BrowserAction::None;
     while (action == BrowserAction::None) action = ActionForKey();
-    if (action != BrowserAction::Search) jumps.OtherKey();
+    // The found day stays the one on view through our keys that leave it on view.
+    if (action < BrowserAction::Today) jumps.OtherKey();
 
     switch (action) {
       case BrowserAction::Print:
@@ -214,13 +234,27 @@ void MonthBrowser(platform::DosFile& monthFile, gfx::ByteString<130>& monthFileN
       case BrowserAction::Next: ++i; break;
       case BrowserAction::Today:
       case BrowserAction::Calendar:
-      case BrowserAction::Search: {
+      case BrowserAction::Search:
+      case BrowserAction::SearchBack:
+      case BrowserAction::List:
+      case BrowserAction::BackToList: {
         const BrowserPlace here{view.fileName(), i};
-        const BrowserPlace next = action == BrowserAction::Today      ? jumps.Today(here, view.Records())
-                                  : action == BrowserAction::Calendar ? jumps.Calendar(here)
-                                                                      : jumps.Search(here);
-        view.ShowMonth(next.fileName);
-        i = next.dayIndex;
+        std::optional<BrowserPlace> next;
+        switch (action) {
+          case BrowserAction::Today: next = jumps.Today(here, view.Records()); break;
+          case BrowserAction::Calendar: next = jumps.Calendar(here); break;
+          case BrowserAction::Search: next = jumps.Search(here, SearchDirection::Forward); break;
+          case BrowserAction::SearchBack: next = jumps.Search(here, SearchDirection::Backward); break;
+          case BrowserAction::List: next = jumps.List(here); break;
+          default: next = jumps.BackToList(here); break;
+        }
+        if (!next) {
+          // Backspace without a list is ignored, as the design's browser ignores it.
+          action = BrowserAction::Stay;
+          break;
+        }
+        view.ShowMonth(next->fileName);
+        i = next->dayIndex;
         action = BrowserAction::None;
         break;
       }

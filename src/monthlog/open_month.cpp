@@ -243,12 +243,17 @@ void ListMonthFiles(std::span<const std::uint8_t> extension) {
     found.push_back(search.name);
   }
   std::ranges::sort(found, ListedBefore);
-  const std::size_t count = std::min(found.size(), kMostListed);
+  // Month files stand first, oldest to newest; when there are more than the list holds,
+  // the oldest give way, so that it shows the months in use. Older ones are typed.
+  const auto months = static_cast<std::size_t>(
+      std::ranges::count_if(found, [](const std::string& name) { return MonthOfFileName(name).has_value(); }));
+  const std::size_t first = months > kMostListed ? months - kMostListed : 0;
+  const std::size_t count = std::min(found.size() - first, kMostListed);
 
   std::int16_t x = -100;
   std::int16_t y = 236;
   for (std::size_t i = 0; i < count; ++i) {
-    std::string_view name = found[i];
+    std::string_view name = found[first + i];
     const std::size_t dot = name.find('.');
     std::string_view base = (dot != std::string_view::npos && dot >= 1) ? name.substr(0, dot) : name;
     base = base.substr(0, 8);

@@ -58,6 +58,14 @@ struct Golden {
 #define CALENDAR_DAY_5 "<F3><Right><Right><Right><Right>"
 // Search for a Latin word typed after the layout switch; day 5 holds it in slot 2.
 #define SEARCH_GOOD "<F4>`good<Enter>"
+// Day 12 after day 5: two more entries that hold "good", the second far into its slot.
+#define DAY_12                                                                                      \
+  "<Ctrl+C>12<Enter>1<Space>`Good night<Enter><Space>`It was a long quiet day at the office, then " \
+  "a walk and a good one<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>"
+// The list of results for "good" over January, with FEB2026 there but unreadable.
+#define RESULTS_GOOD \
+  NEW_MONTH("feb2026") ANOTHER_MONTH("jan2026") DAY_5 TYPE_DAY DAY_12 BROWSER "<F5>`good<Enter><Down>"
+#define FEB_UNREADABLE "LOGBOOK_FAULTS=read:FEB2026.DTA=EIO*100"
 
 const Golden kGoldens[] = {
     {.name = "menu", .keys = MENU "<shot menu>"},
@@ -126,6 +134,30 @@ const Golden kGoldens[] = {
      .env = "LOGBOOK_ADAPTER=herc"},
     {.name = "search-none",
      .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY BROWSER SEARCH_GOOD "<Ctrl+F><shot search-none>"},
+    // The list of results (F5), the search backward (Shift-F4) and the box that offers the
+    // last text again.
+    {.name = "results", .keys = MENU RESULTS_GOOD "<shot results>", .env = FEB_UNREADABLE},
+    {.name = "results-herc",
+     .keys = MENU RESULTS_GOOD "<shot results-herc>",
+     .env = "LOGBOOK_ADAPTER=herc " FEB_UNREADABLE},
+    {.name = "search-offered",
+     .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY BROWSER SEARCH_GOOD "<PgDn><F4><shot search-offered>"},
+    {.name = "search-offered-herc",
+     .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY BROWSER SEARCH_GOOD "<PgDn><F4><shot search-offered-herc>",
+     .env = "LOGBOOK_ADAPTER=herc"},
+    {.name = "search-none-back",
+     .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY BROWSER SEARCH_GOOD "<Shift+F4><shot search-none-back>"},
+    {.name = "search-none-back-herc",
+     .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY BROWSER SEARCH_GOOD "<Shift+F4><shot search-none-back-herc>",
+     .env = "LOGBOOK_ADAPTER=herc"},
+    {.name = "search-none-all",
+     .keys = MENU NEW_MONTH("feb2026") ANOTHER_MONTH("jan2026") DAY_5 TYPE_DAY BROWSER
+     "<F4>`zebra<Enter><shot search-none-all>",
+     .env = FEB_UNREADABLE},
+    {.name = "search-none-all-herc",
+     .keys = MENU NEW_MONTH("feb2026") ANOTHER_MONTH("jan2026") DAY_5 TYPE_DAY BROWSER
+     "<F4>`zebra<Enter><shot search-none-all-herc>",
+     .env = "LOGBOOK_ADAPTER=herc " FEB_UNREADABLE},
 };
 
 struct Picture {

@@ -289,6 +289,26 @@ TEST_F(OpenMonthTest, MonthFilesAreListedByYearThenMonthAndOtherNamesAfter) {
   }
 }
 
+TEST_F(OpenMonthTest, WithMoreMonthFilesThanTheListHoldsTheNewestTwentyFiveStandInCalendarOrder) {
+  // OCT2021 to OCT2025, made newest first, and a name that is no month's.
+  std::vector<std::string> months;
+  for (int m = 0; m < 49; ++m) {
+    const int month = (9 + m) % 12, year = 2021 + (9 + m) / 12;
+    months.push_back(std::string(MonthCodes[static_cast<std::size_t>(month)].code) + std::to_string(year));
+  }
+  for (auto name = months.rbegin(); name != months.rend(); ++name) MakeFile(*name + ".DTA", "");
+  MakeFile("NOTES.DTA", "");
+  StartMachine("0<Enter>");
+  Run();
+  for (std::size_t i = 0; i < 25; ++i) {
+    EXPECT_TRUE(Shows(static_cast<std::int16_t>(30 + 130 * (i % 5)), static_cast<std::int16_t>(236 + 15 * (i / 5)),
+                      months[24 + i], 14))
+        << months[24 + i];
+  }
+  EXPECT_EQ(months[24], "OCT2023");
+  EXPECT_EQ(CountShown(311, 349, 14), 0);
+}
+
 TEST_F(OpenMonthTest, TodaysKeyAndAStartMonthAreTakenAsIfTyped) {
   // The scripted clock stands at 2024-01-15.
   struct Case {

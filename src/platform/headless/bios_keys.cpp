@@ -71,6 +71,15 @@ std::optional<KeyEvent> KeyForCharacter(char c) {
 std::optional<KeyEvent> KeyForName(std::string_view name) {
   for (const auto& key : kNamedKeys)
     if (SameName(name, key.name)) return key.key;
+  // Shift+F1 to Shift+F10 are extended keys with their own scan codes, 84-93.
+  if (constexpr std::string_view kShift = "Shift+F";
+      name.size() > kShift.size() && SameName(name.substr(0, kShift.size()), kShift)) {
+    const std::string_view number = name.substr(kShift.size());
+    int n = 0;
+    for (char c : number) n = c >= '0' && c <= '9' && n < 10 ? n * 10 + (c - '0') : 99;
+    if (n < 1 || n > 10) return std::nullopt;
+    return KeyEvent{0, static_cast<std::uint8_t>(0x54 + n - 1)};
+  }
   // Ctrl+letter gives the control character 1-26, Alt+letter an extended key; both keep
   // the letter's scan code.
   for (std::string_view prefix : {std::string_view("Ctrl+"), std::string_view("Alt+")}) {
