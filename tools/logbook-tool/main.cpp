@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,6 +100,11 @@ int RunDefined(const tool::Command& command, int argc, char** argv) {
     return run();
   } catch (const tool::UsageError& failure) {
     return UsageError(app.get_name(), failure.what(), usage);
+  } catch (const std::bad_alloc&) {
+    // Every file is written whole under a temporary name and renamed, or not at all,
+    // so a command stopped half-way leaves no file cut short.
+    std::fprintf(stderr, "logbook-tool %s: not enough memory; stopped\n", command.name);
+    return 1;
   }
 }
 

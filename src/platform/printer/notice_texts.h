@@ -7,6 +7,7 @@
 namespace platform::printer::texts {
 
 inline constexpr std::string_view kSaved = "บันทึกงานพิมพ์ไว้แล้ว";
+inline constexpr std::string_view kNotSaved = "เก็บงานพิมพ์ไม่ได้";
 inline constexpr std::string_view kNotPrintedKept = "พิมพ์ไม่สำเร็จ เก็บงานพิมพ์ไว้แล้ว";
 inline constexpr std::string_view kSentToQueue = "ส่งงานพิมพ์เข้าคิวเครื่องพิมพ์แล้ว";
 inline constexpr std::string_view kQueue = "คิว";
