@@ -62,7 +62,8 @@ class AppendFile {
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         const int error = n < 0 ? errno : ENOSPC;
-        if (oldLength_) (void)ftruncate(fd_, *oldLength_);
+        // The write's error is the one to report; a cut back that fails too adds nothing.
+        [[maybe_unused]] const int cut = oldLength_ ? ftruncate(fd_, *oldLength_) : 0;
         return error;
       }
       done += static_cast<std::size_t>(n);

@@ -391,7 +391,7 @@ TEST(PrinterPort, APrintoutWithoutItsMemoryIsToldAndNothingIsLeftHalfMade) {
        1 << 20,
        {"printout-0001.prn"},
        "logbook: printout picture missing: cannot draw ",
-       "Printout saved"},
+       "บันทึกงานพิมพ์ไว้แล้ว"},
       {"no memory for the bytes",
        512,
        {},
