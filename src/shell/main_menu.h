@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "gfx/byte_string.h"
+#include "gfx/rect.h"
 
 namespace shell {
 
@@ -29,6 +30,6 @@ void DrawItemHint(std::uint16_t item);
 void FormatDate(std::uint16_t year, std::uint16_t month, std::uint16_t day, std::uint16_t weekday,
                 gfx::ByteString<160>& dateText, gfx::ByteString<160>& dayText);
 // Fills the rectangle with colour 0; the drawing colour stays as it was.
-void EraseBox(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
+void EraseBox(gfx::Rect r);
 
 }  // namespace shell
