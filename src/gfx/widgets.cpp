@@ -60,11 +60,10 @@ void ClearedFrame(Rect r) {
 }
 
 void FramedButton(int cells, Rect r, TextBytes label) {
-  int kept = graph::GetColor();
+  StateSaver saved;
   graph::SetColor(15);
   Outline(r);
   DrawText(r.x1 + HalfRounded(r.x2 - r.x1 - 8 * cells), r.y1 + 3, label);
-  graph::SetColor(kept);
 }
 
 void KeyButton(Rect r, TextBytes label, int labelColour, int edgeColour) {
@@ -119,12 +118,11 @@ void LayeredPanel(Rect r, int c1, int c2, int c3, int c4) {
 }
 
 void MessageBox(int cells, Rect r, TextBytes text) {
-  int kept = graph::GetColor();
-  SetDrawColor(static_cast<std::uint8_t>(kept));
+  SetDrawColor(static_cast<std::uint8_t>(graph::GetColor()));
+  StateSaver saved;  // the box's colour, after the colour rule
   FilledPanel(r);
   SetColorBlack();
   DrawText(CentreXForCount(cells), r.y1 + 11, text);
-  SetDrawColor(static_cast<std::uint8_t>(kept));
 }
 
 void ClearWorkArea() {

@@ -231,12 +231,11 @@ void DrawHelpPage(const HelpPage& page) {
 }
 
 void DrawKeyLegendBar(int cells, gfx::Rect r, std::span<const std::uint8_t> text) {
-  const auto colour = static_cast<std::uint8_t>(graph::GetColor());
-  gfx::SetDrawColor(colour);
+  gfx::SetDrawColor(static_cast<std::uint8_t>(graph::GetColor()));
+  gfx::StateSaver saved;  // the bar's colour, after the colour rule
   gfx::FilledPanel(r);
   gfx::SetColorBlack();
   gfx::DrawText(gfx::CentreXForCount(static_cast<std::int16_t>(cells)), static_cast<std::int16_t>(r.y1 + 10), text);
-  gfx::SetDrawColor(colour);
 }
 
 }  // namespace help

@@ -76,10 +76,8 @@ Cell CellOf(const ShownMonth& shown, int day) {
 }
 
 void Erase(gfx::Rect r) {
-  const int colour = graph::GetColor();
   graph::SetFillStyle(graph::kSolidFill, 0);
   graph::Bar(r.x1, r.y1, r.x2, r.y2);
-  graph::SetColor(colour);
 }
 
 // The mark of a day with entries, beside its count.

@@ -136,12 +136,12 @@ void TypeToday(gfx::ByteString<160>& typed, const gfx::ByteString<130>& monthFil
 }
 
 void ShowEditModeTitle(std::span<const std::uint8_t> formTitle) {
-  const int fill = graph::GetColor();
-  graph::SetColor(fill);  // the old title painted in the bar's own colour
-  gfx::DrawText(14, 14, formTitle);
-  gfx::SetColorBlack();
-  gfx::DrawText(14, 14, texts::kEditModeTitle);
-  gfx::SetDrawColor(static_cast<std::uint8_t>(fill));
+  {
+    gfx::StateSaver saved;
+    gfx::DrawText(14, 14, formTitle);  // the old title painted over in the bar's own colour
+    gfx::SetColorBlack();
+    gfx::DrawText(14, 14, texts::kEditModeTitle);
+  }
   gfx::MessageBox(50, gfx::kHintBar, texts::kEditHint.view());
 }
 

@@ -184,10 +184,11 @@ constexpr std::array<std::uint8_t, 1> kTodayKey = {platform::keys::kScanF2};
 // F2 in the field: what was typed gives way to the current month's code, drawn as if
 // typed. A clock whose year has no four digits gives nothing, with the editor's beep.
 void TypeThisMonth(gfx::ByteString<7>& typed) {
-  const int colour = graph::GetColor();
-  gfx::SetColorBlack();
-  gfx::DrawText(kFieldX, kFieldY, typed);
-  graph::SetColor(colour);
+  {
+    gfx::StateSaver saved;
+    gfx::SetColorBlack();
+    gfx::DrawText(kFieldX, kFieldY, typed);
+  }
   typed = {};
   if (const std::optional<MonthKey> month = ThisMonth()) {
     typed = MonthCodeText(*month);
