@@ -157,9 +157,9 @@ void RunMainMenu(std::uint8_t& choice) {
   graph::SetBkColor(1);
   graph::SetVisualPage(gfx::CurrentPage());
 
-  if (TunePending() == 1) {
+  if (TunePending() == kTuneToPlay) {
     music::PlayTune(TuneSlowness());
-    TunePending() = 0;
+    TunePending() = kTunePlayed;
   }
 
   std::uint16_t item = LastMenuItem();
@@ -173,7 +173,7 @@ void RunMainMenu(std::uint8_t& choice) {
     gfx::ReadBiosKey();
     switch (gfx::LastKey().scan) {
       case kScanF1:
-        choice = ';';
+        choice = kHelpChoice;
         LastMenuItem() = item;
         break;
       case kScanLeft: MoveHighlight(item, item == 1 ? 4 : item - 1); break;
@@ -184,9 +184,9 @@ void RunMainMenu(std::uint8_t& choice) {
 
   // The pressed button stays in colour; on Hercules the screen goes back to plain.
   if (gfx::MonoDisplay()) RemoveHighlight(item);
-  if (gfx::LastKey().scan == kScanF1) choice = ';';
-  if (choice == ';') EraseBox({530, 290, 627, 314});
-  if (gfx::LastKey().ascii == kEsc) choice = '4';
+  if (gfx::LastKey().scan == kScanF1) choice = kHelpChoice;
+  if (choice == kHelpChoice) EraseBox({530, 290, 627, 314});
+  if (gfx::LastKey().ascii == kEsc) choice = kExitChoice;
   if (gfx::LastKey().ascii == kEnter) choice = static_cast<std::uint8_t>('0' + item);
   LastMenuItem() = item;
 }

@@ -19,7 +19,13 @@ inline constexpr std::array<ItemSpan, 4> MenuItemSpans{{{0, 152}, {208, 320}, {3
 inline constexpr std::int16_t kItemTop = 37;
 inline constexpr std::int16_t kItemBottom = 65;
 
-// Sets `choice` to the digit of the item chosen with Enter, '4' for Esc, ';' for F1.
+// The choices of the menu besides the items' digits '1'-'4': F1 gives the character of
+// its scan code (59), and Esc gives item 4's digit, the way out.
+inline constexpr std::uint8_t kHelpChoice = ';';
+inline constexpr std::uint8_t kExitChoice = '4';
+
+// Sets `choice` to the digit of the item chosen with Enter, kExitChoice for Esc,
+// kHelpChoice for F1.
 void RunMainMenu(std::uint8_t& choice);
 // The whole menu screen on the active page, all but the title panel.
 void DrawMenuScreen();
