@@ -16,7 +16,7 @@
 
 #include "gfx/charset.h"
 #include "monthlog/month_file.h"
-#include "support/scratch_dir.h"
+#include "tool_folder_test.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ constexpr std::string_view kLong =
     "ประชุมเช้า เรื่องงบประมาณปีหน้า และแผนงานของฝ่ายบัญชี ต้องเตรียมเอกสารให้ครบก่อนวันศุกร์ มิฉะนั้นจะไม่ทันกำหนด";
 constexpr std::string_view kMarkup = "night shift <script>alert(1)</script> & \"tea\"";
 
-class DocumentTest : public ::testing::Test {
+class DocumentTest : public testing_support::ToolFolderTest {
  protected:
   // A month file of `days` empty days with the given entries: {day, slot} -> UTF-8.
   void Month(const std::string& name, int days, const std::map<std::pair<int, int>, std::string_view>& entries) {
@@ -49,26 +49,11 @@ class DocumentTest : public ::testing::Test {
         .write(reinterpret_cast<const char*>(month.data()), static_cast<std::streamsize>(month.size()));
   }
 
-  int Run(const std::string& command) {
-    const std::string line = "cd " + dir_.string() + " && " + command + " 2>.stderr";
-    const int status = std::system(line.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  int Tool(const std::string& args) { return Run(std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool " + args); }
-  std::string Read(const std::string& name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
   // The PDF's text layer in the order it was written.
   std::string PdfText(const std::string& pdf) {
-    EXPECT_EQ(Run("pdftotext -raw " + pdf + " .text"), 0) << "pdftotext (poppler-utils) is needed";
+    EXPECT_EQ(Shell("pdftotext -raw " + pdf + " .text"), 0) << "pdftotext (poppler-utils) is needed";
     return Read(".text");
   }
-
-  testing_support::ScratchDir scratch_;
-  fs::path dir_ = scratch_.path();
 };
 
 std::string WithoutSpace(std::string_view text) {
@@ -93,7 +78,7 @@ void ExpectInOrder(const std::string& haystack, const std::vector<std::string_vi
 TEST_F(DocumentTest, PdfTextLayerHoldsTheEntriesInOrder) {
   Month("JAN2026.DTA", 31,
         {{{1, 1}, kMorning}, {{1, 10}, kMarkup}, {{5, 2}, kLong}, {{5, 4}, kMarks}, {{31, 9}, "สิ้นเดือน"}});
-  ASSERT_EQ(Tool("print JAN2026.DTA --out jan.pdf"), 0) << Read(".stderr");
+  ASSERT_EQ(Run("print JAN2026.DTA --out jan.pdf"), 0) << Read(".stderr");
   ASSERT_EQ(Read("jan.pdf").substr(0, 5), "%PDF-");
   const std::string text = PdfText("jan.pdf");
   ExpectInOrder(text, {"บันทึกประจำวัน มกราคม พ.ศ. 2569", "วันพฤหัสบดีที่ 1 มกราคม พ.ศ. 2569", "06.00–07.59", kMorning,
@@ -102,11 +87,11 @@ TEST_F(DocumentTest, PdfTextLayerHoldsTheEntriesInOrder) {
   // Days without entries are left out.
   EXPECT_EQ(text.find("2 มกราคม"), std::string::npos);
   // Read for words, not in drawing order, the marks still stay inside their words.
-  ASSERT_EQ(Run("pdftotext jan.pdf .words"), 0);
+  ASSERT_EQ(Shell("pdftotext jan.pdf .words"), 0);
   EXPECT_NE(Read(".words").find(kMarks), std::string::npos) << Read(".words");
 
   // Every day of the month, several to a page, each page numbered.
-  ASSERT_EQ(Tool("print JAN2026.DTA --all-days --out all.pdf"), 0) << Read(".stderr");
+  ASSERT_EQ(Run("print JAN2026.DTA --all-days --out all.pdf"), 0) << Read(".stderr");
   const std::string all = PdfText("all.pdf");
   std::vector<std::string> headings;
   for (int day = 1; day <= 31; ++day) headings.push_back("ที่ " + std::to_string(day) + " มกราคม พ.ศ. 2569");
@@ -130,7 +115,7 @@ TEST_F(DocumentTest, FullDaysGoOnOverThePageBreakWithNothingLostOrTwice) {
                       std::to_string(slot) + "จบ");
   for (int i = 0; i < 40; ++i) entries[{i / 10 + 1, i % 10 + 1}] = texts[static_cast<std::size_t>(i)];
   Month("JAN2026.DTA", 31, entries);
-  ASSERT_EQ(Tool("print JAN2026.DTA --out full.pdf"), 0) << Read(".stderr");
+  ASSERT_EQ(Run("print JAN2026.DTA --out full.pdf"), 0) << Read(".stderr");
   const std::string text = WithoutSpace(PdfText("full.pdf"));
   ExpectInOrder(text, std::vector<std::string_view>(texts.begin(), texts.end()));
   for (const std::string& entry : texts) {
@@ -166,7 +151,7 @@ TEST_F(DocumentTest, RangeTakesTheDaysOfTheMonthsBesideTheFile) {
   for (const Case& c : {Case{"a file, the months beside it", "MAR2026.DTA"}, Case{"a folder", "."},
                         Case{"a file by a path", "other/../JAN2026.DTA"}}) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(Tool("print " + c.args + " --from 2026-01-15 --to 2026-03-02 --out q1.pdf"), 0) << Read(".stderr");
+    ASSERT_EQ(Run("print " + c.args + " --from 2026-01-15 --to 2026-03-02 --out q1.pdf"), 0) << Read(".stderr");
     const std::string text = PdfText("q1.pdf");
     ExpectInOrder(text, inRange);
     for (std::string_view absent : outside) EXPECT_EQ(text.find(absent), std::string::npos) << absent;
@@ -177,7 +162,7 @@ TEST_F(DocumentTest, HtmlIsOnePageOfTheSameDays) {
   Month("JAN2026.DTA", 31, {{{1, 1}, kMorning}, {{1, 10}, kMarkup}, {{5, 2}, kLong}});
   Month("FEB2024.DTA", 29, {{{29, 5}, "วันอธิกสุรทิน"}});
   Month("JAN2000.DTA", 31, {{{1, 1}, "ปีใหม่"}});
-  ASSERT_EQ(Tool("export JAN2026.DTA FEB2024.DTA JAN2000.DTA --format html >out.html"), 0) << Read(".stderr");
+  ASSERT_EQ(Run("export JAN2026.DTA FEB2024.DTA JAN2000.DTA --format html >out.html"), 0) << Read(".stderr");
   const std::string html = Read("out.html");
   EXPECT_EQ(html.substr(0, 15), "<!DOCTYPE html>");
   // Calendar order whatever the order given; weekday and Buddhist-era date per day.
@@ -196,7 +181,7 @@ TEST_F(DocumentTest, HtmlIsOnePageOfTheSameDays) {
   for (std::string_view outside : {"src=", "href=", "url(", "@import", "http"})
     EXPECT_EQ(html.find(outside), std::string::npos) << outside;
   EXPECT_EQ(html.find("วันศุกร์ที่ 2 มกราคม พ.ศ. 2569"), std::string::npos);
-  ASSERT_EQ(Tool("export JAN2026.DTA --format html --all-days >all.html"), 0);
+  ASSERT_EQ(Run("export JAN2026.DTA --format html --all-days >all.html"), 0);
   const std::string all = Read("all.html");
   EXPECT_NE(all.find("วันศุกร์ที่ 2 มกราคม พ.ศ. 2569"), std::string::npos);
   std::size_t headings = 0;
@@ -222,7 +207,7 @@ TEST_F(DocumentTest, DamageIsToldAndTheRestIsPrinted) {
   for (const std::string& command :
        {std::string("print JAN2026.DTA --out d.pdf"), std::string("export JAN2026.DTA --format html >d.html")}) {
     SCOPED_TRACE(command);
-    EXPECT_EQ(Tool(command), 1);
+    EXPECT_EQ(Run(command), 1);
     const std::string err = Read(".stderr");
     EXPECT_NE(err.find("not a whole day record"), std::string::npos) << err;
     EXPECT_NE(err.find("day 2, 10.00-11.59: codes with no character, written as U+FFFD: 0, 7, 240"), std::string::npos)
@@ -251,7 +236,7 @@ TEST_F(DocumentTest, RefusesWhatItCannotMakeAndWritesNothing) {
            Case{"a missing file", "print MAR2026.DTA --out x.pdf", 1},
        }) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Tool(c.args), c.status) << Read(".stderr");
+    EXPECT_EQ(Run(c.args), c.status) << Read(".stderr");
     EXPECT_FALSE(Read(".stderr").empty());
     EXPECT_FALSE(fs::exists(dir_ / "x.pdf"));
     EXPECT_FALSE(fs::exists(dir_ / "x.png"));
