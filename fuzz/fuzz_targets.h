@@ -84,15 +84,22 @@ inline void ScreenImage(const ScratchDirectory& scratch, std::span<const std::ui
   }
 }
 
-// The help file paged through by the viewer: to the last page and back, then forward
-// through every page until the paging ends, and the closing box closed.
+// A whole session costs a full screen drawn per key: the walks below draw each page
+// about once, and at most this many pages forward, so that a fuzzer runs hundreds of
+// sessions a second. (Sessions have no tune and no delays to wait for: the clock is the
+// test backend's, which moves only by the delays asked of it.)
+inline constexpr std::size_t kMostPagesWalked = 4;
+
+// The help file paged through by the viewer: to the last page, one back and to the
+// first, then forward page by page until the paging ends (or the budget does), and the
+// closing box closed.
 inline void HelpFile(const ScratchDirectory& scratch, std::span<const std::uint8_t> bytes) {
   InDirectory inScratch(scratch);
   WriteFile(help::kHelpFileName, bytes);
   auto backend = std::make_unique<testing_support::KeyFeedBackend>();
   auto press = [&](std::string_view name) { backend->keys.push_back(*platform::headless::KeyForName(name)); };
-  for (auto name : {"End", "PgUp", "Home", "End", "Home"}) press(name);
-  const std::size_t pages = bytes.size() / help::kHelpPageBytes + 1;
+  for (auto name : {"End", "PgUp", "Home"}) press(name);
+  const std::size_t pages = std::min(bytes.size() / help::kHelpPageBytes, kMostPagesWalked) + 1;
   for (std::size_t i = 0; i <= pages; ++i) press("PgDn");
   press("Enter");
 
@@ -109,7 +116,7 @@ inline void HelpFile(const ScratchDirectory& scratch, std::span<const std::uint8
 }
 
 // A month file paged through by the month browser the way HelpFile pages the help file:
-// every record read from the file and drawn as the day page draws it; before that, its
+// the records read from the file and drawn as the day page draws them; before that, its
 // calendar page looked over, a search run through it and its list of results shown.
 inline void MonthFile(const ScratchDirectory& scratch, std::span<const std::uint8_t> bytes) {
   InDirectory inScratch(scratch);
@@ -127,8 +134,8 @@ inline void MonthFile(const ScratchDirectory& scratch, std::span<const std::uint
   for (auto name : {"Enter", "F4", "Enter", "Home"}) press(name);
   // The list of results of the same text (offered again), to its last line and back.
   for (auto name : {"F5", "Enter", "End", "Esc", "Home"}) press(name);
-  for (auto name : {"End", "PgUp", "Home", "End", "Home"}) press(name);
-  const std::size_t records = bytes.size() / monthlog::kDayRecordBytes + 1;
+  for (auto name : {"End", "Home"}) press(name);
+  const std::size_t records = std::min(bytes.size() / monthlog::kDayRecordBytes, kMostPagesWalked) + 1;
   for (std::size_t i = 0; i <= records; ++i) press("PgDn");
   press("Enter");
 

@@ -125,8 +125,14 @@ int Run(int argc, char** argv) {
   try {
     return shell::RunProgram(month);
   } catch (const platform::RunTimeError& error) {
+    // Whatever was saved of the user's work is already on the disk by now.
     machine.backend().CloseDisplay();
     platform::WriteStderr(platform::FormatRunTimeReport(error) + "\n");
+    if (!error.kept().empty()) {
+      platform::WriteStderr(error.kept() + "\n");
+      if (config.video == platform::VideoKind::Sdl)
+        platform::printer::NotifyDesktop(error.kept_summary(), error.kept());
+    }
     return error.code();
   } catch (const platform::QuitRequest&) {
     machine.backend().CloseDisplay();

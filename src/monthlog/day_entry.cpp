@@ -19,6 +19,7 @@
 #include "monthlog/month_folder.h"
 #include "monthlog/day_entry.h"
 #include "monthlog/open_month.h"
+#include "monthlog/pass_rescue.h"
 #include "platform/dos_file.h"
 #include "platform/errors.h"
 #include "platform/keyboard.h"
@@ -172,16 +173,22 @@ void EditSlot(DayRecord& record, int slot, std::int16_t x, std::int16_t y) {
 }
 
 // The record goes back to its place and onto the disk; the file is left open at the
-// record after it, where the form found it.
+// record after it, where the form found it. When the disk refuses, the pass is kept
+// aside first, so that the run's end loses nothing that was typed.
 void WriteBack(const DayRecord& record, std::int64_t position, platform::DosFile& monthFile) {
-  monthFile.Reset(kDayRecordBytes);
-  monthFile.Seek(position - 1);
-  const auto bytes = DayRecordBytes(record);
-  monthFile.Write(bytes, 1);
-  monthFile.Flush();
-  monthFile.Close();
-  monthFile.Reset(kDayRecordBytes);
-  monthFile.Seek(position);
+  try {
+    monthFile.Reset(kDayRecordBytes);
+    monthFile.Seek(position - 1);
+    const auto bytes = DayRecordBytes(record);
+    monthFile.Write(bytes, 1);
+    monthFile.Flush();
+    monthFile.Close();
+    monthFile.Reset(kDayRecordBytes);
+    monthFile.Seek(position);
+  } catch (platform::RunTimeError& error) {
+    KeepPass(error, monthFile.name(), static_cast<int>(position), record);
+    throw;
+  }
 }
 
 // One pass over the ten slots, always ending with the write-back, also when the

@@ -1,12 +1,15 @@
 #include "platform/dos_file.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -448,6 +451,69 @@ std::optional<std::vector<std::uint8_t>> ReadFileQuietly(std::string_view name, 
   }
   ::close(fd);
   return bytes;
+}
+
+namespace {
+
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const passwd* user = getpwuid(getuid()); user && user->pw_dir) return user->pw_dir;
+  return {};
+}
+
+// Writes the new file `name` in `folder`; 0, EEXIST for a name taken, or the errno
+// that refused it (what was made of it is removed again).
+int WriteNewFile(const std::string& folder, const std::string& name, std::span<const std::uint8_t> bytes) {
+  if (auto error = TakeFault(FileOp::Create, name)) return *error;
+  const std::string path = folder + "/" + name;
+  const int fd = OpenNoInterrupt(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = TakeFault(FileOp::Write, name).value_or(0);
+  for (std::size_t done = 0; error == 0 && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) error = n < 0 ? errno : ENOSPC;
+    if (n > 0) done += static_cast<std::size_t>(n);
+  }
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  if (error != 0) {
+    ::unlink(path.c_str());
+    return error == EEXIST ? EIO : error;  // only the open may say "taken"
+  }
+  if (const int dir = OpenNoInterrupt(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return 0;
+}
+
+}  // namespace
+
+KeptAside KeepAside(std::string_view stem, std::string_view extension, std::span<const std::uint8_t> bytes) {
+  KeptAside kept;
+  std::string here;
+  if (char* cwd = ::getcwd(nullptr, 0)) {
+    here = cwd;
+    std::free(cwd);
+  }
+  kept.currentFolder = here;
+  const std::string home = HomeFolder();
+  std::vector<std::string> folders = {here.empty() ? "." : here};
+  if (!home.empty() && home != here) folders.push_back(home);
+  for (const std::string& folder : folders) {
+    int error = EEXIST;
+    for (int n = 1; n <= 100 && error == EEXIST; ++n) {
+      const std::string name = std::string(stem) + (n > 1 ? "-" + std::to_string(n) : "") + std::string(extension);
+      error = WriteNewFile(folder, name, bytes);
+      if (error == 0) {
+        kept.path = folder + "/" + name;
+        return kept;
+      }
+    }
+    kept.refusals.push_back((folder == "." ? std::string("the current folder") : folder) + ": " + std::strerror(error));
+  }
+  return kept;
 }
 
 FileLock::State FileLock::Take(std::string_view name) {

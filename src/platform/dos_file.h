@@ -135,6 +135,20 @@ void Erase(std::string_view name, Io io = Io::Checked);
 // is (a file, a directory, a link that leads nowhere).
 bool NameInUse(std::string_view name);
 
+// Writes `bytes` as a new file for work that its own file refused: in the current
+// directory, else (that folder gone, full or closed to us) in the home folder. The name
+// is `stem` + `extension`, or `stem`-2 and so on when that is taken; nothing is
+// replaced and no link followed. Runs apart from the run-time's file variables, like
+// ReadFileQuietly: the pending status is left alone and no critical error is raised
+// (injected create and write faults on the name count). The path written, with the
+// reasons each place refused when none took it.
+struct KeptAside {
+  std::optional<std::string> path;
+  std::vector<std::string> refusals;
+  std::string currentFolder;  // the current directory's path; empty when it is gone
+};
+KeptAside KeepAside(std::string_view stem, std::string_view extension, std::span<const std::uint8_t> bytes);
+
 // An exclusive advisory lock (flock(2), whole file) on a file of the current directory,
 // taken without waiting and held until Release or the end of the object. Every writer
 // of a month file takes it (logbook-tool too), so that two never overlap.

@@ -14,10 +14,20 @@ class RunTimeError : public std::runtime_error {
   RunTimeError(int code, std::string file_name);
   int code() const { return code_; }
   const std::string& file_name() const { return fileName_; }
+  // What was saved of the user's work before the run ends (a line for stderr after the
+  // report, and a short summary for a desktop notice); empty when nothing was at stake.
+  const std::string& kept() const { return kept_; }
+  const std::string& kept_summary() const { return keptSummary_; }
+  void set_kept(std::string summary, std::string line) {
+    keptSummary_ = std::move(summary);
+    kept_ = std::move(line);
+  }
 
  private:
   int code_;
   std::string fileName_;
+  std::string kept_;
+  std::string keptSummary_;
 };
 
 // The window was closed or the process was asked to end. Screens that hold typed

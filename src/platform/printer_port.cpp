@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -29,14 +30,8 @@ class AppendFile {
  public:
   AppendFile() = default;
   ~AppendFile() { Close(); }
-  AppendFile(AppendFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  AppendFile& operator=(AppendFile&& other) noexcept {
-    if (this != &other) {
-      Close();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
 
   // Returns 0 or an errno. The path itself must be the file: a symbolic link there is
   // refused, so that the printer's bytes never land in a file it leads to. A printer
@@ -54,14 +49,21 @@ class AppendFile {
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fd_ = fd;
+    if (S_ISREG(info.st_mode)) oldLength_ = info.st_size;
     return 0;
   }
+  // A write that fails cuts a plain file back to the length it had when opened: what
+  // is there is whole printouts only.
   int Write(std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
       const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return n < 0 ? errno : ENOSPC;
+      if (n <= 0) {
+        const int error = n < 0 ? errno : ENOSPC;
+        if (oldLength_) (void)ftruncate(fd_, *oldLength_);
+        return error;
+      }
       done += static_cast<std::size_t>(n);
     }
     return 0;
@@ -70,15 +72,19 @@ class AppendFile {
   void Close() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
+    oldLength_.reset();
   }
 
  private:
   int fd_ = -1;
+  std::optional<off_t> oldLength_;  // a plain file's length before this printout
 };
 
 struct PrinterState {
   std::vector<std::uint8_t> printout;  // the bytes of the printout under way
   AppendFile file;                     // file:PATH while a printout is under way
+  int refusal = 0;                     // an errno: part of this printout was refused, so all of it is
+  std::string refusedWhy;              // and why, for stderr
   PrintoutReceiver receiver;
   PrintoutNotifier notifier;
   std::string toldProblem;  // the last reason for "not ready" written to stderr
@@ -127,18 +133,26 @@ std::uint8_t Status(PrinterState& state, bool test_destination) {
 int Accept(std::span<const std::uint8_t> bytes) {
   PrinterState& state = printerState.Get();
   const PrinterSetting& setting = Setting();
+  // Once part of a printout is refused, the rest is too: none of it is kept.
+  if (state.refusal != 0) return state.refusal;
   if (state.receiver || setting.kind != PrinterKind::File) {
-    state.printout.insert(state.printout.end(), bytes.begin(), bytes.end());
-    return 0;
+    try {
+      state.printout.insert(state.printout.end(), bytes.begin(), bytes.end());
+    } catch (const std::bad_alloc&) {
+      state.refusal = ENOMEM;
+      state.refusedWhy = printer::kNoMemory;
+      state.printout.clear();
+    }
+    return state.refusal;
   }
-  if (!state.file.IsOpen()) {
-    if (int error = state.file.Open(setting.target); error != 0) return error;
-  }
-  if (int error = state.file.Write(bytes); error != 0) {
+  int error = state.file.IsOpen() ? 0 : state.file.Open(setting.target);
+  if (error == 0) error = state.file.Write(bytes);
+  if (error != 0) {
     state.file.Close();
-    return error;
+    state.refusal = error;
+    state.refusedWhy = "cannot write " + setting.target + ": " + std::strerror(error);
   }
-  return 0;
+  return error;
 }
 
 // A picture the printout wrote, not a link or another file that held its name.
@@ -174,6 +188,7 @@ void Keep(PrinterState& state, std::span<const std::uint8_t> bytes, const std::s
   if (saved.failure) {
     WriteStderr("logbook: " + lead + (lead.empty() ? "" : "; ") + "the printout could not be saved: " + *saved.failure +
                 "\n");
+    if (state.notifier) state.notifier("Printout not saved", *saved.failure);
     return;
   }
   for (const std::string& failure : saved.pictureFailures)
@@ -182,8 +197,7 @@ void Keep(PrinterState& state, std::span<const std::uint8_t> bytes, const std::s
   if (state.notifier) state.notifier(summary, FileToOpen(saved));
 }
 
-void HandOver(PrinterState& state, std::vector<std::uint8_t> bytes) {
-  if (state.receiver) return state.receiver(std::move(bytes));
+void SendOn(PrinterState& state, std::span<const std::uint8_t> bytes) {
   const PrinterSetting& setting = Setting();
   if (setting.kind == PrinterKind::Directory) {
     Keep(state, bytes, setting.target, "", "Printout saved");
@@ -193,6 +207,17 @@ void HandOver(PrinterState& state, std::vector<std::uint8_t> bytes) {
       Keep(state, bytes, kKeptPrintoutFolder, "the printout did not reach the print queue (" + *failure + ")",
            "Printout not printed, kept");
     }
+  }
+}
+
+void HandOver(PrinterState& state, std::vector<std::uint8_t> bytes) {
+  if (state.receiver) return state.receiver(std::move(bytes));
+  // A printout that cannot get its memory is one not kept; the program goes on.
+  try {
+    SendOn(state, bytes);
+  } catch (const std::bad_alloc&) {
+    WriteStderr(std::string("logbook: the printout could not be saved: ") + printer::kNoMemory + "\n");
+    if (state.notifier) state.notifier("Printout not saved", printer::kNoMemory);
   }
 }
 
@@ -221,13 +246,19 @@ int PrinterDeviceWrite(std::span<const std::uint8_t> bytes) {
 
 void BeginPrintout() {
   PrinterState& state = printerState.Get();
-  if (!state.printout.empty() || state.file.IsOpen()) EndPrintout();
+  if (!state.printout.empty() || state.file.IsOpen() || state.refusal != 0) EndPrintout();
   CurrentMachine().PresentNow();
 }
 
 void EndPrintout() {
   PrinterState& state = printerState.Get();
   state.file.Close();
+  if (std::exchange(state.refusal, 0) != 0) {
+    state.printout.clear();
+    WriteStderr("logbook: the printout could not be saved: " + state.refusedWhy + "\n");
+    if (state.notifier) state.notifier("Printout not saved", state.refusedWhy);
+    return;
+  }
   std::vector<std::uint8_t> bytes = std::move(state.printout);
   state.printout.clear();
   if (bytes.empty()) return;

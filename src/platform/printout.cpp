@@ -1,5 +1,6 @@
 #include "platform/printout.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +60,21 @@ std::optional<std::string> FolderProblem(const std::string& directory) {
   }
 }
 
+namespace {
+
+// Gives the whole file at `temporary` the name `target` unless that is taken (EEXIST).
+// 0 or an errno.
+int PlaceUnderName(const std::string& temporary, const std::string& target) {
+  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL) return errno;
+  // A file system that cannot promise "no replace" in a rename still refuses a link.
+  if (::link(temporary.c_str(), target.c_str()) != 0) return errno;
+  ::unlink(temporary.c_str());
+  return 0;
+}
+
+}  // namespace
+
 SavedPrintout SavePrintout(std::span<const std::uint8_t> bytes, const std::string& directory) {
   SavedPrintout saved;
   std::error_code error;
@@ -67,18 +83,19 @@ SavedPrintout SavePrintout(std::span<const std::uint8_t> bytes, const std::strin
     saved.failure = "cannot make the folder " + directory + ": " + error.message();
     return saved;
   }
-  // Each file of a printout is made new, never through a link nor over a file that is
-  // there: a name taken since the number was chosen moves the printout on to the next.
-  int number = NextPrintoutNumber(directory);
+  // The raw bytes are written whole under a hidden name of their own and only then
+  // take their number, so that a full disk leaves no printout cut short behind.
+  std::string temporary;
   int fd = -1;
-  for (int tries = 0;; ++tries, ++number) {
-    saved.basePath = (fs::path(directory) / PrintoutBaseName(number)).string();
-    fd = printer::OpenForWriting(saved.basePath + ".prn", printer::Creation::NewOnly);
-    if (fd >= 0) break;
-    if (errno != EEXIST || tries == 100) {
-      saved.failure = "cannot write " + saved.basePath + ".prn: " + std::strerror(errno);
-      return saved;
-    }
+  for (int n = 0; fd < 0 && n < 100; ++n) {
+    temporary =
+        (fs::path(directory) / (".printout-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".prn")).string();
+    fd = printer::OpenForWriting(temporary, printer::Creation::NewOnly);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    saved.failure = "cannot write in " + directory + ": " + std::strerror(errno);
+    return saved;
   }
   int failure = 0;
   for (std::size_t done = 0; done < bytes.size() && failure == 0;) {
@@ -88,8 +105,21 @@ SavedPrintout SavePrintout(std::span<const std::uint8_t> bytes, const std::strin
     if (n > 0) done += static_cast<std::size_t>(n);
   }
   if (close(fd) != 0 && failure == 0) failure = errno;
+  // Each file of a printout is made new, never through a link nor over a file that is
+  // there: a name taken since the number was chosen moves the printout on to the next.
+  int number = NextPrintoutNumber(directory);
+  for (int tries = 0; failure == 0; ++tries, ++number) {
+    saved.basePath = (fs::path(directory) / PrintoutBaseName(number)).string();
+    failure = PlaceUnderName(temporary, saved.basePath + ".prn");
+    if (failure == 0) break;
+    if (failure != EEXIST || tries == 100) break;
+    failure = 0;
+  }
   if (failure != 0) {
-    saved.failure = "cannot write " + saved.basePath + ".prn: " + std::strerror(failure);
+    unlink(temporary.c_str());
+    saved.failure = (saved.basePath.empty() ? "cannot write a printout in " + directory
+                                            : "cannot write " + saved.basePath + ".prn") +
+                    ": " + std::strerror(failure);
     return saved;
   }
   // The raw bytes are the record of the printout; the pictures of the paper come beside them.

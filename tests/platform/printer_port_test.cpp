@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include "platform/printer/output.h"
 #include "platform/printer/printout.h"
 #include "platform/printout.h"
+#include "support/allocation_limit.h"
 #include "support/scratch_dir.h"
 #include "support/test_machine.h"
 
@@ -298,6 +301,119 @@ TEST(PrinterPort, APrintoutInAFolderSaysWhereItWent) {
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].first, "Printout saved");
   EXPECT_EQ(notices[0].second, fs::absolute(dir / "printout-0001.pdf").string());
+}
+
+// No file may grow past `bytes` while it lives, as on a disk that is full there: a
+// write beyond fails with EFBIG rather than ending the process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, signal_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*signal_)(int) = nullptr;
+};
+
+TEST(PrinterPort, APrintoutTheDiskCannotHoldLeavesNothingCutShortAndIsTold) {
+  const std::string printout(3000, 'p');
+  struct Case {
+    const char* name;
+    PrinterKind kind;
+  } cases[] = {{"folder", PrinterKind::Directory}, {"file", PrinterKind::File}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = FreshDir(c.kind == PrinterKind::File ? "full-file" : "full-folder");
+    fs::create_directories(dir);
+    const fs::path file = dir / "lpt1.prn";
+    if (c.kind == PrinterKind::File) std::ofstream(file) << "old|";
+    PrinterMachine m({c.kind, c.kind == PrinterKind::File ? file.string() : dir.string()});
+    std::vector<std::string> notices;
+    SetPrintoutNotifier([&](const std::string& summary, const std::string&) { notices.push_back(summary); });
+    ::testing::internal::CaptureStderr();
+    {
+      FileSizeLimit full(1000);
+      BeginPrintout();
+      PrintBytes(printout);
+      EndPrintout();
+    }
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("logbook: the printout could not be saved: cannot write "), std::string::npos) << told;
+    EXPECT_EQ(notices, std::vector<std::string>{"Printout not saved"});
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename());
+    if (c.kind == PrinterKind::File) {
+      EXPECT_EQ(left, std::vector<std::string>{"lpt1.prn"});
+      EXPECT_EQ(ReadAll(file), "old|") << "cut back to what it held";
+    } else {
+      EXPECT_EQ(left, std::vector<std::string>{}) << "neither the printout nor its temporary is left";
+    }
+    // The next printout, with room for it, is whole.
+    ::testing::internal::CaptureStderr();
+    BeginPrintout();
+    PrintBytes("next");
+    EndPrintout();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadAll(c.kind == PrinterKind::File ? file : dir / "printout-0001.prn"),
+              c.kind == PrinterKind::File ? "old|next" : "next");
+  }
+}
+
+// A printout that cannot get its memory is told like one the disk refused, and the
+// program goes on; the raw bytes, small, are kept whole when they could be taken.
+TEST(PrinterPort, APrintoutWithoutItsMemoryIsToldAndNothingIsLeftHalfMade) {
+  struct Case {
+    const char* name;
+    std::size_t largestBytes;
+    std::vector<std::string> left;  // in the folder afterwards
+    std::string told;               // the stderr line, from its start
+    const char* notice;
+  } cases[] = {
+      {"no memory to draw the paper",
+       1 << 20,
+       {"printout-0001.prn"},
+       "logbook: printout picture missing: cannot draw ",
+       "Printout saved"},
+      {"no memory for the bytes",
+       512,
+       {},
+       "logbook: the printout could not be saved: not enough memory\n",
+       "Printout not saved"},
+  };
+  const std::string printout = std::string("\x1bL\x80\x02") + std::string(640, '\xff') + "\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = FreshDir("no-memory");
+    fs::create_directories(dir);
+    PrinterMachine m({PrinterKind::Directory, dir.string()});
+    std::vector<std::string> notices;
+    SetPrintoutNotifier([&](const std::string& summary, const std::string&) { notices.push_back(summary); });
+    ::testing::internal::CaptureStderr();
+    {
+      testing_support::AllocationLimit limit(c.largestBytes);
+      BeginPrintout();
+      PrintBytes(printout);
+      EXPECT_NO_THROW(EndPrintout());
+    }
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told.substr(0, c.told.size()), c.told) << told;
+    EXPECT_EQ(notices, std::vector<std::string>{c.notice});
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, c.left);
+    if (!c.left.empty()) {
+      EXPECT_EQ(ReadAll(dir / c.left[0]), printout);
+    }
+  }
 }
 
 TEST(PrinterPort, PicturesThatCannotBeWrittenAreEachALine) {

@@ -36,6 +36,17 @@ Part 4 shows the lock on the month: while a pass is under way (and until the day
 form is left) a second writer (util-linux flock) finds it held; while another writer
 holds it, the day is refused and the month is left untouched.
 
+Part 5 refuses the write-back of a pass (EIO once, a full disk, EACCES, the month or its
+folder deleted while the pass is under way, the rescue refused beside the month too, and
+nowhere to keep it): the run ends with the report, a second line names the file the pass
+is kept in (beside the month, else in the home folder) and the import that puts it back,
+and that import gives the month as the pass left it. Every run-time report of Part 1
+after a failed write or flush of the month keeps its pass as well.
+
+Part 6 prints into a folder and into a file on a disk too full for the printout (a
+file size limit): the program carries on, says so on stderr, and leaves no printout
+cut short (the file: printer cut back to what it held).
+
 Usage: faults.py LOGBOOK_BINARY BUILD_DIR
 """
 
@@ -56,6 +67,7 @@ import zlib
 
 BIN = os.path.realpath(sys.argv[1])
 BUILD = os.path.realpath(sys.argv[2])
+TOOL = os.path.join(BUILD, "logbook-tool")
 WORK = tempfile.mkdtemp(prefix="faults-")
 CLOCK = "2026-01-05 09:00:00"
 MONTH = "JAN2026.DTA"
@@ -171,10 +183,34 @@ def digest(path):
         return hashlib.sha1(f.read()).hexdigest()
 
 
-def program_env(extra=None):
+KEPT = re.compile(r"^logbook: the entries of day (\d+) of \S+ are kept in (\S+); put them back with: "
+                  r"logbook-tool import (\S+) --into (\S+) --overwrite$", re.M)
+
+
+def put_back(label, r):
+    """Follows the kept line of a run, if any: the file it names exists, and the import it
+    gives puts the pass into the month. The month's bytes afterwards, or None."""
+    kept = KEPT.search(r.err)
+    if not kept:
+        return None
+    path, into = kept.group(3), kept.group(4)
+    if not os.path.isfile(path) or kept.group(2) != path:
+        fail("%s: the pass is said to be kept in %s, which is no file" % (label, path))
+        return None
+    proc = subprocess.run([TOOL, "import", path, "--into", into, "--overwrite"], capture_output=True, timeout=60)
+    month_path = os.path.join(into, MONTH)
+    if proc.returncode != 0 or not os.path.isfile(month_path):
+        fail("%s: putting the pass back failed (%d): %s" % (label, proc.returncode, proc.stderr.decode().strip()))
+        return None
+    with open(month_path, "rb") as f:
+        return f.read()
+
+
+def program_env(work, extra=None):
     env = {k: v for k, v in os.environ.items() if not k.startswith("LOGBOOK_")}
+    # A home of the run's own, where a pass is kept when its folder refuses it.
     env.update(LOGBOOK_VIDEO="headless", LOGBOOK_KEYS="keys.txt", LOGBOOK_SHOTS="shots",
-               LOGBOOK_DATA_DIR=os.path.join(BUILD, "data"), LOGBOOK_CLOCK=CLOCK)
+               LOGBOOK_DATA_DIR=os.path.join(BUILD, "data"), LOGBOOK_CLOCK=CLOCK, HOME=work + "-home")
     env.update(extra or {})
     return env
 
@@ -186,7 +222,7 @@ def run(name, keys, faults=None, setup=None, env_extra=None):
         f.write(keys)
     if setup:
         setup(work)
-    env = program_env(env_extra)
+    env = program_env(work, env_extra)
     if faults:
         env["LOGBOOK_FAULTS"] = faults
     start = time.monotonic()
@@ -273,7 +309,8 @@ def shot_kind(result, shot):
 
 def check(label, op, name, errno, r):
     month = r.files.get(MONTH)
-    stray = sorted(f for f in r.files if f not in (MONTH, "DUMMY.FIL"))
+    rescued = "JAN2026-day%02d-rescued.json"
+    stray = sorted(f for f in r.files if f not in (MONTH, "DUMMY.FIL") + tuple(rescued % d for d in (5, 12)))
     if stray:
         fail("%s: left %s" % (label, stray))
     if r.files.get("DUMMY.FIL", b"") != b"":
@@ -291,6 +328,13 @@ def check(label, op, name, errno, r):
         # The browser and the write tests after it run unchecked: nothing there may end the run.
         if kinds["e2"] != "missing":
             fail("%s: ended with %d after the browser was entered" % (label, r.rc))
+        # Once in day entry only a write-back writes or flushes the month: a failed one
+        # keeps the pass aside, and putting it back gives the month as the pass left it.
+        if name == MONTH and op in ("write", "flush") and kinds["e1"] != "missing" and not KEPT.search(r.err):
+            fail("%s: the pass was not kept: %s" % (label, r.err.strip()))
+        restored = put_back(label, r)
+        if restored is not None and (restored not in states.values() or restored == states["created"]):
+            fail("%s: the pass put back leaves %s in none of the session's states" % (label, MONTH))
         return
     if name == "TITLE6.FIG" and not r.shots and month is None:
         return  # a title picture that cannot be read ends the run at once, normally
@@ -457,7 +501,7 @@ def quit_run(point, quit_signal=signal.SIGTERM):
         f.write(keys)
     pipe = os.path.join(work, "shots", "q%d.png" % point)
     os.mkfifo(pipe)
-    proc = subprocess.Popen([BIN], cwd=work, env=program_env(), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    proc = subprocess.Popen([BIN], cwd=work, env=program_env(work), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     # The signal goes while the program waits in opening the pipe, so that it cannot
     # run on past the chosen key before the signal is there.
     deadline = time.monotonic() + 20
@@ -623,7 +667,7 @@ def paused_run(name, keys, setup, pauses):
     setup(work)
     for shot in pauses:
         os.mkfifo(os.path.join(work, "shots", shot + ".png"))
-    proc = subprocess.Popen([BIN], cwd=work, env=program_env(), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    proc = subprocess.Popen([BIN], cwd=work, env=program_env(work), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     deadline = time.monotonic() + 30
     for shot, check in pauses.items():
         await_pipe(proc, deadline)
@@ -682,6 +726,137 @@ for held in (True, False):
 for fd in held_by_another.fds:
     os.close(fd)
 print("part 4: the lock is held through the passes and refuses the day to a second writer")
+
+# ---------------------------------------------------------------------------------
+# Part 5: a write-back the disk refuses keeps the pass aside, where the kept line says.
+
+PASS_ONE = SESSION[0][0] + SESSION[1][0]
+assert PASS_ONE.endswith("<Enter>")
+# Held before the tenth slot's Enter, which ends the pass and writes it back.
+RESCUE_KEYS = PASS_ONE[:-len("<Enter>")] + "<shot act><Enter><Ctrl+C>0<Enter><Esc><Esc>"
+
+
+def rescue_run(name, faults=None, act=None):
+    """Runs the first pass in WORK/NAME/diary with its home in WORK/NAME/home; ACT(diary)
+    runs while the program is held before the pass's last key."""
+    work = os.path.join(WORK, name)
+    diary, shots, home = (os.path.join(work, d) for d in ("diary", "shots", "home"))
+    for d in (diary, shots, home):
+        os.makedirs(d)
+    with open(os.path.join(work, "keys.txt"), "w") as f:
+        f.write(RESCUE_KEYS)
+    env = program_env(work, {"LOGBOOK_KEYS": os.path.join(work, "keys.txt"), "LOGBOOK_SHOTS": shots, "HOME": home})
+    if faults:
+        env["LOGBOOK_FAULTS"] = faults
+    if act:
+        os.mkfifo(os.path.join(shots, "act.png"))
+    proc = subprocess.Popen([BIN], cwd=diary, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if act:
+        deadline = time.monotonic() + 30
+        await_pipe(proc, deadline)
+        act(diary)
+        os.close(drain_pipe(proc, os.path.join(shots, "act.png"), deadline))
+    try:
+        _, err = proc.communicate(timeout=30)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        _, err = proc.communicate()
+    result = Result(proc.returncode, err.decode(errors="replace"), {}, {}, [], 0)
+    result.work = work
+    return result
+
+
+def refused_open():
+    """The open of the month that the write-back makes, as a fault rule: the first open
+    whose failure ends the run with the pass kept."""
+    for k in range(1, 9):
+        rule = "open:%s=EACCES*1@%d" % (MONTH, k)
+        r = rescue_run("rescue-probe-%d" % k, rule)
+        if r.rc == 5 and KEPT.search(r.err):
+            return rule
+    fail("no refused open of the month ended a pass with it kept")
+    return None
+
+
+RESCUED = "JAN2026-day05-rescued.json"
+rescue_cases = [
+    # label, faults, action while held, exit code, folder the pass is kept in
+    ("EIO once on the write-back", "write:%s=EIO*1" % MONTH, None, 29, "diary"),
+    ("a full disk", "write:%s=ENOSPC*1" % MONTH, None, 101, "diary"),
+    ("the month refused (EACCES)", refused_open(), None, 5, "diary"),
+    ("the month deleted", None, lambda d: os.remove(os.path.join(d, MONTH)), 2, "diary"),
+    ("the folder deleted", None, shutil.rmtree, 2, "home"),
+    ("the folder full for the rescue too",
+     "write:%s=ENOSPC*1,create:%s=ENOSPC*1" % (MONTH, RESCUED), None, 101, "home"),
+    ("nowhere to keep it", "write:%s=EIO*1,create:%s=ENOSPC*2" % (MONTH, RESCUED), None, 29, None),
+]
+for i, (label, faults, act, code, where) in enumerate(rescue_cases):
+    if where and not faults and not act:
+        continue
+    r = rescue_run("rescue-%d" % i, faults, act)
+    report = re.match(r"Runtime error (\d+): .*\n", r.err)
+    if r.rc != code or not report or int(report.group(1)) != code:
+        fail("%s: exit %d, expected the report of %d: %s" % (label, r.rc, code, r.err.strip()))
+        continue
+    kept = KEPT.search(r.err)
+    if where is None:
+        if kept or "could not be kept anywhere" not in (r.err.splitlines() + ["", ""])[1]:
+            fail("%s: stderr does not say that the pass is lost: %s" % (label, r.err.strip()))
+        continue
+    if not kept or os.path.dirname(kept.group(2)) != os.path.join(r.work, where) or r.err.count("\n") != 2:
+        fail("%s: the pass is not said to be kept in %s: %s" % (label, where, r.err.strip()))
+        continue
+    # Into the month as the pass found it, in a folder of its own when the first is gone.
+    into = os.path.join(r.work, "put-back")
+    os.makedirs(into)
+    write(os.path.join(into, MONTH), states["created"])
+    proc = subprocess.run([TOOL, "import", kept.group(3), "--into", into, "--overwrite"], capture_output=True)
+    with open(os.path.join(into, MONTH), "rb") as f:
+        if proc.returncode != 0 or f.read() != states["pass1"]:
+            fail("%s: the kept pass does not put the month back as the pass left it: %s" %
+                 (label, proc.stderr.decode().strip()))
+print("part 5: %d refused write-backs, each pass kept where it says" % len(rescue_cases))
+
+# ---------------------------------------------------------------------------------
+# Part 6: a printout on a disk too full for it is left whole or not at all, and told.
+
+import resource
+
+
+def full_disk_run(name, printer, setup):
+    """PRINT_KEYS on a month already there, no file growing past 4 KiB (a write beyond
+    fails, SIGXFSZ being ignored): the printout does not fit, the month's writes do."""
+    work = os.path.join(WORK, name)
+    os.makedirs(work)
+    with open(os.path.join(work, "keys.txt"), "w") as f:
+        f.write(re.sub(r"<shot [^>]*>", "", PRINT_KEYS))  # a screenshot would not fit either
+    empty_month(work)
+    setup(work)
+
+    def limited():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (4096, resource.RLIM_INFINITY))
+
+    env = program_env(work, {"LOGBOOK_PRINTER": printer})
+    proc = subprocess.run([BIN], cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                          preexec_fn=limited, timeout=60)
+    return proc.returncode, proc.stderr.decode(errors="replace"), work
+
+
+OLD_PRINTOUTS = b"an earlier printout|"
+for label, printer, setup, left in (
+        ("dir:", "dir:PRINTOUT", lambda work: None, lambda work: os.listdir(os.path.join(work, "PRINTOUT"))),
+        ("file:", "file:printer.prn", lambda work: write(os.path.join(work, "printer.prn"), OLD_PRINTOUTS),
+         lambda work: open(os.path.join(work, "printer.prn"), "rb").read())):
+    rc, err, work = full_disk_run("full-" + label[:-1], printer, setup)
+    if rc != 0 or not re.fullmatch(r"logbook: the printout could not be saved: cannot write [^\n]*\n", err):
+        fail("a printout to %s on a full disk: exit %d, stderr %s" % (label, rc, err.strip()))
+    kept = left(work)
+    if kept not in ([], OLD_PRINTOUTS):
+        fail("a printout to %s on a full disk left %s" % (label, kept if isinstance(kept, list) else "%d bytes" % len(kept)))
+    if open(os.path.join(work, MONTH), "rb").read() != states["created"]:
+        fail("a printout to %s on a full disk changed the month" % label)
+print("part 6: printouts on a full disk leave nothing cut short")
 
 pool.shutdown()
 shutil.rmtree(WORK, ignore_errors=True)

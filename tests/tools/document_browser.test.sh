@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # export --format html in a real browser: headless Chromium shows the Thai shaped (marks
-# stacked on their consonants, not boxes) and prints the page on A4 with page numbers.
+# stacked on their consonants, not boxes), keeps runs of typed spaces, draws the year at
+# a glance, and prints the page on A4 with page numbers.
 # A second run with only a typeface that lacks Thai shows what a failure looks like,
 # so the checks are known to tell the two apart.
 # Usage: document_browser.test.sh LOGBOOK_BINARY BUILD_DIR
@@ -20,10 +21,16 @@ JAN2026.DTA,2026-01-01,2569-01-01,1,1,06.00,07.59,กกกกกกกกกก
 FEB2026.DTA,2026-02-01,2569-02-01,1,1,06.00,07.59,ก้ก้ก้ก้ก้ก้ก้ก้ก้ก้ก้ก้ก้ก้ก้ก้ก้ก้ก้ก้
 MAR2026.DTA,2026-03-05,2569-03-05,5,1,06.00,07.59,ตื่นนอน ดื่มน้ำ ออกกำลังกาย
 MAR2026.DTA,2026-03-05,2569-03-05,5,4,12.00,13.59,กินข้าวกลางวันกับเพื่อนที่ร้านก๋วยเตี๋ยว
+APR2026.DTA,2026-04-01,2569-04-01,1,1,06.00,07.59,กกกก กกกก
+MAY2026.DTA,2026-05-01,2569-05-01,1,1,06.00,07.59,กกกก            กกกก
 EOF
 "$tool" import diary.csv --into . >/dev/null || { echo "FAIL import"; exit 1; }
-for month in JAN FEB MAR; do
+for month in JAN FEB MAR APR MAY; do
   "$tool" export "${month}2026.DTA" --format html >"$month.html" || fail "export $month"
+  # The same page with only its title and days on screen: the entries then stand where
+  # the ink is measured, below the day's heading.
+  sed 's|</body>|<style>p.range, nav, section.year > h2, figure, section.month > h3 { display: none }\
+h1 { margin-bottom: 1rem } h4 { border: 0 }</style></body>|' "$month.html" >"$month-days.html"
 done
 
 mkdir -p notthai/cache
@@ -46,11 +53,13 @@ browse() {
 }
 shot() { browse --window-size=800,600 --screenshot="$work/$2" "file://$work/$1"; }
 
-shot JAN.html plain.png; shot FEB.html marks.png; shot MAR.html day.png
-FONTCONFIG_FILE=$work/notthai/fonts.conf shot JAN.html plain-boxes.png
-FONTCONFIG_FILE=$work/notthai/fonts.conf shot FEB.html marks-boxes.png
-FONTCONFIG_FILE=$work/notthai/fonts.conf shot MAR.html day-boxes.png
-for png in plain marks day plain-boxes marks-boxes day-boxes; do
+shot JAN-days.html plain.png; shot FEB-days.html marks.png; shot MAR-days.html day.png
+shot APR-days.html space.png; shot MAY-days.html spaces.png
+FONTCONFIG_FILE=$work/notthai/fonts.conf shot JAN-days.html plain-boxes.png
+FONTCONFIG_FILE=$work/notthai/fonts.conf shot FEB-days.html marks-boxes.png
+FONTCONFIG_FILE=$work/notthai/fonts.conf shot MAR-days.html day-boxes.png
+browse --window-size=800,1400 --screenshot="$work/glance.png" "file://$work/MAR.html"
+for png in plain marks day space spaces plain-boxes marks-boxes day-boxes glance; do
   [ -s "$png.png" ] || { fail "no screenshot $png.png"; cat chromium.log; exit 1; }
 done
 [ -n "${DOCUMENT_SHOTS_DIR:-}" ] && mkdir -p "$DOCUMENT_SHOTS_DIR" && cp ./*.png "$DOCUMENT_SHOTS_DIR"
@@ -76,11 +85,27 @@ read -r dw dh <<<"$(ink day.png)"
 differing=$(compare -metric AE -fuzz 10% day.png day-boxes.png null: 2>&1)
 [ "${differing%%.*}" -ge 2000 ] 2>/dev/null || fail "the page looks the same without a Thai typeface ($differing pixels differ)"
 
+# Twelve spaces typed between two words stay twelve: the line is wider by far more
+# than the one space of the other entry.
+read -r sw _ <<<"$(ink space.png)"
+read -r mw _ <<<"$(ink spaces.png)"
+echo "one space: ${sw}px; twelve spaces: ${mw}px"
+[ "${mw:-0}" -ge $(( ${sw:-0} + 40 )) ] || fail "runs of spaces collapse (${sw}px and ${mw}px wide)"
+
+# The year at a glance is drawn: March's five days with an entry in the lightest green
+# of a filled day, and the other days of the year in the grey of a day without one.
+light=$(convert glance.png -fill black +opaque '#9be9a8' -fill white -opaque '#9be9a8' -format '%[fx:int(mean*w*h)]' info:)
+grey=$(convert glance.png -fill black +opaque '#ebedf0' -fill white -opaque '#ebedf0' -format '%[fx:int(mean*w*h)]' info:)
+echo "year at a glance: $light px of a filled day, $grey px of an empty one"
+[ "${light:-0}" -ge 200 ] && [ "${grey:-0}" -ge 5000 ] || fail "the year at a glance is not drawn"
+
 # The print style sheet: A4 pages with their numbers, the Thai as text.
 browse --no-pdf-header-footer --print-to-pdf="$work/MAR.pdf" "file://$work/MAR.html"
 pdfinfo MAR.pdf 2>/dev/null | grep -q 'Page size:.*(A4)' || fail "the printed page is not A4"
+pages=$(pdfinfo MAR.pdf 2>/dev/null | awk '/^Pages:/ {print $2}')
 text=$(pdftotext -raw MAR.pdf - 2>/dev/null)
-for want in "หน้า 1 จาก 1" "วันพฤหัสบดีที่ 5 มีนาคม พ.ศ. 2569" "ตื่นนอน ดื่มน้ำ ออกกำลังกาย"; do
+for want in "หน้า 1 จาก $pages" "หน้า $pages จาก $pages" "สารบัญ" "ปี พ.ศ. 2569" "มีนาคม พ.ศ. 2569" \
+            "วันพฤหัสบดีที่ 5 มีนาคม พ.ศ. 2569" "ตื่นนอน ดื่มน้ำ ออกกำลังกาย"; do
   grep -qF "$want" <<<"$text" || fail "the printed page lacks '$want'"
 done
 

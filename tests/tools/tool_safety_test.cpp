@@ -137,6 +137,7 @@ TEST_F(ToolSafetyTest, OddEntriesAreRefusedByEveryCommand) {
       {"print's document", "print FEB2024.DTA JAN2026.DTA --out doc.pdf", 1, nullptr, true},
       {"print's document of a folder", "print . --out doc.pdf", 1, nullptr, true},
       {"export's HTML", "export FEB2024.DTA JAN2026.DTA --format html", 1, "<td>hello", true},
+      {"overview", "overview . --out year.png", 1, nullptr, true},
       // An entry left out of a backup is a warning: the archive of the rest is made.
       {"backup", "backup . --to a.lbk", 0, "a.lbk: 1 month files", false},
       {"import", "import in.csv", 1, nullptr, true},

@@ -25,9 +25,11 @@ int DaysIn(int year, int month) {
           .day()));
 }
 
+}  // namespace
+
 // The program's own wording of the month and weekday names, so the document and the
 // screens name them alike.
-std::string MonthNameThai(int month) {
+std::string ThaiMonthName(int month) {
   namespace t = monthlog::texts;
   const std::span<const std::uint8_t> names[] = {t::kJanuary.view(), t::kFebruary.view(), t::kMarch.view(),
                                                  t::kApril.view(),   t::kMay.view(),      t::kJune.view(),
@@ -35,6 +37,8 @@ std::string MonthNameThai(int month) {
                                                  t::kOctober.view(), t::kNovember.view(), t::kDecember.view()};
   return gfx::DecodeToUtf8(names[month - 1]);
 }
+
+namespace {
 
 std::string WeekdayThai(const CivilDate& date) {
   namespace t = shell::texts;
@@ -48,7 +52,7 @@ std::string WeekdayThai(const CivilDate& date) {
 }
 
 std::string MonthYearThai(const DocumentMonth& month) {
-  return MonthNameThai(month.month) + " พ.ศ. " + std::to_string(month.year + monthlog::kEraOffset);
+  return ThaiMonthName(month.month) + " พ.ศ. " + std::to_string(month.year + monthlog::kEraOffset);
 }
 
 struct Found {
@@ -85,12 +89,71 @@ std::optional<CivilDate> ParseIsoDate(const std::string& text) {
   return date;
 }
 
-std::string ThaiDayHeading(const CivilDate& date) {
-  return WeekdayThai(date) + "ที่ " + std::to_string(date.day) + " " + MonthNameThai(date.month) + " พ.ศ. " +
-         std::to_string(date.year + monthlog::kEraOffset);
+std::string ThaiDigits(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      // U+0E50 THAI DIGIT ZERO onwards, in UTF-8.
+      out += "\xE0\xB9";
+      out += static_cast<char>(0x90 + (c - '0'));
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
-std::string SlotTimes(int slot) { return SlotFrom(slot) + "–" + SlotTo(slot); }
+namespace {
+std::string Numbers(std::string text, bool thaiDigits) { return thaiDigits ? ThaiDigits(text) : text; }
+}  // namespace
+
+std::string ThaiDayHeading(const CivilDate& date, bool thaiDigits) {
+  return Numbers(WeekdayThai(date) + "ที่ " + std::to_string(date.day) + " " + ThaiMonthName(date.month) + " พ.ศ. " +
+                     std::to_string(date.year + monthlog::kEraOffset),
+                 thaiDigits);
+}
+
+std::string ThaiMonthHeading(int year, int month, bool thaiDigits) {
+  return Numbers(MonthYearThai({year, month}), thaiDigits);
+}
+
+std::string SlotTimes(int slot, bool thaiDigits) { return Numbers(SlotFrom(slot) + "–" + SlotTo(slot), thaiDigits); }
+
+std::string DocumentRange(const Document& document, bool thaiDigits) {
+  auto date = [](const CivilDate& d) {
+    return std::to_string(d.day) + " " + ThaiMonthName(d.month) + " พ.ศ. " +
+           std::to_string(d.year + monthlog::kEraOffset);
+  };
+  if (!document.days.empty()) {
+    const CivilDate& first = document.days.front().date;
+    const CivilDate& last = document.days.back().date;
+    return Numbers(first == last ? date(first) : date(first) + " – " + date(last), thaiDigits);
+  }
+  if (document.months.empty()) return "";
+  const DocumentMonth& first = document.months.front();
+  const DocumentMonth& last = document.months.back();
+  return Numbers(first.year == last.year && first.month == last.month
+                     ? MonthYearThai(first)
+                     : MonthYearThai(first) + " – " + MonthYearThai(last),
+                 thaiDigits);
+}
+
+std::string MarkupEscaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
 
 Collected CollectDocument(const DocumentRequest& request) {
   Collected result;
@@ -185,7 +248,7 @@ Collected CollectDocument(const DocumentRequest& request) {
   if (lastMonth.year != firstMonth.year)
     result.document.title += MonthYearThai(firstMonth) + " – " + MonthYearThai(lastMonth);
   else if (lastMonth.month != firstMonth.month)
-    result.document.title += MonthNameThai(firstMonth.month) + " – " + MonthYearThai(lastMonth);
+    result.document.title += ThaiMonthName(firstMonth.month) + " – " + MonthYearThai(lastMonth);
   else
     result.document.title += MonthYearThai(firstMonth);
   return result;
@@ -193,20 +256,12 @@ Collected CollectDocument(const DocumentRequest& request) {
 
 namespace {
 
-std::string Escaped(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
+// "พ.ศ. 2569" stays on one line: a Buddhist-era year read apart from its era is a
+// number without meaning.
+std::string EraKeptTogether(std::string html) {
+  for (std::size_t at = 0; (at = html.find("พ.ศ. ", at)) != std::string::npos;)
+    html.replace(at + std::string_view("พ.ศ.").size(), 1, "&nbsp;");
+  return html;
 }
 
 // One file with nothing outside it: the style sheet is inline and the typefaces are
@@ -215,14 +270,24 @@ constexpr char kStyle[] =
     R"(:root { font-family: "Laksaman", "TH Sarabun New", "Sarabun", "Garuda", "Loma", sans-serif; }
 body { margin: 2rem auto; max-width: 46rem; padding: 0 1rem; color: #111; background: #fff;
        font-size: 15pt; line-height: 1.3; }
-h1 { font-size: 20pt; margin: 0 0 1rem; }
+h1 { font-size: 22pt; margin: 0 0 .3rem; }
+p.range { margin: 0 0 1.5rem; color: #333; }
+nav ol { list-style: none; padding: 0; margin: 0 0 1.5rem; columns: 2; }
+nav ol ol { columns: 1; margin: 0 0 .6rem 1.2rem; }
+nav a { color: inherit; }
+section.year > h2 { font-size: 20pt; margin: 1.5rem 0 .5rem; }
+figure.glance { margin: 0 0 1.5rem; }
+figure.glance svg { width: 100%; height: auto; }
+section.month > h3 { font-size: 18pt; margin: 1.2rem 0 .6rem; padding: .2rem .5rem; background: #eef3ee;
+                     border-left: 4px solid #30a14e; }
 section.day { margin: 0 0 1.1rem; }
 /* Tall enough for Thai marks above the line: their ink stays on the heading's own page. */
-h2 { font-size: 16pt; line-height: 1.6; margin: 0 0 .15rem; border-bottom: 1px solid #999; }
+h4 { font-size: 16pt; line-height: 1.6; margin: 0 0 .15rem; border-bottom: 1px solid #999; }
 table { border-collapse: collapse; width: 100%; table-layout: fixed; }
 th { text-align: left; vertical-align: baseline; white-space: nowrap; font-weight: normal; color: #555;
      width: 6.5em; padding: 0 .8rem 0 0; font-size: 12pt; line-height: 1.6; }
-td { vertical-align: baseline; padding: 0; overflow-wrap: break-word; }
+/* Runs of spaces stay as they were typed, as the PDF keeps them. */
+td { vertical-align: baseline; padding: 0; overflow-wrap: break-word; white-space: pre-wrap; }
 p.none { color: #555; }
 @page {
   size: A4;
@@ -231,29 +296,76 @@ p.none { color: #555; }
 }
 @media print {
   body { margin: 0; max-width: none; padding: 0; font-size: 14pt; }
+  section.year { break-before: page; }
+  figure.glance { break-inside: avoid; }
   section.day { break-inside: avoid; }
-  h2 { break-after: avoid; }
+  h3, h4 { break-after: avoid; }
 }
 )";
 
 }  // namespace
 
-std::string HtmlDocument(const Document& document) {
+std::string HtmlDocument(const Document& document, const DocumentStyle& style) {
+  const bool thai = style.thaiDigits;
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"th\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      "<meta name=\"generator\" content=\"logbook-tool " LOGBOOK_VERSION "\">\n<title>" +
-      Escaped(document.title) + "</title>\n<style>\n" + kStyle + "</style>\n</head>\n<body>\n<h1>" +
-      Escaped(document.title) + "</h1>\n";
+      "<meta name=\"generator\" content=\"logbook-tool " LOGBOOK_VERSION "\">\n";
+  if (!style.author.empty()) out += "<meta name=\"author\" content=\"" + MarkupEscaped(style.author) + "\">\n";
+  out += "<title>" + EraKeptTogether(MarkupEscaped(document.title)) + "</title>\n<style>\n" + kStyle +
+         "</style>\n</head>\n<body>\n<header>\n<h1>" + EraKeptTogether(MarkupEscaped(document.title)) +
+         "</h1>\n<p class=\"range\">" + EraKeptTogether(MarkupEscaped(DocumentRange(document, thai))) +
+         "</p>\n</header>\n";
+
+  std::vector<int> years;
+  for (const DocumentMonth& month : document.months)
+    if (years.empty() || years.back() != month.year) years.push_back(month.year);
+  auto yearHeading = [&](int year) { return Numbers("พ.ศ. " + std::to_string(year + monthlog::kEraOffset), thai); };
+  auto monthId = [](const DocumentMonth& month) { return "m" + IsoDate(month.year, month.month, 1).substr(0, 7); };
+
+  out += "<nav aria-label=\"สารบัญ\">\n<h2>สารบัญ</h2>\n<ol>\n";
+  for (int year : years) {
+    out += "<li><a href=\"#y" + std::to_string(year) + "\">" + EraKeptTogether(yearHeading(year)) + "</a>\n<ol>\n";
+    for (const DocumentMonth& month : document.months)
+      if (month.year == year)
+        out += "<li><a href=\"#" + monthId(month) + "\">" + MarkupEscaped(ThaiMonthName(month.month)) + "</a></li>\n";
+    out += "</ol></li>\n";
+  }
+  out += "</ol>\n</nav>\n";
   if (document.days.empty()) out += "<p class=\"none\">ไม่มีบันทึกในช่วงนี้</p>\n";
-  for (const DocumentDay& day : document.days) {
-    const std::string iso = IsoDate(day.date.year, day.date.month, day.date.day);
-    out += "<section class=\"day\" id=\"d" + iso + "\">\n<h2><time datetime=\"" + iso + "\">" +
-           Escaped(ThaiDayHeading(day.date)) + "</time></h2>\n<table>\n";
-    for (int slot = 1; slot <= monthlog::kSlotCount; ++slot)
-      out += "<tr><th scope=\"row\">" + SlotTimes(slot) + "</th><td>" +
-             Escaped(day.entries[static_cast<std::size_t>(slot - 1)]) + "</td></tr>\n";
-    out += "</table>\n</section>\n";
+
+  std::size_t next = 0;  // the first day not yet written
+  for (int year : years) {
+    out += "<section class=\"year\" id=\"y" + std::to_string(year) + "\">\n<h2>" + EraKeptTogether(yearHeading(year)) +
+           "</h2>\n<figure class=\"glance\">\n" + EraKeptTogether(YearSvg(LayOutYear(document, year, thai), true)) +
+           "</figure>\n";
+    for (const DocumentMonth& month : document.months) {
+      if (month.year != year) continue;
+      out += "<section class=\"month\" id=\"" + monthId(month) + "\">\n<h3>" +
+             EraKeptTogether(MarkupEscaped(ThaiMonthHeading(month.year, month.month, thai))) + "</h3>\n";
+      bool any = false;
+      for (; next < document.days.size() && document.days[next].date.year == month.year &&
+             document.days[next].date.month == month.month;
+           ++next) {
+        const DocumentDay& day = document.days[next];
+        any = true;
+        const std::string iso = IsoDate(day.date.year, day.date.month, day.date.day);
+        out += "<section class=\"day\" id=\"d" + iso + "\">\n<h4><time datetime=\"" + iso + "\">" +
+               EraKeptTogether(MarkupEscaped(ThaiDayHeading(day.date, thai))) + "</time></h4>\n<table>\n";
+        bool row = false;
+        for (int slot = 1; slot <= monthlog::kSlotCount; ++slot) {
+          const std::string& entry = day.entries[static_cast<std::size_t>(slot - 1)];
+          if (entry.empty() && !style.allSlots) continue;
+          row = true;
+          out += "<tr><th scope=\"row\">" + SlotTimes(slot, thai) + "</th><td>" + MarkupEscaped(entry) + "</td></tr>\n";
+        }
+        if (!row) out += "<tr><td class=\"none\">ไม่มีบันทึก</td></tr>\n";
+        out += "</table>\n</section>\n";
+      }
+      if (!any) out += "<p class=\"none\">ไม่มีบันทึกในเดือนนี้</p>\n";
+      out += "</section>\n";
+    }
+    out += "</section>\n";
   }
   return out + "</body>\n</html>\n";
 }

@@ -5,7 +5,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <tuple>
 
 #include "command.h"
@@ -31,6 +33,22 @@ Status WriteOut(const std::string& out, std::span<const std::uint8_t> bytes) {
     return Failure{failure};
   }
   return {};
+}
+
+// Now, or the moment SOURCE_DATE_EPOCH names, so that a document made twice from the
+// same months is the same file.
+std::string CreationDate() {
+  std::time_t now = std::time(nullptr);
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch) {
+    char* end = nullptr;
+    const long long seconds = std::strtoll(epoch, &end, 10);
+    if (*end == '\0' && seconds >= 0) now = static_cast<std::time_t>(seconds);
+  }
+  std::tm utc{};
+  if (!gmtime_r(&now, &utc)) return "";
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
 }
 
 }  // namespace
@@ -60,7 +78,12 @@ int RunPrintDocument(const PrintDocumentOptions& options) {
     std::fprintf(stderr, "logbook-tool print: %s\n", collected.status.message().c_str());
     return 1;
   }
-  const PdfResult pdf = PdfDocument(collected.document);
+  DocumentStyle style;
+  style.allSlots = options.allSlots;
+  style.thaiDigits = options.thaiDigits;
+  style.author = options.author;
+  style.created = CreationDate();
+  const PdfResult pdf = PdfDocument(collected.document, style);
   if (!pdf.warning.empty()) std::fprintf(stderr, "logbook-tool print: %s\n", pdf.warning.c_str());
   const Status written = pdf.status.ok() ? WriteOut(out, pdf.bytes) : pdf.status;
   if (!written.ok()) {
@@ -70,14 +93,17 @@ int RunPrintDocument(const PrintDocumentOptions& options) {
   return collected.problems.empty() ? 0 : 1;
 }
 
-int RunHtmlExport(const std::vector<std::string>& files, bool allDays) {
+int RunHtmlExport(const std::vector<std::string>& files, bool allDays, bool allSlots, bool thaiDigits) {
   Collected collected = CollectDocument({files, std::nullopt, std::nullopt, allDays});
   Tell("export", collected.problems);
   if (!collected.status.ok()) {
     std::fprintf(stderr, "logbook-tool export: %s\n", collected.status.message().c_str());
     return 1;
   }
-  const std::string html = HtmlDocument(collected.document);
+  DocumentStyle style;
+  style.allSlots = allSlots;
+  style.thaiDigits = thaiDigits;
+  const std::string html = HtmlDocument(collected.document, style);
   if (Status written = WriteOut("", std::span(reinterpret_cast<const std::uint8_t*>(html.data()), html.size()));
       !written.ok()) {
     std::fprintf(stderr, "logbook-tool export: %s\n", written.message().c_str());

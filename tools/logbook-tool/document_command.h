@@ -15,9 +15,11 @@ struct PrintDocumentOptions {
   std::string from, to;  // YYYY-MM-DD, or empty
   bool allDays = false;
   std::string out;
+  bool allSlots = false, thaiDigits = false;
+  std::string author;
 };
 int RunPrintDocument(const PrintDocumentOptions& options);
 // export --format html: one HTML page of the files on the standard output.
-int RunHtmlExport(const std::vector<std::string>& files, bool allDays);
+int RunHtmlExport(const std::vector<std::string>& files, bool allDays, bool allSlots = false, bool thaiDigits = false);
 
 }  // namespace tool

@@ -33,8 +33,11 @@ constexpr char kDetails[] =
     "             \"entries\":[{\"slot\":1,\"from\":\"06.00\",\"to\":\"07.59\",\"text\":\"...\"}]}\n"
     "\n"
     "  html      one self-contained page in Thai type, as `logbook-tool print` lays out a\n"
-    "            document: a heading per day (weekday, Buddhist-era date), its ten slots;\n"
-    "            it carries a print style sheet (A4, page numbers)\n"
+    "            document: contents with links, each year at a glance (a picture that\n"
+    "            links to the days), a heading per month and per day (weekday,\n"
+    "            Buddhist-era date), the slots with an entry (--all-slots: all ten,\n"
+    "            --thai-digits: Thai digits in dates and times); it carries a print style\n"
+    "            sheet (A4, page numbers)\n"
     "\n"
     "CSV and JSON are what `logbook-tool import` reads back.\n"
     "\n"
@@ -125,12 +128,14 @@ class Exporter {
 struct ExportOptions {
   std::vector<std::string> files;
   std::string format = "text";
-  bool allDays = false;
+  bool allDays = false, allSlots = false, thaiDigits = false;
 };
 
 int Export(const ExportOptions& options) {
   const bool allDays = options.allDays;
-  if (options.format == "html") return tool::RunHtmlExport(options.files, allDays);
+  if (options.format == "html")
+    return tool::RunHtmlExport(options.files, allDays, options.allSlots, options.thaiDigits);
+  if (options.allSlots || options.thaiDigits) throw tool::UsageError("--all-slots and --thai-digits are for html");
   const Format format = options.format == "markdown" || options.format == "md" ? Format::Markdown
                         : options.format == "csv"                              ? Format::Csv
                         : options.format == "json"                             ? Format::Json
@@ -188,6 +193,8 @@ std::function<int()> DefineExport(CLI::App& app) {
         return "unknown format '" + name + "' (text, markdown, csv, json or html)";
       });
   app.add_flag("--all-days", options->allDays, "days without entries too");
+  app.add_flag("--all-slots", options->allSlots, "html: the empty slots of a day too");
+  app.add_flag("--thai-digits", options->thaiDigits, "html: dates and times in Thai digits");
   app.footer(kDetails);
   return [options] { return Export(*options); };
 }

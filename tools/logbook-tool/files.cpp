@@ -319,7 +319,14 @@ Status WriteFileAtomically(const std::string& path, const NamedWriter& writer) {
     unlink(temp.c_str());
     rmdir(dir.c_str());
   };
-  if (Status written = writer(temp); !written.ok()) {
+  Status written;
+  try {
+    written = writer(temp);
+  } catch (...) {
+    cleanUp();
+    throw;
+  }
+  if (!written.ok()) {
     cleanUp();
     return written;
   }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,11 @@ int RunDefined(const tool::Command& command, int argc, char** argv) {
   } catch (const tool::UsageError& failure) {
     std::fprintf(stderr, "logbook-tool %s: %s\n\n%s", command.name, failure.what(), app.help().c_str());
     return 2;
+  } catch (const std::bad_alloc&) {
+    // Every file is written whole under a temporary name and renamed, or not at all,
+    // so a command stopped half-way leaves no file cut short.
+    std::fprintf(stderr, "logbook-tool %s: not enough memory; stopped\n", command.name);
+    return 1;
   }
 }
 

@@ -35,7 +35,8 @@ namespace {
 constexpr char kUsage[] =
     "usage: logbook-tool print FILE.DTA DAY [--out FILE.pdf|FILE.png|FILE.prn]\n"
     "       logbook-tool print FILE.DTA...|DIR... [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
-    "                          [--all-days] [--out FILE.pdf]\n";
+    "                          [--all-days] [--all-slots] [--thai-digits] [--author NAME]\n"
+    "                          [--out FILE.pdf]\n";
 
 constexpr char kDetails[] =
     "Prints day DAY (from 1) of a month file as the log book prints it, with the log\n"
@@ -46,11 +47,18 @@ constexpr char kDetails[] =
     "example to `lp -o raw`.\n"
     "\n"
     "Without a day the months are written as an A4 document in Thai type (PDF, text that\n"
-    "can be searched and copied): each day headed by its weekday and its date in the\n"
-    "Buddhist Era, then its ten slots with their times, several days to a page, with page\n"
-    "numbers. Days without entries are left out unless --all-days is given. A folder\n"
+    "can be searched and copied): a cover with the range of dates, a contents page whose\n"
+    "lines link to the months, and for each year a page of its twelve months at a glance\n"
+    "(each day shaded by how many of its slots hold an entry, and linked to its page),\n"
+    "then the days: each month headed where it begins, each day by its weekday and its\n"
+    "date in the Buddhist Era, then the slots that hold an entry with their times, as many\n"
+    "days to a page as fit, with the month at the top of every page and page numbers at\n"
+    "the foot. The PDF's bookmarks list the years, months and days. Days without entries\n"
+    "are left out unless --all-days is given, empty slots unless --all-slots is. A folder\n"
     "stands for every month file in it. --from and --to (Common Era dates) take the days\n"
     "of that range from the month files in the folders given and beside the files given.\n"
+    "--thai-digits writes the dates, times and page numbers in Thai digits; --author puts\n"
+    "a name on the cover and in the PDF's properties (there is none unless given).\n"
     "Without --out the PDF goes to standard output (not to a terminal).\n"
     "\n"
     "Exit status: 0 when the printout was written, 1 when the month file or the day cannot\n"
@@ -105,8 +113,8 @@ std::string Extension(const std::string& path) {
 
 struct PrintOptions {
   std::vector<std::string> operands;
-  std::string out, from, to;
-  bool allDays = false;
+  std::string out, from, to, author;
+  bool allDays = false, allSlots = false, thaiDigits = false;
 };
 
 int Print(const PrintOptions& options) {
@@ -114,9 +122,13 @@ int Print(const PrintOptions& options) {
   const std::vector<std::string>& operands = options.operands;
   const bool dayForm =
       operands.size() == 2 && !operands[1].empty() && operands[1].find_first_not_of("0123456789") == std::string::npos;
-  if (!dayForm) return tool::RunPrintDocument({operands, options.from, options.to, options.allDays, options.out});
-  if (options.allDays || !options.from.empty() || !options.to.empty())
-    throw tool::UsageError("--all-days, --from and --to are for a document, not for one day");
+  if (!dayForm)
+    return tool::RunPrintDocument({operands, options.from, options.to, options.allDays, options.out, options.allSlots,
+                                   options.thaiDigits, options.author});
+  if (options.allDays || options.allSlots || options.thaiDigits || !options.author.empty() || !options.from.empty() ||
+      !options.to.empty())
+    throw tool::UsageError(
+        "--all-days, --all-slots, --thai-digits, --author, --from and --to are for a document, not for one day");
   const std::string& out = options.out;
   const std::string extension = Extension(out);
   if (out.empty() && isatty(STDOUT_FILENO)) {
@@ -194,6 +206,10 @@ std::function<int()> DefinePrint(CLI::App& app) {
   app.add_option("--from", options->from, "a document's first day (Common Era)")->type_name("YYYY-MM-DD");
   app.add_option("--to", options->to, "a document's last day (Common Era)")->type_name("YYYY-MM-DD");
   app.add_flag("--all-days", options->allDays, "a document's days without entries too");
+  app.add_flag("--all-slots", options->allSlots, "a document's empty slots too");
+  app.add_flag("--thai-digits", options->thaiDigits, "a document's dates and page numbers in Thai digits");
+  app.add_option("--author", options->author, "a document's author, on its cover and in its properties")
+      ->type_name("NAME");
   app.footer(kDetails);
   return [options] { return Print(*options); };
 }

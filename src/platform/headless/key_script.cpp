@@ -7,6 +7,10 @@
 namespace platform::headless {
 namespace {
 
+// A longer wait is a slip (a wrapped number, a stray digit): the run would sit in it
+// until killed.
+constexpr std::uint32_t kLongestWaitMs = 24u * 60 * 60 * 1000;
+
 bool ShotNameCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
 }
@@ -70,6 +74,7 @@ class Parser {
       auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), ms);
       if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
         Fail("<wait MS> takes a whole number of milliseconds", token);
+      if (ms > kLongestWaitMs) Fail("<wait MS> waits at most a day (86400000 ms)", token);
       items_.push_back(ScriptItem{ScriptItem::Kind::Wait, {}, ms, {}});
     } else if (inner.starts_with("shot ")) {
       std::string_view name = inner.substr(5);

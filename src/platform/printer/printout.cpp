@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/printer/escp.h"
@@ -14,12 +15,17 @@ namespace platform::printer {
 
 std::vector<std::string> RenderPrintout(std::span<const std::uint8_t> bytes,
                                         const std::string& base_path_without_extension) {
-  Paper paper = PrintStream(bytes);
   std::vector<std::string> failures;
-  if (auto failure = WritePng(paper, base_path_without_extension + ".png", Creation::NewOnly))
-    failures.push_back(*failure);
-  if (auto failure = WritePdf(paper, base_path_without_extension + ".pdf", Creation::NewOnly))
-    failures.push_back(*failure);
+  try {
+    Paper paper = PrintStream(bytes);
+    if (auto failure = WritePng(paper, base_path_without_extension + ".png", Creation::NewOnly))
+      failures.push_back(*failure);
+    if (auto failure = WritePdf(paper, base_path_without_extension + ".pdf", Creation::NewOnly))
+      failures.push_back(*failure);
+  } catch (const std::bad_alloc&) {
+    // Each picture is written whole or removed before the next begins.
+    failures.push_back("cannot draw " + base_path_without_extension + ": " + kNoMemory);
+  }
   return failures;
 }
 
@@ -33,7 +39,12 @@ std::optional<std::string> SpoolPrintout(std::span<const std::uint8_t> bytes, co
   close(fd);
   std::string pdf(path.data());
 
-  std::optional<std::string> failure = WritePdf(PrintStream(bytes), pdf);
+  std::optional<std::string> failure;
+  try {
+    failure = WritePdf(PrintStream(bytes), pdf);
+  } catch (const std::bad_alloc&) {
+    failure = std::string("cannot draw the printout: ") + kNoMemory;
+  }
   if (!failure) failure = SendToPrintQueue(pdf, queue);
   unlink(pdf.c_str());
   return failure;
