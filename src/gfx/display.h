@@ -45,8 +45,6 @@ class StateSaver {
   StateSaver(const StateSaver&) = delete;
   StateSaver& operator=(const StateSaver&) = delete;
 
-  int colour() const { return colour_; }
-
  private:
   int colour_ = 0;
   graph::ViewPortType viewport_;

@@ -12,7 +12,6 @@ struct Rect {
 
   // Moved in by dx at the sides and dy at the top and bottom (out when negative).
   constexpr Rect Inset(int dx, int dy) const { return {x1 + dx, y1 + dy, x2 - dx, y2 - dy}; }
-  friend constexpr bool operator==(const Rect&, const Rect&) = default;
 };
 
 }  // namespace gfx

@@ -68,7 +68,6 @@ TEST(Display, StateSaverPutsColourAndViewportBackAsTheyWere) {
   ASSERT_EQ(graph::GetColor(), 1);
   try {
     StateSaver saved;
-    EXPECT_EQ(saved.colour(), 1);
     SetColorBlack();
     graph::SetViewPort(100, 50, 200, 60, false);
     throw 0;
