@@ -361,11 +361,11 @@ TEST_F(BackupTest, RestoreIsAllOrNothingPastOddEntriesAndKills) {
   const int alive = open((dir_ / "many/.logbook-run-Alive1").c_str(), O_RDONLY);
   ASSERT_GE(alive, 0);
   ASSERT_EQ(flock(alive, LOCK_EX), 0);
+  const std::string restore = ToolCommand("restore many.lbk --into many", {.before = "exec", .out = "/dev/null"});
   for (int kill = 0; kill < 12; ++kill) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      const std::string restore = ToolCommand("restore many.lbk --into many", {.before = "exec", .out = "/dev/null"});
       execl("/bin/sh", "sh", "-c", restore.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
