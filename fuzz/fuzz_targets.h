@@ -188,16 +188,11 @@ inline void ImportJson(std::span<const std::uint8_t> bytes) { ImportText(bytes, 
 // MonthFile and HelpPages try); the first pages of a help file are drawn as the viewer
 // draws them, on the installed machine, which the caller has set up with InitDisplay.
 inline void MonthRecords(std::span<const std::uint8_t> bytes) {
-  const std::size_t days = bytes.size() / monthlog::kDayRecordBytes;
-  for (std::size_t day = 0; day < days; ++day) {
-    const auto record =
-        monthlog::DayRecordFromBytes(bytes.subspan(day * monthlog::kDayRecordBytes).first<monthlog::kDayRecordBytes>());
-    for (const auto& slot : record.slots)
+  for (const monthlog::LookedDay& day :
+       monthlog::ReadDays(bytes, static_cast<int>(bytes.size() / monthlog::kDayRecordBytes))) {
+    for (const auto& slot : day.record.slots) {
       if (slot.view().size() > monthlog::SlotEntry::kCapacity) std::abort();
-    for (int slot = 1; slot <= monthlog::kSlotCount; ++slot) {
-      const auto text = tool::EntryText(bytes, static_cast<int>(day) + 1, slot);
-      if (text.size() > monthlog::SlotEntry::kCapacity) std::abort();
-      gfx::DecodeToUtf8(text);
+      gfx::DecodeToUtf8(slot.view());
     }
   }
 }

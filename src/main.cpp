@@ -53,6 +53,7 @@ constexpr std::string_view kUsage =
     "  LOGBOOK_CLOCK      start of the virtual clock, YYYY-MM-DD HH:MM:SS (default: now)\n"
     "  LOGBOOK_FAULTS     injected file faults, OP:NAME=ERRNO*COUNT@FIRST,...\n"
     "  LOGBOOK_DISK_FREE  free space of the drive, in bytes\n"
+    "  LOGBOOK_TEXT       off: every screen without its text (for tests of text and lines)\n"
     "\n"
     "Keys of the window (the program itself ignores them): F11 or Alt+Enter switches\n"
     "between full screen and a window; closing the window ends the program.\n"
@@ -122,25 +123,29 @@ int Run(int argc, char** argv) {
   // In a window, the stderr line about a saved printout is out of sight.
   if (config.video == platform::VideoKind::Sdl) platform::SetPrintoutNotifier(platform::printer::NotifyDesktop);
   platform::NoSound();  // the speaker starts silent, and the sound log empty
+  // Each way out says what it has to say before the display closes: a display that
+  // does not let go may end the process there, with the exit code decided here.
+  const auto leave = [&machine](int code) {
+    platform::DecideExitCode(code);
+    machine.backend().CloseDisplay();
+    return code;
+  };
   try {
     return shell::RunProgram(month);
   } catch (const platform::RunTimeError& error) {
     // Whatever was saved of the user's work is already on the disk by now.
-    machine.backend().CloseDisplay();
     platform::WriteStderr(platform::FormatRunTimeReport(error) + "\n");
     if (!error.kept().empty()) {
       platform::WriteStderr(error.kept() + "\n");
       if (config.video == platform::VideoKind::Sdl)
         platform::printer::NotifyDesktop(error.kept_summary(), error.kept());
     }
-    return error.code();
+    return leave(error.code());
   } catch (const platform::QuitRequest&) {
-    machine.backend().CloseDisplay();
-    return 0;
+    return leave(0);
   } catch (const platform::ProgramExit& exit) {
-    machine.backend().CloseDisplay();
     if (*exit.what() != '\0') platform::WriteStderr(std::string(exit.what()) + "\n");
-    return exit.exit_code();
+    return leave(exit.exit_code());
   }
 }
 

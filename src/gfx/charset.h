@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gfx {
 
@@ -133,6 +134,27 @@ constexpr std::optional<std::uint8_t> CodeForUnicode(char32_t u) {
   return std::nullopt;
 }
 
+// Latin letters in one case, for matching without regard to it: A-Z and the three
+// capitals the code has (C cedilla, E grave, E acute) become their small letters;
+// every other code stands for itself.
+constexpr std::uint8_t FoldLatinCase(std::uint8_t code) {
+  if (code >= 'A' && code <= 'Z') return static_cast<std::uint8_t>(code + 32);
+  switch (code) {
+    case 128: return 135;
+    case 143: return 138;
+    case 144: return 130;
+    default: return code;
+  }
+}
+
+// The small letter of a Latin-1 capital (U+00C0-U+00DE but the multiplication sign):
+// the code lacks most accented capitals, but has the small letters of several.
+constexpr char32_t SmallLatinLetter(char32_t u) {
+  if (u >= U'A' && u <= U'Z') return u + 32;
+  if (u >= 0xC0 && u <= 0xDE && u != 0xD7) return u + 32;
+  return u;
+}
+
 // UTF-8 text in the code. Unicode writes a tone mark before SARA AM; the code writes it
 // after, where the mark is drawn lifted over the base consonant, so such a pair swaps.
 struct Utf8Encoding {
@@ -177,8 +199,19 @@ constexpr Utf8Encoding EncodeUtf8(std::basic_string_view<Char> utf8, std::span<s
   return result;
 }
 
-// A text in the code as UTF-8, the inverse of EncodeUtf8 for the texts it makes; codes
-// without a character show as U+FFFD.
+// Thai as it is written, whatever order the marks were typed or stored in: a vowel
+// above or below the letter before a tone mark, a tone mark before SARA AM, NIKHAHIT
+// and SARA AA as SARA AM, a mark repeated at once kept once. Texts that look the same
+// are the same bytes in this spelling, which is the one export and search show.
+std::vector<std::uint8_t> WrittenOrder(std::span<const std::uint8_t> text);
+// The same text in the order the line editor stores: a tone mark after SARA AM.
+std::vector<std::uint8_t> EditorOrder(std::span<const std::uint8_t> text);
+
+// One character as UTF-8.
+void AppendUtf8(std::string& out, char32_t u);
+
+// A text in the code as UTF-8, in its written order (so the inverse of EncodeUtf8 for
+// the texts it makes); codes without a character show as U+FFFD.
 std::string DecodeToUtf8(std::span<const std::uint8_t> text);
 
 }  // namespace gfx

@@ -54,6 +54,32 @@ std::array<std::uint8_t, kDayRecordBytes> DayRecordBytes(const DayRecord& record
   return bytes;
 }
 
+LookedDay ReadDay(std::span<const std::uint8_t, kDayRecordBytes> bytes) {
+  LookedDay day{DayRecordFromBytes(bytes), 0};
+  for (int s = 0; s < kSlotCount; ++s)
+    if (bytes[static_cast<std::size_t>(s) * sizeof(SlotEntry)] > SlotEntry::kCapacity) day.damagedSlots |= 1u << s;
+  return day;
+}
+
+std::vector<LookedDay> ReadDays(std::span<const std::uint8_t> file, int mostDays) {
+  const std::size_t whole = std::min(file.size() / kDayRecordBytes, static_cast<std::size_t>(std::max(mostDays, 0)));
+  std::vector<LookedDay> days;
+  days.reserve(whole);
+  for (std::size_t d = 0; d < whole; ++d)
+    days.push_back(ReadDay(file.subspan(d * kDayRecordBytes).first<kDayRecordBytes>()));
+  return days;
+}
+
+int FilledSlots(const LookedDay& day) {
+  return static_cast<int>(
+      std::ranges::count_if(day.record.slots, [](const SlotEntry& entry) { return !entry.empty(); }));
+}
+
+void PutDayRecord(std::span<std::uint8_t> file, int dayIndex, const DayRecord& record) {
+  const auto bytes = DayRecordBytes(record);
+  std::ranges::copy(bytes, file.subspan(static_cast<std::size_t>(dayIndex) * kDayRecordBytes, kDayRecordBytes).begin());
+}
+
 void FebruaryDays(std::int16_t yearBE, std::int16_t& days) {
   const int year = yearBE - kEraOffset;
   days = 28;

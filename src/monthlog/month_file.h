@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "gfx/byte_string.h"
 #include "monthlog/texts.h"
@@ -17,6 +18,7 @@
 namespace monthlog {
 
 inline constexpr int kSlotCount = 10;
+inline constexpr int kMostDaysOfAnyMonth = 31;
 inline constexpr int kEraOffset = 543;  // Buddhist Era = Common Era + 543
 inline constexpr std::int16_t kSmallestYearBE = 1000 + kEraOffset;
 
@@ -31,10 +33,29 @@ struct DayRecord {
 static_assert(sizeof(DayRecord) == 1310);
 inline constexpr std::size_t kDayRecordBytes = sizeof(DayRecord);
 
+inline constexpr std::size_t kLargestMonthBytes = kMostDaysOfAnyMonth * kDayRecordBytes;
+
 // A record as the file holds it. A length byte above 130 is taken as 130, so nothing
 // that later reads the record can run past an entry.
 DayRecord DayRecordFromBytes(std::span<const std::uint8_t, kDayRecordBytes> bytes);
 std::array<std::uint8_t, kDayRecordBytes> DayRecordBytes(const DayRecord& record);
+
+// A day as every reader takes it. A slot whose length byte is past 130 is damaged: its
+// first 130 bytes are its text, shown and searched like any other, and the mask tells
+// it apart for those that report or mark it.
+struct LookedDay {
+  DayRecord record;
+  std::uint16_t damagedSlots = 0;  // bit s - 1 for slot s
+};
+LookedDay ReadDay(std::span<const std::uint8_t, kDayRecordBytes> bytes);
+// The whole records of a month file's bytes, no more than `mostDays`.
+std::vector<LookedDay> ReadDays(std::span<const std::uint8_t> file, int mostDays);
+// Slots of a day that hold a text, damaged ones included.
+int FilledSlots(const LookedDay& day);
+
+// Puts a record in its place (day index from 0) among a month file's bytes, which hold
+// that day. The one way a record enters a month that is built in memory.
+void PutDayRecord(std::span<std::uint8_t> file, int dayIndex, const DayRecord& record);
 
 struct MonthCode {
   std::string_view code;                 // three upper-case ASCII letters

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos_dir.h"
 #include "platform/dos_file.h"
+#include "platform/posix_io.h"
 #include "platform/timing.h"
 
 namespace monthlog {
@@ -23,17 +23,12 @@ std::optional<MonthKey> MonthOfFileName(std::string_view name) {
   if (name.size() != kCodeAndYear + kMonthExtension.size()) return std::nullopt;
   for (std::size_t i = 0; i < kMonthExtension.size(); ++i)
     if (Upper(name[kCodeAndYear + i]) != kMonthExtension[i]) return std::nullopt;
-  std::string code;
-  for (std::size_t i = 0; i < 3; ++i) code += Upper(name[i]);
-  int year = 0;
-  for (std::size_t i = 3; i < kCodeAndYear; ++i) {
+  // The name reader would skip blanks before the year; a file the chooser made has none.
+  for (std::size_t i = 3; i < kCodeAndYear; ++i)
     if (name[i] < '0' || name[i] > '9') return std::nullopt;
-    year = year * 10 + (name[i] - '0');
-  }
-  if (year < 1000) return std::nullopt;
-  for (std::size_t m = 0; m < MonthCodes.size(); ++m)
-    if (MonthCodes[m].code == code) return MonthKey{year, static_cast<int>(m + 1)};
-  return std::nullopt;
+  const MonthFileNameParts parts = ReadMonthFileName(gfx::AsciiBytes(name));
+  if (!parts.valid()) return std::nullopt;
+  return MonthKey{parts.yearBE - kEraOffset, *parts.month};
 }
 
 std::optional<MonthKey> MonthOfFileName(std::span<const std::uint8_t> name) {
@@ -91,16 +86,28 @@ bool ListedBefore(std::string_view a, std::string_view b) {
   return a < b;
 }
 
+std::optional<std::vector<MonthFileEntry>> MonthEntriesIn(const std::string& dir) {
+  const auto listed = platform::posix::ListFolder(dir);
+  if (!listed) return std::nullopt;
+  std::vector<MonthFileEntry> entries;
+  for (const platform::posix::FolderEntry& entry : *listed)
+    if (const auto month = MonthOfFileName(std::string_view(entry.name)))
+      entries.push_back({*month, entry.name, entry.kind == platform::posix::EntryKind::RegularFile});
+  std::ranges::sort(entries, [](const MonthFileEntry& a, const MonthFileEntry& b) {
+    return a.month != b.month ? a.month < b.month : a.name < b.name;
+  });
+  return entries;
+}
+
+std::vector<MonthFileEntry> MonthFilesIn(const std::string& dir) {
+  std::vector<MonthFileEntry> files = MonthEntriesIn(dir).value_or(std::vector<MonthFileEntry>{});
+  std::erase_if(files, [](const MonthFileEntry& entry) { return !entry.regularFile; });
+  return files;
+}
+
 std::vector<MonthKey> MonthFilesInFolder() {
   std::vector<MonthKey> months;
-  platform::SearchRec search;
-  const std::string pattern = platform::GetDir(0) + "*" + std::string(kMonthExtension);
-  for (int status = platform::FindFirst(pattern, platform::kAttrReadOnly | platform::kAttrArchive, search); status == 0;
-       status = platform::FindNext(search)) {
-    if (search.attr & platform::kAttrDirectory) continue;
-    if (auto month = MonthOfFileName(std::string_view(search.name))) months.push_back(*month);
-  }
-  std::ranges::sort(months);
+  for (const MonthFileEntry& entry : MonthFilesIn(".")) months.push_back(entry.month);
   months.erase(std::unique(months.begin(), months.end()), months.end());
   return months;
 }
@@ -109,24 +116,7 @@ std::optional<MonthPages> ReadMonthForLooking(std::string_view fileName, int mos
   const std::size_t most = static_cast<std::size_t>(std::max(mostDays, 0)) * kDayRecordBytes;
   const std::optional<std::vector<std::uint8_t>> bytes = platform::ReadFileQuietly(fileName, most);
   if (!bytes) return std::nullopt;
-  MonthPages pages;
-  const std::size_t whole = bytes->size() / kDayRecordBytes;
-  pages.days.reserve(whole);
-  for (std::size_t d = 0; d < whole; ++d) {
-    const std::span<const std::uint8_t, kDayRecordBytes> raw(bytes->data() + d * kDayRecordBytes, kDayRecordBytes);
-    LookedDay day{DayRecordFromBytes(raw), 0};
-    for (int s = 0; s < kSlotCount; ++s)
-      if (raw[static_cast<std::size_t>(s) * sizeof(SlotEntry)] > SlotEntry::kCapacity) day.damagedSlots |= 1u << s;
-    pages.days.push_back(day);
-  }
-  return pages;
-}
-
-int FilledSlots(const LookedDay& day) {
-  int filled = 0;
-  for (int s = 0; s < kSlotCount; ++s)
-    if (!(day.damagedSlots & (1u << s)) && !day.record.slots[static_cast<std::size_t>(s)].empty()) ++filled;
-  return filled;
+  return MonthPages{ReadDays(*bytes, mostDays)};
 }
 
 }  // namespace monthlog

@@ -16,8 +16,6 @@
 
 namespace monthlog {
 
-inline constexpr int kMostDaysOfAnyMonth = 31;
-
 // A calendar month of the Common Era.
 struct MonthKey {
   int year = 0;   // 1000-9999
@@ -48,24 +46,27 @@ int TodaysDay();
 // month; every other name after them, alphabetically.
 bool ListedBefore(std::string_view a, std::string_view b);
 
-// The months of the folder's month files, in date order. Directories and other
-// entries that are not plain files are left out.
+// A month file of a folder: the month and the name it has there.
+struct MonthFileEntry {
+  MonthKey month;
+  std::string name;
+  bool regularFile = true;  // false: a directory, FIFO, device or dead link of that name
+};
+// The entries of folder `dir` named as month files, in any case, in calendar order; two
+// names of one month (JAN2026.DTA, jan2026.dta) by name, so the upper-case one, which
+// the program opens, comes first. None when the folder cannot be read (errno tells why).
+std::optional<std::vector<MonthFileEntry>> MonthEntriesIn(const std::string& dir);
+// Those of them that are regular files (or links to one).
+std::vector<MonthFileEntry> MonthFilesIn(const std::string& dir);
+// The months of the current folder's month files, in date order.
 std::vector<MonthKey> MonthFilesInFolder();
 
 // One month's days as far as the file holds them whole: a short file gives fewer days,
-// and records after the month's last day are not read. A slot whose length byte
-// exceeds 130 is damaged: it is not counted, shown or searched.
-struct LookedDay {
-  DayRecord record;
-  std::uint16_t damagedSlots = 0;  // bit s - 1 for slot s
-};
+// and records after the month's last day are not read.
 struct MonthPages {
   std::vector<LookedDay> days;
 };
 // None when the file is missing, a directory, or cannot be read.
 std::optional<MonthPages> ReadMonthForLooking(std::string_view fileName, int mostDays);
-
-// Filled slots of a day: those with a length byte from 1 to 130.
-int FilledSlots(const LookedDay& day);
 
 }  // namespace monthlog

@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "gfx/charset.h"
 #include "gfx/display.h"
 #include "gfx/editor.h"
 #include "gfx/glyphs/glyph.h"
@@ -16,18 +17,6 @@
 
 namespace monthlog {
 namespace {
-
-// Every byte stands for itself but the capitals, which stand for their small letters;
-// the accented capitals of the code (C cedilla, E grave, E acute) included.
-constexpr std::array<std::uint8_t, 256> kFolded = [] {
-  std::array<std::uint8_t, 256> folded{};
-  for (int c = 0; c < 256; ++c) folded[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c);
-  for (int c = 'A'; c <= 'Z'; ++c) folded[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c + 32);
-  folded[128] = 135;
-  folded[143] = 138;
-  folded[144] = 130;
-  return folded;
-}();
 
 std::string_view NameText(const gfx::ByteString<130>& fileName) {
   return {reinterpret_cast<const char*>(fileName.bytes.data()), fileName.size()};
@@ -69,10 +58,25 @@ constexpr std::int16_t kAskTextY = 158, kAskLayoutY = 188;
 
 std::optional<std::size_t> PlaceInEntry(std::span<const std::uint8_t> entry, std::span<const std::uint8_t> text) {
   if (text.empty()) return std::nullopt;
-  const auto same = [](std::uint8_t a, std::uint8_t b) { return kFolded[a] == kFolded[b]; };
-  const auto at = std::search(entry.begin(), entry.end(), text.begin(), text.end(), same);
-  if (at == entry.end()) return std::nullopt;
-  return static_cast<std::size_t>(at - entry.begin());
+  // Both as they are written: a tone mark the editor stores after SARA AM is no match
+  // for a text that ends before it.
+  const std::vector<std::uint8_t> written = gfx::WrittenOrder(entry), wanted = gfx::WrittenOrder(text);
+  const auto same = [](std::uint8_t a, std::uint8_t b) { return gfx::FoldLatinCase(a) == gfx::FoldLatinCase(b); };
+  const auto at = std::search(written.begin(), written.end(), wanted.begin(), wanted.end(), same);
+  if (at == written.end()) return std::nullopt;
+  // Back to the stored bytes. The two orders differ only within one letter and its
+  // marks, so a match that starts among them starts, in the entry, at that letter.
+  const auto place = static_cast<std::size_t>(at - written.begin());
+  std::size_t letter = 0;
+  for (std::size_t stored = 1; stored < entry.size(); ++stored) {
+    const std::uint8_t code = entry[stored];
+    const bool joinsTheLetter =
+        (gfx::IsNationalCode(code) && gfx::IsNonSpacingMark(code)) || code == gfx::kOverhangBase;
+    if (joinsTheLetter) continue;
+    if (gfx::WrittenOrder(entry.first(stored)).size() > place) break;
+    letter = stored;
+  }
+  return letter;
 }
 
 bool EntryHolds(std::span<const std::uint8_t> entry, std::span<const std::uint8_t> text) {

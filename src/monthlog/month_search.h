@@ -14,7 +14,8 @@
 
 namespace monthlog {
 
-// True when `entry` holds `text`; Latin letters, the accented ones included, match
+// True when `entry` holds `text`, both read as they are written (Thai marks in any of
+// the orders that look alike); Latin letters, the accented ones included, match
 // without regard to case, every other byte only itself. An empty text is held by none.
 bool EntryHolds(std::span<const std::uint8_t> entry, std::span<const std::uint8_t> text);
 // Where in `entry` the text first stands, under the same rule.

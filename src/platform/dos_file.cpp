@@ -21,6 +21,7 @@
 #include "platform/dos_names.h"
 #include "platform/errors.h"
 #include "platform/machine.h"
+#include "platform/posix_io.h"
 #include "platform/printer_port.h"
 
 namespace platform {
@@ -134,14 +135,6 @@ std::optional<int> TakeFault(FileOp op, std::string_view name) {
   return std::nullopt;
 }
 
-int OpenNoInterrupt(const char* path, int flags) {
-  int fd = -1;
-  do {
-    fd = ::open(path, flags, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 }  // namespace
 
 int IoResult() { return std::exchange(Dos().pendingStatus, 0); }
@@ -236,7 +229,7 @@ void DosFile::Open(int flags, std::uint16_t record_size, FileAccess access, Crea
   // Nothing is emptied before it is known to be a file of this name alone: a link is
   // replaced, never followed.
   if (create) flags |= O_CREAT | O_NOFOLLOW | (creation == Creation::New ? O_EXCL : 0);
-  int fd = OpenNoInterrupt(path.c_str(), flags);
+  int fd = posix::Open(path, flags);
   struct stat info {};
   for (int replaced = 0; create && replaced < 2; ++replaced) {
     const bool link = fd < 0 && errno == ELOOP;
@@ -248,7 +241,7 @@ void DosFile::Open(int flags, std::uint16_t record_size, FileAccess access, Crea
     }
     if (fd >= 0) ::close(fd);
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) return FailDisk(io, op, errno, name_);
-    fd = OpenNoInterrupt(path.c_str(), flags | O_EXCL);
+    fd = posix::Open(path, flags | O_EXCL);
   }
   if (fd < 0) return FailDisk(io, op, errno, name_);
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -404,7 +397,7 @@ void FlushDirectory(std::string_view name, Io io) {
   const std::string reported(name);
   if (!Begin(io, reported)) return;
   if (auto error = TakeFault(FileOp::Flush, name)) return FailDisk(io, Op::Flush, *error, reported);
-  const int directory = OpenNoInterrupt(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int directory = posix::Open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory < 0) return FailDisk(io, Op::Flush, errno, reported);
   const int synced = ::fsync(directory);
   const int error = errno;
@@ -430,24 +423,16 @@ std::optional<std::vector<std::uint8_t>> ReadFileQuietly(std::string_view name, 
   if (TakeFault(FileOp::Open, name)) return std::nullopt;
   const auto entry = dos_names::FindEntry(name);
   if (!entry) return std::nullopt;
-  const int fd = OpenNoInterrupt(entry->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = posix::Open(*entry, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat info {};
   std::optional<std::vector<std::uint8_t>> bytes;
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && !TakeFault(FileOp::Read, name)) {
     bytes.emplace(std::min<std::size_t>(most_bytes, static_cast<std::size_t>(info.st_size)));
-    std::size_t done = 0;
-    while (done < bytes->size()) {
-      const ssize_t n = ::read(fd, bytes->data() + done, bytes->size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        bytes.reset();
-        break;
-      }
-      if (n == 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    if (bytes) bytes->resize(done);
+    if (const ssize_t done = posix::ReadAll(fd, *bytes); done < 0)
+      bytes.reset();
+    else
+      bytes->resize(static_cast<std::size_t>(done));
   }
   ::close(fd);
   return bytes;
@@ -466,22 +451,17 @@ std::string HomeFolder() {
 int WriteNewFile(const std::string& folder, const std::string& name, std::span<const std::uint8_t> bytes) {
   if (auto error = TakeFault(FileOp::Create, name)) return *error;
   const std::string path = folder + "/" + name;
-  const int fd = OpenNoInterrupt(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = posix::Open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno;
   int error = TakeFault(FileOp::Write, name).value_or(0);
-  for (std::size_t done = 0; error == 0 && done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) error = n < 0 ? errno : ENOSPC;
-    if (n > 0) done += static_cast<std::size_t>(n);
-  }
+  if (error == 0) error = posix::WriteAll(fd, bytes);
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
   if (error != 0) {
     ::unlink(path.c_str());
     return error == EEXIST ? EIO : error;  // only the open may say "taken"
   }
-  if (const int dir = OpenNoInterrupt(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+  if (const int dir = posix::Open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
     ::fsync(dir);
     ::close(dir);
   }
@@ -518,17 +498,28 @@ KeptAside KeepAside(std::string_view stem, std::string_view extension, std::span
 
 FileLock::State FileLock::Take(std::string_view name) {
   Release();
+  error_ = ENOENT;
   if (dos_names::RefusalOf(name) || dos_names::IsPrinterDevice(name)) return State::Unlocked;
   const std::optional<std::string> path = dos_names::FindEntry(name);
   if (!path) return State::Unlocked;
-  // A writer that renames a new file over the name holds its lock on the old one: the
-  // lock counts only while the name still leads to the file that was locked.
+  return TakePath(*path, Links::Follow);
+}
+
+FileLock::State FileLock::TakePath(const std::string& path, Links links) {
+  Release();
+  error_ = 0;
+  const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == Links::Refuse ? O_NOFOLLOW : 0);
+  // A name that another writer keeps renaming a new month over is busy.
   for (int attempt = 0; attempt < 8; ++attempt) {
-    const int fd = OpenNoInterrupt(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return State::Unlocked;
+    const int fd = posix::Open(path, flags);
+    if (fd < 0) {
+      error_ = errno;
+      return State::Unlocked;
+    }
     struct stat locked {
     }, named{};
     if (fstat(fd, &locked) != 0 || !S_ISREG(locked.st_mode)) {
+      error_ = S_ISREG(locked.st_mode) ? errno : 0;
       ::close(fd);
       return State::Unlocked;
     }
@@ -538,15 +529,18 @@ FileLock::State FileLock::Take(std::string_view name) {
     } while (result != 0 && errno == EINTR);
     if (result != 0) {
       const bool busy = errno == EWOULDBLOCK;
+      error_ = busy ? EWOULDBLOCK : errno;
       ::close(fd);
       return busy ? State::Busy : State::Unlocked;
     }
-    if (stat(path->c_str(), &named) == 0 && named.st_dev == locked.st_dev && named.st_ino == locked.st_ino) {
+    const int named_ok = links == Links::Refuse ? lstat(path.c_str(), &named) : stat(path.c_str(), &named);
+    if (named_ok == 0 && named.st_dev == locked.st_dev && named.st_ino == locked.st_ino) {
       fd_ = fd;
       return State::Held;
     }
     ::close(fd);
   }
+  error_ = EWOULDBLOCK;
   return State::Busy;
 }
 

@@ -35,6 +35,7 @@
 // critical error (ENOSPC: 9, out of paper; others as for a disk, else 12), then 29.
 // The bytes written to "LPT1" go to the printer port's printout (printer_port.h).
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -149,9 +150,11 @@ struct KeptAside {
 };
 KeptAside KeepAside(std::string_view stem, std::string_view extension, std::span<const std::uint8_t> bytes);
 
-// An exclusive advisory lock (flock(2), whole file) on a file of the current directory,
-// taken without waiting and held until Release or the end of the object. Every writer
-// of a month file takes it (logbook-tool too), so that two never overlap.
+// An exclusive advisory lock (flock(2), whole file) on a month file, taken without
+// waiting and held until Release or the end of the object. Every writer of a month file
+// takes it, the log book and logbook-tool alike, so that two never overlap. A writer
+// that renames a new file over the name holds its lock on the old one, so the lock
+// counts only while the name still leads to the file that was locked.
 class FileLock {
  public:
   enum class State {
@@ -159,17 +162,26 @@ class FileLock {
     Busy,      // someone else holds it
     Unlocked,  // the file cannot be locked (missing, not a regular file, no locks here)
   };
+  enum class Links { Follow, Refuse };
   FileLock() = default;
   ~FileLock() { Release(); }
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
+  // A file of the current directory, by its DOS name.
   State Take(std::string_view name);
+  // A file by its path; with Links::Refuse a symbolic link is Unlocked with ELOOP.
+  // After Unlocked, error() is the errno that says why (0: not a regular file).
+  State TakePath(const std::string& path, Links links);
   void Release();
   bool held() const { return fd_.has_value(); }
+  int fd() const { return fd_.value_or(-1); }
+  int error() const { return error_; }
+  bool busy() const { return error_ == EWOULDBLOCK; }
 
  private:
   std::optional<int> fd_;
+  int error_ = 0;
 };
 
 // The first `most_bytes` bytes of a file of the current directory, read apart from the

@@ -1,5 +1,7 @@
 #include "platform/printer_port.h"
 
+#include "platform/posix_io.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,10 +39,7 @@ class AppendFile {
   // refused, so that the printer's bytes never land in a file it leads to. A printer
   // device or a FIFO is taken as well as a plain file, but never waited for.
   int Open(const std::string& path) {
-    int fd = -1;
-    do {
-      fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = posix::Open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return errno;
     struct stat info {};
     if (fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode))) {
@@ -55,18 +54,9 @@ class AppendFile {
   // A write that fails cuts a plain file back to the length it had when opened: what
   // is there is whole printouts only.
   int Write(std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        const int error = n < 0 ? errno : ENOSPC;
-        if (oldLength_) (void)ftruncate(fd_, *oldLength_);
-        return error;
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    return 0;
+    const int error = posix::WriteAll(fd_, bytes);
+    if (error != 0 && oldLength_) (void)ftruncate(fd_, *oldLength_);
+    return error;
   }
   bool IsOpen() const { return fd_ >= 0; }
   void Close() {

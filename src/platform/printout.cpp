@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/posix_io.h"
 #include "platform/printer/output.h"
 #include "platform/printer/printout.h"
 
@@ -97,13 +98,7 @@ SavedPrintout SavePrintout(std::span<const std::uint8_t> bytes, const std::strin
     saved.failure = "cannot write in " + directory + ": " + std::strerror(errno);
     return saved;
   }
-  int failure = 0;
-  for (std::size_t done = 0; done < bytes.size() && failure == 0;) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) failure = n < 0 ? errno : ENOSPC;
-    if (n > 0) done += static_cast<std::size_t>(n);
-  }
+  int failure = posix::WriteAll(fd, bytes);
   if (close(fd) != 0 && failure == 0) failure = errno;
   // Each file of a printout is made new, never through a link nor over a file that is
   // there: a name taken since the number was chosen moves the printout on to the next.

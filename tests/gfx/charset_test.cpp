@@ -9,6 +9,23 @@
 namespace gfx {
 namespace {
 
+// The one fold both searches use: every capital the code has, and nothing else.
+TEST(Charset, LatinCaseFoldTakesEachCapitalToItsSmallLetter) {
+  struct Case {
+    std::uint8_t code, folded;
+  } cases[] = {{'A', 'a'},           {'Z', 'z'},           {'a', 'a'},           {'@', '@'}, {'[', '['},
+               {128, 135} /* Ç ç */, {143, 138} /* È è */, {144, 130} /* É é */, {135, 135}, {192, 192} /* Thai */};
+  for (const Case& c : cases) EXPECT_EQ(FoldLatinCase(c.code), c.folded) << static_cast<int>(c.code);
+  // Every pair is a capital and its small letter in Unicode too.
+  for (int code = 0; code < 256; ++code) {
+    const auto u = UnicodeForCode(static_cast<std::uint8_t>(code));
+    const std::uint8_t folded = FoldLatinCase(static_cast<std::uint8_t>(code));
+    if (u && folded != code) {
+      EXPECT_EQ(SmallLatinLetter(*u), *UnicodeForCode(folded)) << code;
+    }
+  }
+}
+
 TEST(Charset, EachCodeHasItsRoleInTheCodeTable) {
   struct Row {
     int code;

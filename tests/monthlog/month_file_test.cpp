@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "platform/dos_test_support.h"
 
@@ -131,20 +132,47 @@ TEST(DayRecordFormat, EntriesSitAtTheirOffsetsAndRoundTrip) {
   EXPECT_TRUE(back.slots[4].empty());
 }
 
-TEST(DayRecordFormat, DamagedLengthBytesAreReadAsTheCapacity) {
-  std::array<std::uint8_t, kDayRecordBytes> bytes{};
-  bytes.fill('x');
-  bytes[0] = 255;
-  bytes[131] = 131;
-  bytes[262] = 130;
-  bytes[393] = 0;
-  DayRecord record = DayRecordFromBytes(bytes);
-  EXPECT_EQ(record.slots[0].length, 130);
-  EXPECT_EQ(record.slots[1].length, 130);
-  EXPECT_EQ(record.slots[2].length, 130);
-  EXPECT_EQ(record.slots[3].length, 0);
-  EXPECT_EQ(record.slots[0].view().size(), 130u);
-  EXPECT_EQ(DayRecordBytes(record)[0], 130);
+// One rule for a length byte past 130, which every reader (the page, the calendar, both
+// searches, check) takes from here: the first 130 bytes are the text, and the slot is
+// marked damaged. A full slot of exactly 130 is no damage.
+TEST(DayRecordFormat, ALengthBytePast130IsADamagedSlotOfItsFirst130Bytes) {
+  struct Case {
+    std::uint8_t lengthByte;
+    std::size_t textBytes;
+    bool damaged;
+  } cases[] = {{0, 0, false}, {1, 1, false}, {129, 129, false}, {130, 130, false}, {131, 130, true}, {255, 130, true}};
+  for (const Case& c : cases) {
+    std::array<std::uint8_t, kDayRecordBytes> bytes{};
+    bytes.fill('x');
+    bytes[3 * sizeof(SlotEntry)] = c.lengthByte;  // slot 4
+    for (int s = 0; s < kSlotCount; ++s)
+      if (s != 3) bytes[static_cast<std::size_t>(s) * sizeof(SlotEntry)] = 0;
+    const LookedDay day = ReadDay(bytes);
+    SCOPED_TRACE(static_cast<int>(c.lengthByte));
+    EXPECT_EQ(day.record.slots[3].view().size(), c.textBytes);
+    EXPECT_EQ(day.damagedSlots, c.damaged ? 1u << 3 : 0u);
+    EXPECT_EQ(FilledSlots(day), c.textBytes > 0 ? 1 : 0);
+    // Written back, the slot holds what the page showed.
+    EXPECT_EQ(DayRecordBytes(day.record)[3 * sizeof(SlotEntry)], c.textBytes);
+  }
+}
+
+TEST(DayRecordFormat, AMonthIsReadInWholeRecordsUpToItsDaysAndWrittenBackInPlace) {
+  std::vector<std::uint8_t> file(3 * kDayRecordBytes + 100, 0);
+  file[2 * kDayRecordBytes] = 1;
+  file[2 * kDayRecordBytes + 1] = 'c';
+  EXPECT_EQ(ReadDays(file, 31).size(), 3u);  // the short fourth record is left out
+  EXPECT_EQ(ReadDays(file, 2).size(), 2u);   // records past the month's days too
+  EXPECT_EQ(AsText(ReadDays(file, 31)[2].record.slots[0].view()), "c");
+
+  DayRecord record;
+  record.slots[9].Assign(gfx::AsciiBytes("night"));
+  PutDayRecord(file, 1, record);
+  const std::vector<LookedDay> days = ReadDays(file, 31);
+  EXPECT_EQ(AsText(days[1].record.slots[9].view()), "night");
+  EXPECT_EQ(AsText(days[2].record.slots[0].view()), "c");
+  EXPECT_TRUE(days[0].record.slots[9].empty());
+  EXPECT_EQ(file.size(), 3 * kDayRecordBytes + 100);
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "gfx/text_literal.h"
+#include "platform/dos_test_support.h"
 #include "monthlog/month_search.h"
 
 namespace monthlog {
@@ -59,6 +61,29 @@ TEST(MonthFolder, ChooserOrderIsYearThenMonthThenOtherNames) {
                                              "NOTES.DTA"}));
 }
 
+using MonthFolderListing = dos_test::InTempDirectory;
+
+// The listing the calendar, the window's search and logbook-tool share: names in any
+// case, in calendar order (the upper-case name first where a month has two), regular
+// files told from the rest.
+TEST_F(MonthFolderListing, MonthFilesInCalendarOrderOneAMonthRegularFilesOnly) {
+  for (const char* name : {"feb2024.dta", "JAN2025.DTA", "jan2025.dta", "DEC2023.DTA", "NOTES.DTA", "JAN0999.DTA"})
+    MakeFile(name, "");
+  std::filesystem::create_directory("MAR2024.DTA");
+  std::filesystem::create_symlink("nowhere", "APR2024.DTA");
+  std::filesystem::create_symlink("DEC2023.DTA", "MAY2024.DTA");
+
+  const auto entries = MonthEntriesIn(".");
+  ASSERT_TRUE(entries);
+  std::vector<std::string> listed;
+  for (const MonthFileEntry& e : *entries) listed.push_back(e.name + (e.regularFile ? "" : "!"));
+  EXPECT_EQ(listed, (std::vector<std::string>{"DEC2023.DTA", "feb2024.dta", "MAR2024.DTA!", "APR2024.DTA!",
+                                              "MAY2024.DTA", "JAN2025.DTA", "jan2025.dta"}));
+  EXPECT_EQ(MonthFilesInFolder(), (std::vector<MonthKey>{{2023, 12}, {2024, 2}, {2024, 5}, {2025, 1}}));
+  EXPECT_EQ(MonthFilesIn(dir_.string()).size(), 5u);
+  EXPECT_FALSE(MonthEntriesIn("no-such-folder"));
+}
+
 TEST(MonthSearch, LatinLettersMatchInEitherCaseAndOtherBytesOnlyThemselves) {
   const auto thai = LB_TEXT("ประชุมใหญ่");
   struct Case {
@@ -80,6 +105,30 @@ TEST(MonthSearch, LatinLettersMatchInEitherCaseAndOtherBytesOnlyThemselves) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(EntryHolds(AsciiBytes(c.entry), AsciiBytes(c.text)), c.holds) << c.entry << " / " << c.text;
+  }
+}
+
+// Where the results list starts a found text: at its place among the stored bytes, though
+// the comparison runs in the written order, where a tone mark stands before SARA AM.
+TEST(MonthSearch, APlaceFoundInTheWrittenOrderIsItsPlaceInTheStoredEntry) {
+  const auto stored = LB_TEXT("น้ำท่วมถนน");  // in the editor's order: น ำ ้ ท ่ ว ม ถ น น
+  const std::span<const std::uint8_t> entry = stored.view();
+  struct Case {
+    const char* text;
+    std::optional<std::size_t> place;
+  } cases[] = {{"ท่วม", 3},
+               {"ถนน", 7},
+               {"นน", 8},
+               {"น้ำ", 0},
+               {"ทว", std::nullopt},
+               // A match that starts among a letter's marks starts at the letter.
+               {"ำท", 0},
+               {"้", 0},
+               {"่ว", 3}};
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> text(std::string_view(c.text).size());
+    text.resize(gfx::EncodeUtf8(std::string_view(c.text), text).length);
+    EXPECT_EQ(PlaceInEntry(entry, text), c.place) << c.text;
   }
 }
 

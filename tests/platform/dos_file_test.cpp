@@ -234,6 +234,10 @@ TEST_F(DosFileTest, InjectedFaultsFailAsTheSystemWouldAndRaiseCriticalErrors) {
       {"vanished file", FileOp::Open, ENOENT, 2, std::nullopt},
       {"flush fault", FileOp::Flush, EIO, 29, 12},
       {"flush on a full disk", FileOp::Flush, ENOSPC, 101, std::nullopt},
+      // A quota and the largest file size are a full disk too, not a write fault.
+      {"over the quota", FileOp::Write, EDQUOT, 101, std::nullopt},
+      {"file too large", FileOp::Write, EFBIG, 101, std::nullopt},
+      {"flush over the quota", FileOp::Flush, EDQUOT, 101, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -2,15 +2,19 @@
 // be made to on demand:
 //   LOGBOOK_TEST_FAIL_WRITE=TEXT    write() and fwrite() to a file whose path holds TEXT
 //                                   fail with ENOSPC (a full disk);
-//   LOGBOOK_TEST_FAIL_DIR_FSYNC=1   fsync() of a directory fails with EIO.
+//   LOGBOOK_TEST_FAIL_DIR_FSYNC=1   fsync() of a directory fails with EIO;
+//   LOGBOOK_TEST_BEFORE_FLOCK=CMD   the first flock() runs CMD with the shell first: another
+//                                   writer that acts between a file's open and its lock.
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 namespace {
 
@@ -60,4 +64,17 @@ extern "C" int fsync(int fd) {
     return -1;
   }
   return real(fd);
+}
+
+extern "C" int flock(int fd, int operation) {
+  static const auto real = Next<int (*)(int, int)>("flock");
+  static bool ran = false;
+  const char* command = getenv("LOGBOOK_TEST_BEFORE_FLOCK");
+  if (!ran && command != nullptr && *command != '\0') {
+    ran = true;
+    const std::string run = command;
+    unsetenv("LOGBOOK_TEST_BEFORE_FLOCK");  // the command's own writers go straight on
+    if (system(run.c_str()) != 0) abort();
+  }
+  return real(fd, operation);
 }

@@ -15,6 +15,7 @@
 
 #include "gfx/charset.h"
 #include "monthlog/month_file.h"
+#include "monthlog/month_search.h"
 #include "tool_folder_test.h"
 
 namespace {
@@ -315,17 +316,87 @@ TEST_F(MonthToolsTest, SearchFindsThaiInTheProgramsCode) {
   EXPECT_NE(Err().find("U+005C"), std::string::npos) << Err();
 }
 
+// Thai typed in orders that look the same is one text: import stores the line editor's
+// order, export and search show the written one, and both searches find every spelling
+// with every other, and no text in a spelling that reads otherwise.
+TEST_F(MonthToolsTest, ThaiSpellingsThatLookTheSameAreOneTextInImportExportAndBothSearches) {
+  struct Word {
+    std::string written;                 // as export writes it
+    std::vector<std::string> spellings;  // the same, as the web may bring it
+  } words[] = {
+      {"ที่", {"ที่", "ท\u0E48\u0E35", "ที่\u0E48"}},  // tone before the vowel above; repeated
+      {"น้ำ", {"น้ำ", "น\u0E33\u0E49", "น\u0E49\u0E4D\u0E32", "น\u0E4D\u0E49\u0E32", "น้ำ\u0E49"}},  // SARA AM spelled out
+      {"ซ้ำ", {"ซ้ำ"}},
+      {"นำทาง", {"นำทาง"}},
+  };
+  std::string csv = "file,day,slot,text\n";
+  int slot = 0;
+  for (const Word& w : words)
+    for (const std::string& spelling : w.spellings)
+      csv +=
+          "JAN2026.DTA," + std::to_string(1 + slot / 10) + "," + std::to_string(1 + slot % 10) + "," + spelling + "\n",
+          ++slot;
+  Write("in.csv", csv);
+  ASSERT_EQ(Run("import in.csv"), 0) << Err();
+
+  // Stored in the editor's order, whatever the spelling: what looks the same is the same.
+  const std::vector<std::uint8_t> file = Bytes("JAN2026.DTA");
+  slot = 0;
+  for (const Word& w : words)
+    for (const std::string& spelling : w.spellings) {
+      const std::size_t at =
+          static_cast<std::size_t>(slot / 10) * kRecord + static_cast<std::size_t>(slot % 10) * kEntry;
+      const std::vector<std::uint8_t> stored(file.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                                             file.begin() + static_cast<std::ptrdiff_t>(at + 1 + file[at]));
+      EXPECT_EQ(stored, Code(w.written)) << spelling;
+      ++slot;
+    }
+  ASSERT_EQ(Run("export JAN2026.DTA --format json"), 0) << Err();
+  for (const Word& w : words)
+    for (const std::string& spelling : w.spellings)
+      if (spelling != w.written) {
+        EXPECT_EQ(Out().find("\"" + spelling + "\""), std::string::npos) << spelling;
+      }
+
+  for (const Word& sought : words)
+    for (const std::string& query : sought.spellings) {
+      SCOPED_TRACE(query);
+      EXPECT_EQ(Run("search '" + query + "'"), 0) << Err();
+      // Every line the tool prints holds the word as written, and no other word's line.
+      std::istringstream lines(Out());
+      int printed = 0;
+      for (std::string line; std::getline(lines, line); ++printed)
+        EXPECT_NE(line.find(": " + sought.written), std::string::npos) << line;
+      EXPECT_EQ(printed, static_cast<int>(sought.spellings.size()));
+      // The window's search: the entry as stored, the text as the bytes it came in.
+      for (const Word& w : words)
+        EXPECT_EQ(monthlog::EntryHolds(Code(w.written), Code(query)), &w == &sought) << w.written;
+    }
+  struct Part {
+    const char* text;
+    int found;
+  } parts[] = {{"นำ", 1}, {"น้", 5}, {"ซ้", 1}, {"คำ", 0}, {"ที", 3}};
+  for (const Part& p : parts) {
+    SCOPED_TRACE(p.text);
+    EXPECT_EQ(Run(std::string("search ") + p.text), p.found > 0 ? 0 : 1) << Err();
+    const std::string out = Out();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), p.found) << out;
+  }
+}
+
 TEST_F(MonthToolsTest, SearchMatchesAsPeopleType) {
   MonthBytes jan(31);
   jan.Set(5, 3, Code("Meeting at 10 with ÉMILE"));
   jan.Set(6, 1, Code("ประชุม 9 โมง ห้อง 12"));
   jan.Set(7, 2, Code("meeting again: émile"));
   jan.Set(8, 4, Code("น้ำท่วม ถนน 3 สาย"));
+  jan.Set(9, 5, Code("noël à münchen, à la fête, hôtel naïve, ça va"));
   Write("JAN2026.DTA", jan.bytes);
   const std::string day5 = "JAN2026.DTA day 5 slot 3 10.00-11.59: Meeting at 10 with ÉMILE\n";
   const std::string day6 = "JAN2026.DTA day 6 slot 1 06.00-07.59: ประชุม 9 โมง ห้อง 12\n";
   const std::string day7 = "JAN2026.DTA day 7 slot 2 08.00-09.59: meeting again: émile\n";
   const std::string day8 = "JAN2026.DTA day 8 slot 4 12.00-13.59: น้ำท่วม ถนน 3 สาย\n";
+  const std::string day9 = "JAN2026.DTA day 9 slot 5 14.00-15.59: noël à münchen, à la fête, hôtel naïve, ça va\n";
   struct Case {
     const char* args;
     std::string found;  // empty: nothing, status 1
@@ -347,14 +418,37 @@ TEST_F(MonthToolsTest, SearchMatchesAsPeopleType) {
       {"--regex 'é'", day5 + day7},
       {"--regex '[0-9]{2}$'", day6},
       {"--regex 'x{2}'", ""},
+      // Capitals the code has no letter for match the small letters it has.
+      {"NOËL", day9},
+      {"MÜNCHEN", day9},
+      {"FÊTE", day9},
+      {"HÔTEL", day9},
+      {"NAÏVE", day9},
+      {"'À LA'", day9},
+      {"'AGAIN: ÉMILE'", day7},
+      {"'ÇA VA'", day9},  // a capital the code has, folded as the window's search folds it
+      {"'ÇA VA' --case", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     EXPECT_EQ(Run(std::string("search ") + c.args), c.found.empty() ? 1 : 0) << Err();
     EXPECT_EQ(Out(), c.found);
   }
-  EXPECT_EQ(Run("search --regex '(' ."), 2);
-  EXPECT_NE(Err().find("not a regular expression"), std::string::npos) << Err();
+  // Only a character neither of whose cases has a code is refused; with --case a capital
+  // must be the capital.
+  for (const char* args : {"NOËL --case", "'Ø'", "'ø'"}) {
+    EXPECT_EQ(Run(std::string("search ") + args), 2) << args;
+    EXPECT_NE(Err().find("has no code in the log book"), std::string::npos) << Err();
+  }
+  // What RE2 refuses, with its own word for why: a stray parenthesis, a backreference.
+  for (const char* pattern : {"(", "(a)\\1"}) {
+    EXPECT_EQ(Run("search --regex '" + std::string(pattern) + "' ."), 2) << pattern;
+    EXPECT_NE(Err().find("not a regular expression: "), std::string::npos) << Err();
+  }
+  // 30 000 nested groups, which ran std::regex out of stack, are an ordinary pattern.
+  const std::string nested = std::string(30000, '(') + "naïve" + std::string(30000, ')');
+  EXPECT_EQ(Run("search --regex '" + nested + "' ."), 0) << Err();
+  EXPECT_EQ(Out(), day9);
   EXPECT_EQ(Run("search --regex \"$(printf '\\300\\257')\" ."), 2);
   EXPECT_NE(Err().find("not valid UTF-8"), std::string::npos) << Err();
 

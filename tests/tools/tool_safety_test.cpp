@@ -219,6 +219,24 @@ TEST_F(ToolSafetyTest, NoWriteGoesThroughALink) {
   EXPECT_NE(Out().find("hello"), std::string::npos);
 }
 
+// Two imports into one month: the second opens the month, and before it locks it the
+// first renames its new month into place. The second must import into the new month,
+// not lock the old file and write the first one's entry away.
+TEST_F(ToolSafetyTest, AnImportThatOpenedTheMonthBeforeAnotherRenamedKeepsBothEntries) {
+  Write("JAN2026.DTA", January());
+  Write("first.csv", "file,day,slot,text\nJAN2026.DTA,2,1,first\n");
+  Write("second.csv", "file,day,slot,text\nJAN2026.DTA,5,3,second\n");
+  const std::string first = std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool import first.csv >/dev/null";
+  ASSERT_EQ(Run("import second.csv", Faults("LOGBOOK_TEST_BEFORE_FLOCK='" + first + "'")), 0) << Err();
+  const std::string month = Read("JAN2026.DTA");
+  EXPECT_EQ(month.substr(1 * kRecord, 6),
+            "\x05"
+            "first");
+  EXPECT_EQ(month.substr(4 * kRecord + 2 * 131, 7),
+            "\x06"
+            "second");
+}
+
 // While another program holds a month's lock, import writes nothing and says so in one
 // line; the reading commands go on without waiting.
 TEST_F(ToolSafetyTest, ImportLeavesALockedMonthAlone) {

@@ -437,7 +437,7 @@ struct Restored {
   std::string target;
   bool exists = false;
   mode_t mode = 0;
-  tool::FileLock lock;  // on the month it replaces, held until the restore is done
+  platform::FileLock lock;  // on the month it replaces, held until the restore is done
   tool::StagedFile staged;
 };
 
@@ -524,16 +524,12 @@ int Restore(const RestoreOptions& options) {
       conflicts.push_back(names[0] == file.name ? file.name : names[0] + " (" + file.name + " in the archive)");
       continue;
     }
-    if (tool::Status locked = work->lock.Take(target); !locked.ok()) {
+    if (tool::Status locked = tool::LockMonth(work->lock, target); !locked.ok()) {
       if (work->lock.busy()) return fail(target + " is in use by another program (the log book?); nothing written");
       return fail(locked.message() + "; nothing written");
     }
-    // The name must still stand for the month that is locked.
-    struct stat locked {
-    }, named{};
-    if (fstat(work->lock.fd(), &locked) != 0 || stat(target.c_str(), &named) != 0 || locked.st_dev != named.st_dev ||
-        locked.st_ino != named.st_ino)
-      return fail(target + " was replaced meanwhile; nothing written");
+    struct stat locked {};
+    if (fstat(work->lock.fd(), &locked) != 0) return fail(target + ": " + std::strerror(errno) + "; nothing written");
     work->exists = true;
     work->mode = locked.st_mode & 07777;
     toWrite.push_back(std::move(work));

@@ -13,6 +13,8 @@
 #include <span>
 #include <utility>
 
+#include "platform/posix_io.h"
+
 extern char** environ;
 
 namespace backup {
@@ -33,8 +35,7 @@ tool::Status ReadLine(int fd, std::vector<char>& text) {
   text.reserve(kLongest + 1);
   for (;;) {
     char c;
-    const ssize_t n = read(fd, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = platform::posix::Read(fd, &c, 1);
     if (n < 0) return tool::Failure{std::string("cannot read the passphrase: ") + std::strerror(errno)};
     if (n == 0 || c == '\n') break;
     if (text.size() == kLongest)

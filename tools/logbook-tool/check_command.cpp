@@ -46,7 +46,7 @@ bool CheckFile(const std::string& path) {
     std::printf("%s: %s\n", path.c_str(), what.c_str());
     sound = false;
   };
-  tool::FileBytes file = tool::ReadWholeFile(path, tool::kLargestMonthBytes);
+  tool::FileBytes file = tool::ReadWholeFile(path, monthlog::kLargestMonthBytes);
   if (!file.ok() && file.failure().refused) {
     report("not a month file: " + file.message());
     return false;
@@ -67,16 +67,20 @@ bool CheckFile(const std::string& path) {
     report(std::to_string(records) + " day records, but the month has " + std::to_string(name->days) + " days (" +
            std::to_string(name->days * monthlog::kDayRecordBytes) + " bytes)");
 
-  for (std::size_t record = 0; record < records; ++record) {
+  const std::vector<monthlog::LookedDay> days = monthlog::ReadDays(bytes, static_cast<int>(records));
+  for (std::size_t record = 0; record < days.size(); ++record) {
     const int day = static_cast<int>(record) + 1;
     for (int slot = 1; slot <= monthlog::kSlotCount; ++slot) {
-      const auto entry = tool::EntryBytes(bytes, day, slot);
       const std::string where =
           "day " + std::to_string(day) + ", slot " + std::to_string(slot) + " (" + tool::SlotRange(slot) + "): ";
-      if (entry[0] > monthlog::SlotEntry::kCapacity)
-        report(where + "the length byte is " + std::to_string(entry[0]) + ", above 130");
+      // Only a damaged slot's length byte is more than the record reader keeps.
+      if (days[record].damagedSlots & (1u << (slot - 1))) {
+        const std::size_t at =
+            record * monthlog::kDayRecordBytes + static_cast<std::size_t>(slot - 1) * sizeof(monthlog::SlotEntry);
+        report(where + "the length byte is " + std::to_string(bytes[at]) + ", above 130");
+      }
       std::vector<std::pair<std::size_t, std::uint8_t>> bad;
-      const auto text = tool::EntryText(bytes, day, slot);
+      const auto text = days[record].record.slots[static_cast<std::size_t>(slot - 1)].view();
       for (std::size_t i = 0; i < text.size(); ++i)
         if (!gfx::HasGlyph(text[i])) bad.emplace_back(i, text[i]);
       if (!bad.empty())

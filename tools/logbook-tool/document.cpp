@@ -1,8 +1,10 @@
 #include "document.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -62,19 +64,15 @@ struct Found {
 
 // The month files of a folder, as the program would list them (names in any case).
 void ScanFolder(const std::string& folder, std::vector<Found>& found, std::vector<std::string>& problems) {
-  std::error_code error;
-  fs::directory_iterator it(folder, error), end;
-  if (error) {
-    problems.push_back(folder + ": " + error.message());
+  const auto entries = monthlog::MonthEntriesIn(folder);
+  if (!entries) {
+    problems.push_back(folder + ": " + std::strerror(errno));
     return;
   }
-  for (; it != end; it.increment(error)) {
-    const std::string fileName = it->path().filename().string();
-    const std::optional<MonthName> name = ParseMonthName(fileName);
-    // What bears a month's name but is no month file is refused by its reader, and told.
-    if (name) found.push_back({*name, (fs::path(folder) / fileName).string()});
-  }
-  if (error) problems.push_back(folder + ": " + error.message());
+  // What bears a month's name but is no month file is refused by its reader, and told.
+  for (const monthlog::MonthFileEntry& entry : *entries)
+    if (const std::optional<MonthName> name = ParseMonthName(entry.name))
+      found.push_back({*name, (fs::path(folder) / entry.name).string()});
 }
 
 }  // namespace
@@ -218,18 +216,15 @@ Collected CollectDocument(const DocumentRequest& request) {
     }
     for (const std::string& warning : month.warnings) result.problems.push_back(f.path + ": " + warning);
     result.document.months.push_back({month.name.year, month.name.month});
-    for (int day = 1; day <= month.days; ++day) {
+    for (int day = 1; day <= static_cast<int>(month.days.size()); ++day) {
       const CivilDate date{month.name.year, month.name.month, day};
       if ((request.from && date < *request.from) || (request.to && date > *request.to)) continue;
       DocumentDay shown{date, {}};
       bool any = false;
       for (int slot = 1; slot <= monthlog::kSlotCount; ++slot) {
-        const auto text = EntryText(month.bytes, day, slot);
+        const auto text = EntryOf(month, day, slot);
         if (text.empty()) continue;
-        std::string lost;
-        for (std::uint8_t code : text)
-          if (!gfx::UnicodeForCode(code)) lost += (lost.empty() ? "" : ", ") + std::to_string(code);
-        if (!lost.empty())
+        if (const std::string lost = CodesWithoutCharacter(text); !lost.empty())
           result.problems.push_back(f.path + ": day " + std::to_string(day) + ", " + SlotRange(slot) +
                                     ": codes with no character, written as U+FFFD: " + lost);
         shown.entries[static_cast<std::size_t>(slot - 1)] = gfx::DecodeToUtf8(text);

@@ -161,15 +161,12 @@ int Export(const ExportOptions& options) {
     }
     const std::string name = tool::BaseName(path);
     exporter.BeginFile(name);
-    for (int day = 1; day <= month.days; ++day) {
+    for (int day = 1; day <= static_cast<int>(month.days.size()); ++day) {
       std::vector<Slot> slots;
       for (int slot = 1; slot <= monthlog::kSlotCount; ++slot) {
-        const auto text = tool::EntryText(month.bytes, day, slot);
+        const auto text = tool::EntryOf(month, day, slot);
         if (text.empty()) continue;
-        std::string lost;
-        for (std::uint8_t code : text)
-          if (!gfx::UnicodeForCode(code)) lost += (lost.empty() ? "" : ", ") + std::to_string(code);
-        if (!lost.empty()) {
+        if (const std::string lost = tool::CodesWithoutCharacter(text); !lost.empty()) {
           std::fprintf(stderr, "logbook-tool export: %s: day %d, %s: codes with no character, written as U+FFFD: %s\n",
                        path.c_str(), day, tool::SlotRange(slot).c_str(), lost.c_str());
           status = 1;

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/posix_io.h"
+
 namespace tool {
 namespace {
 
@@ -182,22 +184,16 @@ Status TemporaryRun::Begin(const std::string& dir) {
   return Failure{"cannot take a lock file in " + dir};
 }
 
-FileLock::~FileLock() {
-  if (fd_ >= 0) close(fd_);
-}
-
-Status FileLock::Take(const std::string& path) {
-  busy_ = false;
-  fd_ = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd_ < 0) return Failure{errno == ELOOP ? path + " is a symbolic link" : path + ": " + Errno()};
-  struct stat st {};
-  if (fstat(fd_, &st) != 0) return Failure{path + ": " + Errno()};
-  if (!S_ISREG(st.st_mode)) return Failure{path + " is " + FileKind(st.st_mode)};
-  if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    busy_ = errno == EWOULDBLOCK;
-    return Failure{busy_ ? path + " is locked by another program" : "cannot lock " + path + ": " + Errno()};
+Status LockMonth(platform::FileLock& lock, const std::string& path) {
+  switch (lock.TakePath(path, platform::FileLock::Links::Refuse)) {
+    case platform::FileLock::State::Held: return {};
+    case platform::FileLock::State::Busy: return Failure{path + " is locked by another program"};
+    case platform::FileLock::State::Unlocked: break;
   }
-  return {};
+  if (lock.error() == ELOOP) return Failure{path + " is a symbolic link"};
+  if (lock.error() != 0) return Failure{path + ": " + std::strerror(lock.error())};
+  struct stat st {};
+  return Failure{path + " is " + (lstat(path.c_str(), &st) == 0 ? FileKind(st.st_mode) : "gone")};
 }
 
 mode_t NewFileMode() {
@@ -248,12 +244,9 @@ Status StagedFile::Open(const std::string& target, mode_t mode, const std::strin
 }
 
 Status StagedFile::Append(std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Failure{"cannot write " + temp_ + ": " + Errno()};
-    done += static_cast<std::size_t>(n);
+  if (const int error = platform::posix::WriteAll(fd_, bytes); error != 0) {
+    errno = error;
+    return Failure{"cannot write " + temp_ + ": " + Errno()};
   }
   return {};
 }

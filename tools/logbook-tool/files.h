@@ -16,12 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_file.h"
 #include "result.h"
 
 namespace tool {
 
-// The largest month file: 31 records of 1310 bytes.
-inline constexpr std::size_t kLargestMonthBytes = 31 * 1310;
 inline constexpr std::size_t kDefaultReadLimit = std::size_t{64} << 20;
 
 // A file's bytes. A failure is refused when the entry is not a regular file, or too
@@ -102,27 +101,10 @@ class TemporaryRun {
   int fd_ = -1;
 };
 
-// The lock every writer of a month file takes, the log book while a day is open and
-// logbook-tool while it replaces the month: flock(LOCK_EX | LOCK_NB) on the month file
-// itself. Held until the object goes.
-class FileLock {
- public:
-  FileLock() = default;
-  FileLock(FileLock&& other) noexcept : fd_(other.fd_), busy_(other.busy_) { other.fd_ = -1; }
-  FileLock& operator=(FileLock&&) = delete;
-  FileLock(const FileLock&) = delete;
-  ~FileLock();
-
-  // Opens `path` without following a link and without waiting, and takes the lock.
-  // After a failure, busy() tells another program's lock from any other reason.
-  Status Take(const std::string& path);
-  bool busy() const { return busy_; }
-  int fd() const { return fd_; }
-
- private:
-  int fd_ = -1;
-  bool busy_ = false;
-};
+// Takes the lock every writer of a month file takes, the log book's own, on `path`; a
+// symbolic link of that name is refused, as no writer here writes through one. After a
+// failure, lock.busy() tells another program's lock from any other reason.
+Status LockMonth(platform::FileLock& lock, const std::string& path);
 
 // The mode of a new file: 0666 less the umask.
 mode_t NewFileMode();

@@ -67,7 +67,7 @@ struct MonthWork {
   int entries = 0;  // entries written
   bool usable = true;
   mode_t mode = 0;
-  tool::FileLock lock;  // held from reading the month until its replacement is in place
+  platform::FileLock lock;  // held from reading the month until its replacement is in place
 };
 
 // Finds out what stands at the month's name and, for a month file, takes its lock and
@@ -90,18 +90,13 @@ tool::Status OpenMonth(MonthWork& work) {
   }
   if (!S_ISREG(st.st_mode))
     return tool::Failure{"not a month file: " + work.path + " is " + tool::FileKind(st.st_mode)};
-  if (tool::Status taken = work.lock.Take(work.path); !taken.ok()) return taken;
-  tool::FileBytes file = tool::ReadOpenFile(work.lock.fd(), tool::kLargestMonthBytes);
+  if (tool::Status taken = tool::LockMonth(work.lock, work.path); !taken.ok()) return taken;
+  tool::FileBytes file = tool::ReadOpenFile(work.lock.fd(), monthlog::kLargestMonthBytes);
   if (!file.ok())
     return tool::Failure{(file.failure().refused ? "not a month file: " + work.path + " is " : work.path + ": ") +
                          file.message()};
-  // The name must still stand for the file that is locked; another writer may have put
-  // a new month in its place before the lock was ours.
-  struct stat locked {
-  }, named{};
-  if (fstat(work.lock.fd(), &locked) != 0 || stat(work.path.c_str(), &named) != 0 || locked.st_dev != named.st_dev ||
-      locked.st_ino != named.st_ino)
-    return tool::Failure{work.path + " was replaced while it was being read; try again"};
+  struct stat locked {};
+  if (fstat(work.lock.fd(), &locked) != 0) return tool::Failure{work.path + ": " + std::strerror(errno)};
   work.bytes = std::move(file.value());
   work.mode = locked.st_mode & 07777;
   return {};
@@ -175,18 +170,22 @@ int Import(const ImportOptions& options) {
       continue;
     }
     seen.emplace(key, &a);
-    const auto current = tool::EntryText(work.bytes, a.day, a.slot);
-    if (std::ranges::equal(current, a.code)) continue;
+    const auto dayIndex = static_cast<std::size_t>(a.day - 1);
+    monthlog::LookedDay day = monthlog::ReadDay(std::span<const std::uint8_t>(work.bytes)
+                                                    .subspan(dayIndex * monthlog::kDayRecordBytes)
+                                                    .first<monthlog::kDayRecordBytes>());
+    monthlog::SlotEntry& stored = day.record.slots[static_cast<std::size_t>(a.slot - 1)];
+    const auto current = stored.view();
+    // What reads the same is the same entry, whichever order its marks were typed in.
+    if (gfx::WrittenOrder(current) == gfx::WrittenOrder(a.code)) continue;
     if (!current.empty() && !overwrite) {
       importer.Error(a.line, "day " + std::to_string(a.day) + ", " + tool::SlotRange(a.slot) + " of " + work.path +
                                  " already holds \"" + gfx::DecodeToUtf8(current) +
                                  "\"; give --overwrite to replace it");
       continue;
     }
-    const std::size_t offset = static_cast<std::size_t>(a.day - 1) * monthlog::kDayRecordBytes +
-                               static_cast<std::size_t>(a.slot - 1) * sizeof(monthlog::SlotEntry);
-    monthlog::SlotEntry entry(a.code);
-    std::memcpy(work.bytes.data() + offset, &entry, sizeof entry);
+    stored = monthlog::SlotEntry(a.code);
+    monthlog::PutDayRecord(work.bytes, a.day - 1, day.record);
     work.changed = true;
     ++work.entries;
   }

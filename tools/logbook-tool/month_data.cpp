@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,23 +17,11 @@
 namespace tool {
 
 std::optional<MonthName> ParseMonthName(std::string_view fileName) {
-  if (fileName.size() != 11) return std::nullopt;
-  for (std::size_t i = 0; i < 11; ++i) {
-    const char c = fileName[i];
-    const bool ok = i < 3   ? std::isalpha(static_cast<unsigned char>(c)) != 0
-                    : i < 7 ? c >= '0' && c <= '9'
-                            : std::toupper(static_cast<unsigned char>(c)) == ".DTA"[i - 7];
-    if (!ok) return std::nullopt;
-  }
-  monthlog::MonthFileNameParts parts = monthlog::ReadMonthFileName(gfx::AsciiBytes(fileName));
-  if (!parts.valid()) return std::nullopt;
-  MonthName name;
-  name.month = *parts.month;
-  name.year = parts.yearBE - monthlog::kEraOffset;
-  name.days = *parts.days;
-  name.canonical = std::string(fileName);
-  for (char& c : name.canonical) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return name;
+  const std::optional<monthlog::MonthKey> month = monthlog::MonthOfFileName(fileName);
+  if (!month) return std::nullopt;
+  const gfx::ByteString<130> canonical = monthlog::MonthFileNameOf(*month);
+  return MonthName{month->month, month->year, monthlog::DaysIn(*month),
+                   std::string(canonical.view().begin(), canonical.view().end())};
 }
 
 std::string BaseName(const std::string& path) {
@@ -63,34 +50,34 @@ Result<LoadedMonth> LoadMonthFile(const std::string& path) {
   std::optional<MonthName> name = ParseMonthName(BaseName(path));
   if (!name) return Failure{"not a month file name (three-letter month code, four-digit year, .DTA: JAN1995.DTA)"};
   month.name = *name;
-  FileBytes file = ReadWholeFile(path, kLargestMonthBytes);
+  FileBytes file = ReadWholeFile(path, monthlog::kLargestMonthBytes);
   if (!file.ok()) {
     const Failure& failure = file.failure();
     if (!failure.refused) return failure;
     return Failure{"not a month file: " + path + " is " + failure.message, true};
   }
-  month.bytes = std::move(file.value());
-  const std::size_t records = month.bytes.size() / monthlog::kDayRecordBytes;
-  if (month.bytes.size() % monthlog::kDayRecordBytes != 0)
-    month.warnings.push_back("the last " + std::to_string(month.bytes.size() % monthlog::kDayRecordBytes) +
+  const std::vector<std::uint8_t>& bytes = file.value();
+  const std::size_t records = bytes.size() / monthlog::kDayRecordBytes;
+  if (bytes.size() % monthlog::kDayRecordBytes != 0)
+    month.warnings.push_back("the last " + std::to_string(bytes.size() % monthlog::kDayRecordBytes) +
                              " bytes are not a whole day record; left out");
   if (records > static_cast<std::size_t>(month.name.days))
     month.warnings.push_back(std::to_string(records) + " day records, but the month has " +
                              std::to_string(month.name.days) + " days; the records after day " +
                              std::to_string(month.name.days) + " are left out");
-  month.days = static_cast<int>(std::min<std::size_t>(records, static_cast<std::size_t>(month.name.days)));
+  month.days = monthlog::ReadDays(bytes, month.name.days);
   return month;
 }
 
-std::span<const std::uint8_t> EntryBytes(std::span<const std::uint8_t> file, int day, int slot) {
-  const std::size_t offset = static_cast<std::size_t>(day - 1) * monthlog::kDayRecordBytes +
-                             static_cast<std::size_t>(slot - 1) * sizeof(monthlog::SlotEntry);
-  return file.subspan(offset, sizeof(monthlog::SlotEntry));
+std::span<const std::uint8_t> EntryOf(const LoadedMonth& month, int day, int slot) {
+  return month.days[static_cast<std::size_t>(day - 1)].record.slots[static_cast<std::size_t>(slot - 1)].view();
 }
 
-std::span<const std::uint8_t> EntryText(std::span<const std::uint8_t> file, int day, int slot) {
-  const auto entry = EntryBytes(file, day, slot);
-  return entry.subspan(1, std::min<std::size_t>(entry[0], monthlog::SlotEntry::kCapacity));
+std::string CodesWithoutCharacter(std::span<const std::uint8_t> text) {
+  std::string lost;
+  for (std::uint8_t code : text)
+    if (!gfx::UnicodeForCode(code)) lost += (lost.empty() ? "" : ", ") + std::to_string(code);
+  return lost;
 }
 
 Encoded EncodeText(std::string_view utf8, std::size_t limit) {
@@ -132,6 +119,7 @@ Encoded EncodeText(std::string_view utf8, std::size_t limit) {
     return Failure{error};
   }
   encoded.resize(encoding.length);
+  encoded = gfx::EditorOrder(encoded);
   if (encoded.size() > limit)
     return Failure{"the text takes " + std::to_string(encoded.size()) +
                    " bytes in the log book's code; an entry holds at most " + std::to_string(limit)};

@@ -12,6 +12,7 @@
 #include "files.h"
 #include "result.h"
 #include "monthlog/month_file.h"
+#include "monthlog/month_folder.h"
 
 namespace tool {
 
@@ -36,21 +37,20 @@ std::string SlotTo(int slot);
 // month. What does not fit that is told in `warnings`.
 struct LoadedMonth {
   MonthName name;
-  std::vector<std::uint8_t> bytes;
-  int days = 0;
+  std::vector<monthlog::LookedDay> days;
   std::vector<std::string> warnings;
 };
 // Reads no more than the largest month holds. The failure is the file that cannot be
 // used at all; it is refused when the entry is no month file at all (a directory, a
 // FIFO, a device, too large) and then reads "not a month file: PATH is a directory".
 Result<LoadedMonth> LoadMonthFile(const std::string& path);
+// The text of slot `slot` (1-10) of day `day` (from 1) of a loaded month.
+std::span<const std::uint8_t> EntryOf(const LoadedMonth& month, int day, int slot);
+// The codes of a text that have no character, as "201, 255"; empty when there are none.
+std::string CodesWithoutCharacter(std::span<const std::uint8_t> text);
 
-// Entry `slot` (1-10) of day `day` (from 1) inside a month file's bytes.
-std::span<const std::uint8_t> EntryBytes(std::span<const std::uint8_t> file, int day, int slot);
-// The entry's text: at most 130 bytes whatever its length byte says.
-std::span<const std::uint8_t> EntryText(std::span<const std::uint8_t> file, int day, int slot);
-
-// A UTF-8 text in the program's code, or why it cannot be.
+// A UTF-8 text in the program's code, or why it cannot be; Thai marks typed in any of
+// the orders that look alike are stored in the line editor's.
 using Encoded = Result<std::vector<std::uint8_t>>;
 Encoded EncodeText(std::string_view utf8, std::size_t limit = 130);
 

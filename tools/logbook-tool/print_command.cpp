@@ -149,15 +149,13 @@ int Print(const PrintOptions& options) {
   const bool digits =
       !dayText.empty() && dayText.size() < 4 && dayText.find_first_not_of("0123456789") == std::string::npos;
   const int day = digits ? std::stoi(dayText) : 0;
-  if (day < 1 || day > month.days) {
-    std::fprintf(stderr, "logbook-tool print: %s: the day must be a number from 1 to %d\n", path.c_str(), month.days);
-    return month.days == 0 ? 1 : 2;
+  const int days = static_cast<int>(month.days.size());
+  if (day < 1 || day > days) {
+    std::fprintf(stderr, "logbook-tool print: %s: the day must be a number from 1 to %d\n", path.c_str(), days);
+    return days == 0 ? 1 : 2;
   }
-  const auto recordBytes = std::span<const std::uint8_t>(month.bytes)
-                               .subspan(static_cast<std::size_t>(day - 1) * monthlog::kDayRecordBytes)
-                               .first<monthlog::kDayRecordBytes>();
   // The program's name for the month: what was typed, upper-cased.
-  Printout printout = PrintDay(month.name.canonical, monthlog::DayRecordFromBytes(recordBytes), day - 1);
+  Printout printout = PrintDay(month.name.canonical, month.days[static_cast<std::size_t>(day - 1)].record, day - 1);
   if (!printout.ok()) {
     std::fprintf(stderr, "logbook-tool print: %s\n", printout.message().c_str());
     return 1;

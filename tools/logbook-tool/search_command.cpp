@@ -1,6 +1,5 @@
 // logbook-tool search: the entries that hold a text, in every month file of a directory.
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,19 +7,18 @@
 #include <cstring>
 #include <cstdio>
 #include <functional>
-#include <locale>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include <CLI/CLI.hpp>
+#include <re2/re2.h>
 
 #include "command.h"
 #include "gfx/charset.h"
 #include "month_data.h"
+#include "monthlog/month_folder.h"
 
 namespace {
 
@@ -33,9 +31,13 @@ constexpr char kDetails[] =
     "\n"
     "TEXT is matched as people type it: Latin letters without regard to case (a matches\n"
     "A, é matches É) unless --case is given, and Thai digits (๐-๙) as the ASCII digits the\n"
-    "log book stores. With --regex TEXT is a regular expression (ECMAScript syntax) over\n"
-    "the entry's text in UTF-8, where . is one character. When standard output is a\n"
-    "terminal the matches are shown in bold red.\n"
+    "log book stores. Thai is matched as it reads: marks typed in another order that\n"
+    "looks the same (a tone mark before the vowel above, NIKHAHIT and SARA AA for SARA AM)\n"
+    "match, and entries are printed in the order Unicode writes them. A capital the log\n"
+    "book has no code for matches its small letter. With --regex TEXT is a regular\n"
+    "expression in RE2 syntax (no backreferences or lookaround; it runs in time linear in\n"
+    "the entry) over the entry's text in UTF-8, where . is one character. When standard\n"
+    "output is a terminal the matches are shown in bold red.\n"
     "\n"
     "Exit status: 0 when an entry was found, 1 when none was (or the output could not be\n"
     "written), 2 for wrong arguments, a TEXT the log book's code cannot hold, a regular\n"
@@ -46,17 +48,6 @@ constexpr char kDetails[] =
 
 constexpr char kMatchOn[] = "\x1b[1;31m";
 constexpr char kMatchOff[] = "\x1b[0m";
-
-// The Latin letters of the code in one case: A-Z and the three capitals typed with Alt.
-std::uint8_t Folded(std::uint8_t code) {
-  if (code >= 'A' && code <= 'Z') return static_cast<std::uint8_t>(code + 32);
-  switch (code) {
-    case 128: return 135;  // Ç ç
-    case 143: return 138;  // È è
-    case 144: return 130;  // É é
-    default: return code;
-  }
-}
 
 // Thai digits have no code; the log book's keyboard types ASCII digits in their place.
 std::string WithAsciiDigits(std::string_view utf8) {
@@ -95,41 +86,34 @@ bool ValidUtf8(std::string_view text) {
   return true;
 }
 
-// Valid UTF-8 as UTF-32 (wchar_t is 32 bits here).
-std::wstring Wide(std::string_view utf8) {
-  std::wstring out;
+// Valid UTF-8 as UTF-32.
+std::u32string Wide(std::string_view utf8) {
+  std::u32string out;
   for (std::size_t i = 0; i < utf8.size();) {
     const auto lead = static_cast<unsigned char>(utf8[i]);
     const int more = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
     char32_t u = more == 0 ? lead : more == 1 ? lead & 0x1F : more == 2 ? lead & 0x0F : lead & 0x07;
     for (int k = 1; k <= more && i + k < utf8.size(); ++k) u = (u << 6) | (utf8[i + k] & 0x3F);
-    out += static_cast<wchar_t>(u);
+    out += u;
     i += static_cast<std::size_t>(more) + 1;
   }
   return out;
 }
 
-std::string Utf8(std::wstring_view wide) {
+std::string Utf8(std::u32string_view wide) {
   std::string out;
-  for (wchar_t w : wide) {
-    const auto u = static_cast<char32_t>(w);
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (u >> 18));
-      out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
+  for (const char32_t u : wide) gfx::AppendUtf8(out, u);
   return out;
+}
+
+// Capitals the code lacks (Ë, Ü, À) as their small letters, where the code has those:
+// a search that ignores case finds the small letters the entries hold.
+std::string WithCodedSmallLetters(std::string_view utf8) {
+  if (!ValidUtf8(utf8)) return std::string(utf8);  // the encoder says what is wrong
+  std::u32string text = Wide(utf8);
+  for (char32_t& u : text)
+    if (!gfx::CodeForUnicode(u) && gfx::CodeForUnicode(gfx::SmallLatinLetter(u))) u = gfx::SmallLatinLetter(u);
+  return Utf8(text);
 }
 
 class Matcher {
@@ -140,17 +124,16 @@ class Matcher {
                                           std::string_view off) const = 0;
 };
 
-// A text, matched in the log book's code.
+// A text, matched in the log book's code as it is written.
 class TextMatcher : public Matcher {
  public:
-  TextMatcher(std::vector<std::uint8_t> needle, bool caseMatters)
-      : caseMatters_(caseMatters), needle_(std::move(needle)) {
-    if (!caseMatters_) std::ranges::transform(needle_, needle_.begin(), Folded);
-  }
+  TextMatcher(std::span<const std::uint8_t> needle, bool caseMatters)
+      : caseMatters_(caseMatters), needle_(Comparable(needle)) {}
   std::optional<std::string> Show(std::span<const std::uint8_t> entry, std::string_view on,
                                   std::string_view off) const override {
-    std::vector<std::uint8_t> text(entry.begin(), entry.end());
-    if (!caseMatters_) std::ranges::transform(text, text.begin(), Folded);
+    const std::vector<std::uint8_t> written = gfx::WrittenOrder(entry);
+    const std::vector<std::uint8_t> text = Comparable(written);
+    const std::span<const std::uint8_t> shownBytes(written);
     std::string shown;
     std::size_t from = 0;
     bool hit = false;
@@ -159,16 +142,21 @@ class TextMatcher : public Matcher {
           std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), needle_.begin(), needle_.end());
       if (match == text.end()) break;
       const std::size_t at = static_cast<std::size_t>(match - text.begin());
-      shown += gfx::DecodeToUtf8(entry.subspan(from, at - from));
-      shown += std::string(on) + gfx::DecodeToUtf8(entry.subspan(at, needle_.size())) + std::string(off);
+      shown += gfx::DecodeToUtf8(shownBytes.subspan(from, at - from));
+      shown += std::string(on) + gfx::DecodeToUtf8(shownBytes.subspan(at, needle_.size())) + std::string(off);
       from = at + needle_.size();
       hit = true;
     }
     if (!hit) return std::nullopt;
-    return shown + gfx::DecodeToUtf8(entry.subspan(from));
+    return shown + gfx::DecodeToUtf8(shownBytes.subspan(from));
   }
 
  private:
+  std::vector<std::uint8_t> Comparable(std::span<const std::uint8_t> code) const {
+    std::vector<std::uint8_t> text = gfx::WrittenOrder(code);
+    if (!caseMatters_) std::ranges::transform(text, text.begin(), gfx::FoldLatinCase);
+    return text;
+  }
   bool caseMatters_;
   std::vector<std::uint8_t> needle_;
 };
@@ -176,28 +164,34 @@ class TextMatcher : public Matcher {
 // A regular expression over the entry's characters.
 class RegexMatcher : public Matcher {
  public:
-  explicit RegexMatcher(std::wregex regex) : regex_(std::move(regex)) {}
+  explicit RegexMatcher(std::unique_ptr<re2::RE2> regex) : regex_(std::move(regex)) {}
   std::optional<std::string> Show(std::span<const std::uint8_t> entry, std::string_view on,
                                   std::string_view off) const override {
-    const std::wstring text = Wide(gfx::DecodeToUtf8(entry));
+    const std::string text = gfx::DecodeToUtf8(entry);
     std::string shown;
-    std::size_t from = 0;
+    std::size_t from = 0;  // shown up to here
+    std::size_t at = 0;    // where the next match is looked for
     bool hit = false;
-    for (auto it = std::wsregex_iterator(text.begin(), text.end(), regex_); it != std::wsregex_iterator(); ++it) {
-      const auto at = static_cast<std::size_t>(it->position());
-      const auto length = static_cast<std::size_t>(it->length());
+    re2::StringPiece match;
+    while (at <= text.size() && regex_->Match(text, at, text.size(), re2::RE2::UNANCHORED, &match, 1)) {
       hit = true;
-      if (length == 0) continue;  // an empty match marks nothing
-      shown += Utf8(std::wstring_view(text).substr(from, at - from));
-      shown += std::string(on) + Utf8(std::wstring_view(text).substr(at, length)) + std::string(off);
-      from = at + length;
+      const auto start = static_cast<std::size_t>(match.data() - text.data());
+      const std::size_t end = start + match.size();
+      if (match.empty()) {
+        // An empty match marks nothing; the next look starts a character on.
+        at = start + 1;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+        continue;
+      }
+      shown += text.substr(from, start - from) + std::string(on) + text.substr(start, match.size()) + std::string(off);
+      from = at = end;
     }
     if (!hit) return std::nullopt;
-    return shown + Utf8(std::wstring_view(text).substr(from));
+    return shown + text.substr(from);
   }
 
  private:
-  std::wregex regex_;
+  std::unique_ptr<re2::RE2> regex_;
 };
 
 struct SearchOptions {
@@ -220,51 +214,39 @@ int Search(const SearchOptions& options) {
       std::fprintf(stderr, "logbook-tool search: the regular expression is not valid UTF-8\n");
       return 2;
     }
-    try {
-      std::wregex regex;
-      // The letters of every script fold as Unicode folds them, where the system has it.
-      try {
-        regex.imbue(std::locale("C.UTF-8"));
-      } catch (const std::runtime_error&) {
-      }
-      auto flags = std::regex_constants::ECMAScript;
-      if (!caseMatters) flags |= std::regex_constants::icase;
-      regex.assign(Wide(query), flags);
-      matcher = std::make_unique<RegexMatcher>(std::move(regex));
-    } catch (const std::regex_error& error) {
-      std::fprintf(stderr, "logbook-tool search: not a regular expression: %s\n", error.what());
+    re2::RE2::Options settings;
+    settings.set_encoding(re2::RE2::Options::EncodingUTF8);
+    settings.set_case_sensitive(caseMatters);
+    settings.set_log_errors(false);
+    auto regex = std::make_unique<re2::RE2>(query, settings);
+    if (!regex->ok()) {
+      std::fprintf(stderr, "logbook-tool search: not a regular expression: %s\n", regex->error().c_str());
       return 2;
     }
+    matcher = std::make_unique<RegexMatcher>(std::move(regex));
   } else {
-    tool::Encoded needle = tool::EncodeText(query, 255);
+    tool::Encoded needle = tool::EncodeText(caseMatters ? query : WithCodedSmallLetters(query), 255);
     if (!needle.ok()) {
       std::fprintf(stderr, "logbook-tool search: %s\n", needle.message().c_str());
       return 2;
     }
-    matcher = std::make_unique<TextMatcher>(std::move(needle.value()), caseMatters);
+    matcher = std::make_unique<TextMatcher>(needle.value(), caseMatters);
   }
   const std::string& dir = options.dir;
-
-  DIR* d = opendir(dir.c_str());
-  if (!d) {
+  // Month files in the order of the calendar, and what bears their names but is none,
+  // which its reader refuses below.
+  const std::optional<std::vector<monthlog::MonthFileEntry>> files = monthlog::MonthEntriesIn(dir);
+  if (!files) {
     std::fprintf(stderr, "logbook-tool search: %s: %s\n", dir.c_str(), std::strerror(errno));
     return 2;
   }
-  // Month files in the order of the calendar.
-  std::vector<std::tuple<int, int, std::string>> files;
-  while (dirent* e = readdir(d)) {
-    if (std::optional<tool::MonthName> name = tool::ParseMonthName(e->d_name))
-      files.emplace_back(name->year, name->month, e->d_name);
-  }
-  closedir(d);
-  std::sort(files.begin(), files.end());
 
   const bool highlight = isatty(STDOUT_FILENO) == 1;
   const std::string_view on = highlight ? kMatchOn : "", off = highlight ? kMatchOff : "";
   int found = 0;
   bool unreadable = false;
-  for (const auto& [year, month, name] : files) {
-    const std::string path = dir == "." ? name : dir + "/" + name;
+  for (const monthlog::MonthFileEntry& entry : *files) {
+    const std::string path = dir == "." ? entry.name : dir + "/" + entry.name;
     tool::Result<tool::LoadedMonth> loaded = tool::LoadMonthFile(path);
     if (!loaded.ok()) {
       if (loaded.failure().refused)
@@ -275,9 +257,9 @@ int Search(const SearchOptions& options) {
       continue;
     }
     const tool::LoadedMonth& file = loaded.value();
-    for (int day = 1; day <= file.days; ++day) {
+    for (int day = 1; day <= static_cast<int>(file.days.size()); ++day) {
       for (int slot = 1; slot <= monthlog::kSlotCount; ++slot) {
-        const auto text = tool::EntryText(file.bytes, day, slot);
+        const auto text = tool::EntryOf(file, day, slot);
         if (text.empty()) continue;
         std::optional<std::string> shown = matcher->Show(text, on, off);
         if (!shown) continue;

@@ -17,6 +17,7 @@
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/png_file.h"
+#include "platform/posix_io.h"
 #include "platform/quit_signals.h"
 #include "platform/wall_clock.h"
 
@@ -31,10 +32,7 @@ constexpr std::size_t kLargestKeyScriptBytes = 4 << 20;
 // so that nothing can hang the start or read without end.
 std::string ReadKeyScriptFile(const std::string& path) {
   const std::string lead = "logbook: LOGBOOK_KEYS: the key script " + path;
-  int fd = -1;
-  do {
-    fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = platform::posix::Open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) throw ProgramExit(2, lead + " cannot be read: " + std::strerror(errno));
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -46,8 +44,7 @@ std::string ReadKeyScriptFile(const std::string& path) {
   for (;;) {
     // One byte past the bound is enough to see that the file is too long.
     const std::size_t wanted = std::min(chunk.size(), kLargestKeyScriptBytes + 1 - text.size());
-    const ssize_t n = read(fd, chunk.data(), wanted);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = platform::posix::Read(fd, chunk.data(), wanted);
     if (n < 0) {
       const int error = errno;
       close(fd);

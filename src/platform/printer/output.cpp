@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/posix_io.h"
+
 extern char** environ;
 
 namespace platform::printer {
@@ -109,11 +111,7 @@ cairo_status_t WritePdfBytes(void* closure, const unsigned char* data, unsigned 
 
 int OpenForWriting(const std::string& path, Creation creation) {
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (creation == Creation::NewOnly ? O_EXCL | O_NOFOLLOW : O_TRUNC);
-  int fd = -1;
-  do {
-    fd = open(path.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  return posix::Open(path, flags);
 }
 
 std::optional<std::string> WritePng(const Paper& paper, const std::string& path, Creation creation) {
