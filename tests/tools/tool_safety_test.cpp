@@ -227,7 +227,7 @@ TEST_F(ToolSafetyTest, AnImportThatOpenedTheMonthBeforeAnotherRenamedKeepsBothEn
   Write("first.csv", "file,day,slot,text\nJAN2026.DTA,2,1,first\n");
   Write("second.csv", "file,day,slot,text\nJAN2026.DTA,5,3,second\n");
   const std::string first = std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool import first.csv >/dev/null";
-  ASSERT_EQ(Run("import second.csv", Faults("LOGBOOK_TEST_BEFORE_FLOCK='" + first + "'")), 0) << Err();
+  ASSERT_EQ(Run("import second.csv", {.before = Faults("LOGBOOK_TEST_BEFORE_FLOCK='" + first + "'")}), 0) << Err();
   const std::string month = Read("JAN2026.DTA");
   EXPECT_EQ(month.substr(1 * kRecord, 6),
             "\x05"
