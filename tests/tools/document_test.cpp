@@ -547,12 +547,11 @@ TEST_F(DocumentTest, WithoutAThaiFaceTheDocumentIsRefusedAndTheDayPrinted) {
     std::ofstream(dir_ / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig><dir>"
                                        << (dir_ / "fonts" / fonts).string() << "</dir><cachedir>"
                                        << (dir_ / "fonts/cache").string() << "</cachedir></fontconfig>\n";
-    const std::string tool =
-        "FONTCONFIG_FILE=" + (dir_ / "fonts.conf").string() + " " + LOGBOOK_BINARY_DIR + "/logbook-tool ";
-    EXPECT_EQ(Run(tool + "print JAN2026.DTA --out x.pdf"), 1);
+    const testing_support::ToolRun fontconfig{.before = "FONTCONFIG_FILE=" + (dir_ / "fonts.conf").string()};
+    EXPECT_EQ(Run("print JAN2026.DTA --out x.pdf", fontconfig), 1);
     EXPECT_NE(Read(".stderr").find("fonts-thai-tlwg"), std::string::npos) << Read(".stderr");
     EXPECT_FALSE(fs::exists(dir_ / "x.pdf"));
-    EXPECT_EQ(Run(tool + "print JAN2026.DTA 1 --out day.png"), 0) << Read(".stderr");
+    EXPECT_EQ(Run("print JAN2026.DTA 1 --out day.png", fontconfig), 0) << Read(".stderr");
     EXPECT_TRUE(fs::exists(dir_ / "day.png"));
     fs::remove(dir_ / "day.png");
   }
