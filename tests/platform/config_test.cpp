@@ -26,6 +26,7 @@ TEST(Config, NothingSetGivesTheDefaults) {
   EXPECT_FALSE(c.keysPath || c.clockStart || c.soundLogPath || c.tracePresentPath || c.dataDir || c.diskFreeBytes);
   EXPECT_TRUE(c.faults.empty());
   EXPECT_FALSE(c.aspect4x3);
+  EXPECT_TRUE(c.drawText);
 }
 
 TEST(Config, GoodValues) {
@@ -38,7 +39,8 @@ TEST(Config, GoodValues) {
                     {"LOGBOOK_TRACE_PRESENT", "t.log"},
                     {"LOGBOOK_DATA_DIR", "/d"},
                     {"LOGBOOK_DISK_FREE", "123456"},
-                    {"LOGBOOK_ASPECT", "4:3"}});
+                    {"LOGBOOK_ASPECT", "4:3"},
+                    {"LOGBOOK_TEXT", "off"}});
   EXPECT_EQ(c.video, VideoKind::Headless);
   EXPECT_EQ(c.adapter, Adapter::Hercules);
   EXPECT_EQ(*c.keysPath, "k.txt");
@@ -49,6 +51,7 @@ TEST(Config, GoodValues) {
   EXPECT_EQ(*c.dataDir, "/d");
   EXPECT_EQ(*c.diskFreeBytes, 123456);
   EXPECT_TRUE(c.aspect4x3);
+  EXPECT_FALSE(c.drawText);
 }
 
 TEST(Config, PrinterSettings) {
@@ -109,6 +112,7 @@ TEST(Config, BadValuesNameTheVariableAndWhatItTakes) {
       {"LOGBOOK_DISK_FREE", "-1", "whole number of bytes"},
       {"LOGBOOK_DISK_FREE", "10k", "whole number of bytes"},
       {"LOGBOOK_ASPECT", "16:9", "square or 4:3"},
+      {"LOGBOOK_TEXT", "no", "on or off"},
       {"LOGBOOK_FAULTS", "delete:A=EIO", "OP:NAME=ERRNO*COUNT"},
       {"LOGBOOK_FAULTS", "read:A=EWHAT", "OP:NAME=ERRNO*COUNT"},
       {"LOGBOOK_FAULTS", "read:=EIO", "OP:NAME=ERRNO*COUNT"},

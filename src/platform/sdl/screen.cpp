@@ -9,6 +9,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/sdl/window_icon.h"
+
 namespace platform::sdl {
 namespace {
 
@@ -94,6 +96,7 @@ bool Screen::Open(std::string& error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, frameWidth_, PictureHeight(frameWidth_, frameHeight_, 1, aspect4x3_));
+  SetWindowIcon(window_);
   // On X11 the waits watch the server connection themselves: SDL's own wait sends the
   // window a wake-up message from a second connection, which can reach the server after
   // the window is gone when it closes, and the X error then ends the process with 1.
