@@ -46,9 +46,9 @@ struct Config {
   std::optional<std::string> dataDir;
   std::vector<FaultRule> faults;
   std::optional<std::int64_t> diskFreeBytes;
-  bool aspect4x3 = false;  // LOGBOOK_ASPECT=4:3
+  bool aspect4x3 = false;                       // LOGBOOK_ASPECT=4:3
   std::optional<std::string> tracePresentPath;  // the window's trace of keys and pictures
-  bool drawText = true;    // LOGBOOK_TEXT=off: every screen without its text
+  bool drawText = true;                         // LOGBOOK_TEXT=off: every screen without its text
 };
 
 // Thrown for a setting that cannot be read; the message names the variable and
