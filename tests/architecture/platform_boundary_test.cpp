@@ -112,8 +112,8 @@ const std::vector<Layer>& LayerTable() {
 // every direct call of backend() by a folder without kReachesBackend, every file in a
 // folder the table does not know, and every read of a LOGBOOK_* setting around Config
 // (they are read once, by ParseConfig; the system's own variables stay where they are
-// used). A quoted include with a folder names a folder of src/; one without names the
-// including file's own folder.
+// used). An include whose first folder is one of src/'s names that folder (quoted or
+// not); a quoted one without a folder names the including file's own.
 std::vector<Finding> CheckLayers(const fs::path& root) {
   static const std::regex include(R"(#\s*include\s*([<"])([^>"]+)[>"])");
   static const std::regex backendCall(R"(\bbackend\s*\(\s*\))");
