@@ -25,9 +25,7 @@
 #include "platform/errors.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/machine.h"
-#include "platform/printer/escp.h"
-#include "platform/printer/output.h"
-#include "platform/printer_port.h"
+#include "platform/printing/printing.h"
 #include "shell/program.h"
 
 namespace {
@@ -78,7 +76,7 @@ Printout PrintDay(const std::string& monthName, const monthlog::DayRecord& recor
     platform::MachineScope scope(machine);
     // The finished printout comes here rather than to a printer.
     bool handed = false;
-    platform::SetPrintoutReceiver([&](std::vector<std::uint8_t> bytes) {
+    platform::printing::SetPrintoutReceiver([&](std::vector<std::uint8_t> bytes) {
       printed = std::move(bytes);
       handed = true;
     });
@@ -174,11 +172,9 @@ int Print(const PrintOptions& options) {
   } else {
     // Rendered under a name of its own and renamed into place: a good earlier file is
     // never left cut short by a full disk.
-    const platform::printer::Paper paper = platform::printer::PrintStream(bytes);
-    written = tool::WriteFileAtomically(out, [&](const std::string& temp) {
-      return tool::StatusOf(extension == "pdf" ? platform::printer::WritePdf(paper, temp)
-                                               : platform::printer::WritePng(paper, temp));
-    });
+    const auto format = extension == "pdf" ? platform::printing::SheetFormat::Pdf : platform::printing::SheetFormat::Png;
+    written = tool::WriteFileAtomically(
+        out, [&](const std::string& temp) { return tool::StatusOf(platform::printing::WriteSheet(bytes, temp, format)); });
   }
   if (!written.ok()) {
     std::fprintf(stderr, "logbook-tool print: %s\n", written.message().c_str());

@@ -1,4 +1,4 @@
-#include "platform/printer_port.h"
+#include "platform/printing/printing.h"
 
 #include "platform/posix_io.h"
 
@@ -17,12 +17,12 @@
 #include "platform/console.h"
 #include "platform/machine.h"
 #include "platform/per_machine.h"
-#include "platform/printer/output.h"
-#include "platform/printer/notice_texts.h"
-#include "platform/printer/printout.h"
-#include "platform/printout.h"
+#include "platform/printing/private/notice_texts.h"
+#include "platform/printing/private/numbered_folder.h"
+#include "platform/printing/private/paper_files.h"
+#include "platform/printing/private/print_queue.h"
 
-namespace platform {
+namespace platform::printing {
 namespace {
 
 // Where a printout sent to the print queue is kept when the queue does not take it.
@@ -98,7 +98,7 @@ std::optional<std::string> DestinationProblem(const PrinterSetting& setting) {
   switch (setting.kind) {
     case PrinterKind::Directory: return FolderProblem(setting.target);
     case PrinterKind::File: return FileProblem(setting.target);
-    case PrinterKind::Lp: return printer::PrintQueueProblem(setting.target);
+    case PrinterKind::Lp: return PrintQueueProblem(setting.target);
     default: return std::nullopt;
   }
 }
@@ -133,7 +133,7 @@ int Accept(std::span<const std::uint8_t> bytes) {
       state.printout.insert(state.printout.end(), bytes.begin(), bytes.end());
     } catch (const std::bad_alloc&) {
       state.refusal = ENOMEM;
-      state.refusedWhy = printer::kNoMemory;
+      state.refusedWhy = kNoMemory;
       state.printout.clear();
     }
     return state.refusal;
@@ -181,7 +181,7 @@ void Keep(PrinterState& state, std::span<const std::uint8_t> bytes, const std::s
   if (saved.failure) {
     WriteStderr("logbook: " + lead + (lead.empty() ? "" : "; ") + "the printout could not be saved: " + *saved.failure +
                 "\n");
-    if (state.notifier) state.notifier(std::string(printer::texts::kNotSaved), *saved.failure);
+    if (state.notifier) state.notifier(std::string(texts::kNotSaved), *saved.failure);
     return;
   }
   for (const std::string& failure : saved.pictureFailures)
@@ -193,21 +193,21 @@ void Keep(PrinterState& state, std::span<const std::uint8_t> bytes, const std::s
 void SendOn(PrinterState& state, std::span<const std::uint8_t> bytes) {
   const PrinterSetting& setting = Setting();
   if (setting.kind == PrinterKind::Directory) {
-    Keep(state, bytes, setting.target, "", std::string(printer::texts::kSaved));
+    Keep(state, bytes, setting.target, "", std::string(texts::kSaved));
   } else if (setting.kind == PrinterKind::Lp) {
-    const std::string title = state.title.empty() ? std::string(printer::texts::kJobTitle) : state.title;
-    if (auto failure = printer::SpoolPrintout(bytes, setting.target, title)) {
+    const std::string title = state.title.empty() ? std::string(texts::kJobTitle) : state.title;
+    if (auto failure = SpoolPrintout(bytes, setting.target, title)) {
       // The bytes went out as far as the program can tell; they are kept, not lost.
       Keep(state, bytes, kKeptPrintoutFolder, "the printout did not reach the print queue (" + *failure + ")",
-           std::string(printer::texts::kNotPrintedKept));
+           std::string(texts::kNotPrintedKept));
       return;
     }
     const std::string queue = setting.target.empty() ? "the default queue" : "the queue " + setting.target;
     WriteStderr("logbook: printout sent to " + queue + " as \"" + title + "\"\n");
     if (state.notifier)
-      state.notifier(std::string(printer::texts::kSentToQueue),
-                     (setting.target.empty() ? std::string(printer::texts::kDefaultQueue)
-                                             : std::string(printer::texts::kQueue) + " " + setting.target) +
+      state.notifier(std::string(texts::kSentToQueue),
+                     (setting.target.empty() ? std::string(texts::kDefaultQueue)
+                                             : std::string(texts::kQueue) + " " + setting.target) +
                          ": " + title);
   }
 }
@@ -218,8 +218,8 @@ void HandOver(PrinterState& state, std::vector<std::uint8_t> bytes) {
   try {
     SendOn(state, bytes);
   } catch (const std::bad_alloc&) {
-    WriteStderr(std::string("logbook: the printout could not be saved: ") + printer::kNoMemory + "\n");
-    if (state.notifier) state.notifier(std::string(printer::texts::kNotSaved), printer::kNoMemory);
+    WriteStderr(std::string("logbook: the printout could not be saved: ") + kNoMemory + "\n");
+    if (state.notifier) state.notifier(std::string(texts::kNotSaved), kNoMemory);
   }
 }
 
@@ -259,7 +259,7 @@ void EndPrintout() {
   if (std::exchange(state.refusal, 0) != 0) {
     state.printout.clear();
     WriteStderr("logbook: the printout could not be saved: " + state.refusedWhy + "\n");
-    if (state.notifier) state.notifier(std::string(printer::texts::kNotSaved), state.refusedWhy);
+    if (state.notifier) state.notifier(std::string(texts::kNotSaved), state.refusedWhy);
     return;
   }
   std::vector<std::uint8_t> bytes = std::move(state.printout);
@@ -274,4 +274,4 @@ void SetPrintoutReceiver(PrintoutReceiver receiver) { printerState.Get().receive
 
 void SetPrintoutNotifier(PrintoutNotifier notifier) { printerState.Get().notifier = std::move(notifier); }
 
-}  // namespace platform
+}  // namespace platform::printing
