@@ -95,7 +95,8 @@ int Run(const shell::Arguments& arguments) {
   for (const std::string& word : arguments.words) words.push_back(word.c_str());
   platform::SetCommandLine(static_cast<int>(words.size()), words.data());
   // In a window, the stderr line about a saved printout is out of sight.
-  if (config.video == platform::VideoKind::Sdl) platform::printing::SetPrintoutNotifier(platform::printing::NotifyDesktop);
+  if (config.video == platform::VideoKind::Sdl)
+    platform::printing::SetPrintoutNotifier(platform::printing::NotifyDesktop);
   platform::NoSound();  // the speaker starts silent, and the sound log empty
   // Each way out says what it has to say before the display closes: a display that
   // does not let go may end the process there, with the exit code decided here.

@@ -16,12 +16,9 @@
 
 #include "command.h"
 #include "document_command.h"
-#include "gfx/display.h"
-#include "gfx/graph/graph.h"
+#include "gfx/byte_string.h"
 #include "month_data.h"
-#include "monthlog/day_page.h"
-#include "monthlog/day_texts.h"
-#include "platform/dos_file.h"
+#include "monthlog/day_entry.h"
 #include "platform/errors.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/machine.h"
@@ -66,7 +63,7 @@ constexpr char kDetails[] =
 // The printer bytes of one day, or why there are none.
 using Printout = tool::Result<std::vector<std::uint8_t>>;
 
-Printout PrintDay(const std::string& monthName, const monthlog::DayRecord& record, int dayIndex) {
+Printout PrintDay(const std::string& monthName, const monthlog::DayRecord& record, int day) {
   std::vector<std::uint8_t> printed;
   std::string failure;
   platform::Config config;
@@ -81,17 +78,8 @@ Printout PrintDay(const std::string& monthName, const monthlog::DayRecord& recor
       handed = true;
     });
     shell::StartUp();
-    // The day page on view on page 1, as day entry shows it before it prints.
-    graph::SetActivePage(1);
-    graph::SetVisualPage(1);
-    gfx::SetBackground(1);
-    gfx::SetDrawColor(7);
-    const std::span<const std::uint8_t> name = gfx::AsciiBytes(monthName);
-    monthlog::DrawDayHeader(monthlog::texts::kDayEntryTitle.view(), name, dayIndex);
-    gfx::SetDrawColor(7);
-    monthlog::DrawDaySlots(record);
-    monthlog::PrintDayPage(record, 7);
-    if (platform::IoResult() != 0 || !handed) failure = "the printer did not take the printout";
+    monthlog::PrintDay(record, gfx::AsciiBytes(monthName), static_cast<std::int16_t>(day));
+    if (!handed) failure = "the printer did not take the printout";
   } catch (const platform::RunTimeError& error) {
     failure = platform::FormatRunTimeReport(error);
   } catch (const platform::ProgramExit& exit) {
@@ -153,7 +141,7 @@ int Print(const PrintOptions& options) {
     return days == 0 ? 1 : 2;
   }
   // The program's name for the month: what was typed, upper-cased.
-  Printout printout = PrintDay(month.name.canonical, month.days[static_cast<std::size_t>(day - 1)].record, day - 1);
+  Printout printout = PrintDay(month.name.canonical, month.days[static_cast<std::size_t>(day - 1)].record, day);
   if (!printout.ok()) {
     std::fprintf(stderr, "logbook-tool print: %s\n", printout.message().c_str());
     return 1;
@@ -172,9 +160,11 @@ int Print(const PrintOptions& options) {
   } else {
     // Rendered under a name of its own and renamed into place: a good earlier file is
     // never left cut short by a full disk.
-    const auto format = extension == "pdf" ? platform::printing::SheetFormat::Pdf : platform::printing::SheetFormat::Png;
-    written = tool::WriteFileAtomically(
-        out, [&](const std::string& temp) { return tool::StatusOf(platform::printing::WriteSheet(bytes, temp, format)); });
+    const auto format =
+        extension == "pdf" ? platform::printing::SheetFormat::Pdf : platform::printing::SheetFormat::Png;
+    written = tool::WriteFileAtomically(out, [&](const std::string& temp) {
+      return tool::StatusOf(platform::printing::WriteSheet(bytes, temp, format));
+    });
   }
   if (!written.ok()) {
     std::fprintf(stderr, "logbook-tool print: %s\n", written.message().c_str());

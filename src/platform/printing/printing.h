@@ -27,7 +27,6 @@ inline constexpr std::uint8_t kPrinterNotBusy = 0x80;
 // opened) reports an I/O error, and says why once on stderr.
 std::uint8_t BiosPrinter(std::uint8_t service, std::uint16_t port, std::uint8_t data = 0);
 
-
 // The DOS device "LPT1" (opened once at start-up, raw mode): the DOS file layer hands
 // it the bytes written there, which follow the port's bytes in the same printout.
 // Returns 0, or an errno when the printer cannot take the bytes.
@@ -62,7 +61,6 @@ void NotifyDesktop(const std::string& summary, const std::string& body);
 // PNG or an A4 PDF (what is at `path` is replaced). Nothing on success, or a line
 // saying what went wrong.
 enum class SheetFormat { Png, Pdf };
-std::optional<std::string> WriteSheet(std::span<const std::uint8_t> bytes, const std::string& path,
-                                      SheetFormat format);
+std::optional<std::string> WriteSheet(std::span<const std::uint8_t> bytes, const std::string& path, SheetFormat format);
 
 }  // namespace platform::printing
