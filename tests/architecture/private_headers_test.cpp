@@ -36,7 +36,8 @@ std::vector<std::string> ForeignPrivateIncludes(const fs::path& root) {
         std::smatch match;
         if (!std::regex_search(code, match, privateInclude)) continue;
         // Includes name folders from src/; the owner is that folder.
-        if (!relative.starts_with("src/" + match[1].str() + "/")) findings.push_back(relative + ":" + std::to_string(number));
+        if (!relative.starts_with("src/" + match[1].str() + "/"))
+          findings.push_back(relative + ":" + std::to_string(number));
       }
     }
   }

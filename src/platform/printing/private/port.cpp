@@ -1,14 +1,7 @@
 #include "platform/printing/printing.h"
 
-#include "platform/posix_io.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <optional>
 #include <utility>
@@ -17,61 +10,15 @@
 #include "platform/console.h"
 #include "platform/machine.h"
 #include "platform/per_machine.h"
+#include "platform/printing/private/destinations.h"
 #include "platform/printing/private/notice_texts.h"
-#include "platform/printing/private/numbered_folder.h"
 #include "platform/printing/private/paper_files.h"
-#include "platform/printing/private/print_queue.h"
 
 namespace platform::printing {
 namespace {
 
-// Where a printout sent to the print queue is kept when the queue does not take it.
-constexpr char kKeptPrintoutFolder[] = "PRINTOUT";
-
-// The file of file:PATH, opened at the first byte and kept open.
-class AppendFile {
- public:
-  AppendFile() = default;
-  ~AppendFile() { Close(); }
-  AppendFile(const AppendFile&) = delete;
-  AppendFile& operator=(const AppendFile&) = delete;
-
-  // Returns 0 or an errno. The path itself must be the file: a symbolic link there is
-  // refused, so that the printer's bytes never land in a file it leads to. A printer
-  // device or a FIFO is taken as well as a plain file, but never waited for.
-  int Open(const std::string& path) {
-    const int fd = posix::Open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode))) {
-      close(fd);
-      return EACCES;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    fd_ = fd;
-    if (S_ISREG(info.st_mode)) oldLength_ = info.st_size;
-    return 0;
-  }
-  // A write that fails cuts a plain file back to the length it had when opened: what
-  // is there is whole printouts only.
-  int Write(std::span<const std::uint8_t> bytes) {
-    const int error = posix::WriteAll(fd_, bytes);
-    // The write's error is the one to report; a cut back that fails too adds nothing.
-    [[maybe_unused]] const int cut = error != 0 && oldLength_ ? ftruncate(fd_, *oldLength_) : 0;
-    return error;
-  }
-  bool IsOpen() const { return fd_ >= 0; }
-  void Close() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-    oldLength_.reset();
-  }
-
- private:
-  int fd_ = -1;
-  std::optional<off_t> oldLength_;  // a plain file's length before this printout
-};
-
+// A printout's life: the port and LPT1 gather its bytes from its beginning to its end,
+// which hands them whole to the receiver or to the destination.
 struct PrinterState {
   std::vector<std::uint8_t> printout;  // the bytes of the printout under way
   AppendFile file;                     // file:PATH while a printout is under way
@@ -85,23 +32,6 @@ struct PrinterState {
 PerMachine<PrinterState> printerState;
 
 const PrinterSetting& Setting() { return CurrentMachine().config().printer; }
-
-std::optional<std::string> FileProblem(const std::string& path) {
-  // Non-blocking, so that a pipe nobody reads is "not ready" rather than a hang.
-  AppendFile file;
-  if (int error = file.Open(path); error != 0) return "cannot open " + path + ": " + std::strerror(error);
-  return std::nullopt;
-}
-
-// Why the destination cannot take a printout now.
-std::optional<std::string> DestinationProblem(const PrinterSetting& setting) {
-  switch (setting.kind) {
-    case PrinterKind::Directory: return FolderProblem(setting.target);
-    case PrinterKind::File: return FileProblem(setting.target);
-    case PrinterKind::Lp: return PrintQueueProblem(setting.target);
-    default: return std::nullopt;
-  }
-}
 
 std::uint8_t Status(PrinterState& state, bool test_destination) {
   if (state.receiver) return kPrinterSelected | kPrinterNotBusy;
@@ -148,79 +78,9 @@ int Accept(std::span<const std::uint8_t> bytes) {
   return error;
 }
 
-// A picture the printout wrote, not a link or another file that held its name.
-bool IsOwnPicture(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error));
-}
-
-// "PRINTOUT: printout-0003.prn, .png, .pdf", naming only what was written.
-std::string WhatWasSaved(const SavedPrintout& saved) {
-  const std::filesystem::path base(saved.basePath);
-  std::string what = base.parent_path().string() + ": " + base.filename().string() + ".prn";
-  for (const char* extension : {".png", ".pdf"})
-    if (IsOwnPicture(saved.basePath + extension)) what += std::string(", ") + extension;
-  return what;
-}
-
-// The file a person opens to see the printout: the PDF, else the PNG, else the bytes.
-std::string FileToOpen(const SavedPrintout& saved) {
-  std::error_code error;
-  for (const char* extension : {".pdf", ".png"}) {
-    const std::string path = saved.basePath + extension;
-    if (IsOwnPicture(path)) return std::filesystem::absolute(path, error).string();
-  }
-  return std::filesystem::absolute(saved.basePath + ".prn", error).string();
-}
-
-// Saves the printout in `folder` and says where it went in one line on stderr, after
-// `lead` (why it went there) when there is one.
-void Keep(PrinterState& state, std::span<const std::uint8_t> bytes, const std::string& folder, const std::string& lead,
-          const std::string& summary) {
-  const SavedPrintout saved = SavePrintout(bytes, folder);
-  if (saved.failure) {
-    WriteStderr("logbook: " + lead + (lead.empty() ? "" : "; ") + "the printout could not be saved: " + *saved.failure +
-                "\n");
-    if (state.notifier) state.notifier(std::string(texts::kNotSaved), *saved.failure);
-    return;
-  }
-  for (const std::string& failure : saved.pictureFailures)
-    WriteStderr("logbook: printout picture missing: " + failure + "\n");
-  WriteStderr("logbook: " + lead + (lead.empty() ? "printout saved in " : "; kept in ") + WhatWasSaved(saved) + "\n");
-  if (state.notifier) state.notifier(summary, FileToOpen(saved));
-}
-
-void SendOn(PrinterState& state, std::span<const std::uint8_t> bytes) {
-  const PrinterSetting& setting = Setting();
-  if (setting.kind == PrinterKind::Directory) {
-    Keep(state, bytes, setting.target, "", std::string(texts::kSaved));
-  } else if (setting.kind == PrinterKind::Lp) {
-    const std::string title = state.title.empty() ? std::string(texts::kJobTitle) : state.title;
-    if (auto failure = SpoolPrintout(bytes, setting.target, title)) {
-      // The bytes went out as far as the program can tell; they are kept, not lost.
-      Keep(state, bytes, kKeptPrintoutFolder, "the printout did not reach the print queue (" + *failure + ")",
-           std::string(texts::kNotPrintedKept));
-      return;
-    }
-    const std::string queue = setting.target.empty() ? "the default queue" : "the queue " + setting.target;
-    WriteStderr("logbook: printout sent to " + queue + " as \"" + title + "\"\n");
-    if (state.notifier)
-      state.notifier(std::string(texts::kSentToQueue),
-                     (setting.target.empty() ? std::string(texts::kDefaultQueue)
-                                             : std::string(texts::kQueue) + " " + setting.target) +
-                         ": " + title);
-  }
-}
-
 void HandOver(PrinterState& state, std::vector<std::uint8_t> bytes) {
   if (state.receiver) return state.receiver(std::move(bytes));
-  // A printout that cannot get its memory is one not kept; the program goes on.
-  try {
-    SendOn(state, bytes);
-  } catch (const std::bad_alloc&) {
-    WriteStderr(std::string("logbook: the printout could not be saved: ") + kNoMemory + "\n");
-    if (state.notifier) state.notifier(std::string(texts::kNotSaved), kNoMemory);
-  }
+  Deliver(Setting(), bytes, state.title, state.notifier);
 }
 
 }  // namespace
