@@ -108,9 +108,9 @@ void SendOn(const PrinterSetting& setting, std::span<const std::uint8_t> bytes, 
     WriteStderr("logbook: printout sent to " + queue + " as \"" + title + "\"\n");
     if (notifier)
       notifier(std::string(texts::kSentToQueue),
-                     (setting.target.empty() ? std::string(texts::kDefaultQueue)
-                                             : std::string(texts::kQueue) + " " + setting.target) +
-                         ": " + title);
+               (setting.target.empty() ? std::string(texts::kDefaultQueue)
+                                       : std::string(texts::kQueue) + " " + setting.target) +
+                   ": " + title);
   }
 }
 
