@@ -25,12 +25,20 @@
 #include <CLI/CLI.hpp>
 
 #include "backup_archive.h"
+#include "backup_files.h"
 #include "backup_passphrase.h"
 #include "command.h"
 #include "files.h"
 #include "month_data.h"
 
 namespace {
+
+using backup::AddPassphraseFd;
+using backup::ArchiveFile;
+using backup::KeyFromPassphrase;
+using backup::NoKey;
+using backup::PassphraseFrom;
+using backup::ReadArchiveFile;
 
 constexpr char kBackupDetails[] =
     "Writes one archive FILE of every month file in DIR (JAN2026.DTA and the like; other\n"
@@ -89,99 +97,6 @@ constexpr char kRestoreDetails[] =
     "Exit status: 0 when every month file is in DIR, 1 when nothing (or, for a failure of\n"
     "the disk on the way, not everything) was written, 2 for wrong arguments.\n";
 
-// --passphrase-fd N: a descriptor the caller opened. Nothing when not given.
-backup::PassphraseSource PassphraseFrom(const std::string& text) {
-  backup::PassphraseSource source;
-  if (text.empty()) return source;
-  char* end = nullptr;
-  errno = 0;
-  const long fd = std::strtol(text.c_str(), &end, 10);
-  if (fd < 0 || errno != 0 || *end != '\0' || fd > 1 << 20)
-    throw tool::UsageError("--passphrase-fd needs a file descriptor number");
-  if (fcntl(static_cast<int>(fd), F_GETFD) < 0) throw tool::UsageError("file descriptor " + text + " is not open");
-  source.fd = static_cast<int>(fd);
-  return source;
-}
-
-void AddPassphraseFd(CLI::App& app, std::string& fd) {
-  app.add_option("--passphrase-fd", fd, "read the passphrase from the first line of the open file\ndescriptor N")
-      ->type_name("N");
-}
-
-// The key of an encrypted archive, asked for once and kept for a second read of the
-// same archive; wiped when it goes.
-class KeyFromPassphrase {
- public:
-  explicit KeyFromPassphrase(const backup::PassphraseSource& source) : source_(source) {}
-  ~KeyFromPassphrase() { sodium_memzero(key_.data(), key_.size()); }
-  KeyFromPassphrase(const KeyFromPassphrase&) = delete;
-  KeyFromPassphrase& operator=(const KeyFromPassphrase&) = delete;
-
-  backup::DeriveKey Derive() {
-    return [this](const backup::KeySettings& settings, backup::KeyMaterial& key) -> tool::Status {
-      if (!derived_ || settings.opslimit != settings_.opslimit || settings.memlimit != settings_.memlimit ||
-          settings.salt != settings_.salt) {
-        tool::Result<backup::Passphrase> passphrase = backup::GetPassphrase(source_, false);
-        if (!passphrase.ok()) return passphrase.failure();
-        if (!backup::DeriveFromPassphrase(passphrase.value().text(), settings, key_))
-          return tool::Failure{"not enough memory to derive the key (" + std::to_string(settings.memlimit >> 20) +
-                               " MiB)"};
-        settings_ = settings;
-        derived_ = true;
-      }
-      key = key_;
-      return {};
-    };
-  }
-
- private:
-  backup::PassphraseSource source_;
-  backup::KeySettings settings_;
-  backup::KeyMaterial key_{};
-  bool derived_ = false;
-};
-
-tool::Status NoKey(const backup::KeySettings&, backup::KeyMaterial&) { return tool::Failure{"it is encrypted"}; }
-
-// An archive file open for reading, read with pread in pieces.
-class ArchiveFile {
- public:
-  ~ArchiveFile() {
-    if (fd_ >= 0) close(fd_);
-  }
-  tool::Status Open(const std::string& path) {
-    // O_NONBLOCK: a FIFO of that name must not keep the tool waiting.
-    fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd_ < 0) return tool::Failure{std::string("cannot read it: ") + std::strerror(errno)};
-    struct stat info {};
-    if (fstat(fd_, &info) != 0) return tool::Failure{std::string("cannot read it: ") + std::strerror(errno)};
-    if (!S_ISREG(info.st_mode)) return tool::Failure{"cannot read it: " + tool::FileKind(info.st_mode), true};
-    source_.size = static_cast<std::uint64_t>(info.st_size);
-    const int fd = fd_;
-    source_.read = [fd](std::uint64_t offset, std::span<std::uint8_t> into) -> tool::Result<std::size_t> {
-      for (;;) {
-        const ssize_t n = pread(fd, into.data(), into.size(), static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return tool::Failure{std::strerror(errno)};
-        return static_cast<std::size_t>(n);
-      }
-    };
-    return {};
-  }
-  const backup::Source& source() const { return source_; }
-
- private:
-  int fd_ = -1;
-  backup::Source source_;
-};
-
-// Reads and checks an archive file, handing its files' bytes to `data`.
-tool::Result<backup::Manifest> ReadArchiveFile(const std::string& path, const backup::DeriveKey& deriveKey,
-                                               const backup::FileData& data = {}) {
-  ArchiveFile file;
-  if (tool::Status opened = file.Open(path); !opened.ok()) return opened.failure();
-  return backup::ReadArchive(file.source(), deriveKey, data);
-}
 
 std::string Hex(const backup::Sha256& sha) {
   static constexpr char kDigits[] = "0123456789abcdef";
