@@ -54,14 +54,6 @@ struct Side {
   backup::MonthBytes months;
 };
 
-// The month a file's name stands for: its own, or the month a conflict copy belongs to.
-std::string MonthOfName(const std::string& path) {
-  const std::string base = tool::BaseName(path);
-  if (const auto month = tool::ParseMonthName(base)) return month->canonical;
-  if (const auto copy = tool::ConflictCopyOf(base)) return copy->month;
-  return "";
-}
-
 tool::Result<Side> LoadSide(const std::string& path, backup::KeyFromPassphrase& key) {
   Side side;
   side.path = path;
@@ -90,7 +82,7 @@ tool::Result<Side> LoadSide(const std::string& path, backup::KeyFromPassphrase& 
   tool::FileBytes bytes = tool::ReadWholeFile(path, monthlog::kLargestMonthBytes);
   if (!bytes.ok()) return tool::Failure{path + ": " + bytes.message()};
   side.single = true;
-  side.singleName = MonthOfName(path);
+  side.singleName = tool::MonthOfCopy(path);
   side.singleBytes = std::move(bytes.value());
   return side;
 }

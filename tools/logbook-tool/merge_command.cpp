@@ -157,9 +157,9 @@ Outcome MergeOne(const MergeOptions& options, const std::string& aPath, const st
   const std::optional<std::vector<std::uint8_t>> b = a ? read(bPath, targetIsB) : std::nullopt;
   if (!a || !b) return outcome;
 
-  const std::string name = tool::ParseMonthName(tool::BaseName(aPath))   ? tool::ParseMonthName(tool::BaseName(aPath))->canonical
-                           : tool::ParseMonthName(tool::BaseName(target)) ? tool::ParseMonthName(tool::BaseName(target))->canonical
-                                                                         : tool::BaseName(aPath);
+  std::string name = tool::MonthOfCopy(aPath);
+  if (name.empty()) name = tool::MonthOfCopy(target);
+  if (name.empty()) name = tool::BaseName(aPath);
   if (const std::optional<tool::MonthName> known = tool::ParseMonthName(name);
       known && a->size() != static_cast<std::size_t>(known->days) * monthlog::kDayRecordBytes) {
     Fail(aPath + " holds " + std::to_string(a->size()) + " bytes, not the " + std::to_string(known->days) +
@@ -382,15 +382,11 @@ int Merge(const MergeOptions& options) {
   std::optional<std::vector<std::uint8_t>> base;
   if (!options.base.empty()) {
     backup::KeyFromPassphrase key(backup::PassphraseFrom(options.passphraseFd));
-    std::string name = tool::BaseName(options.a);
+    std::string name;
     for (const std::string& path : {options.a, target, options.b})
-      if (const auto month = tool::ParseMonthName(tool::BaseName(path))) {
-        name = month->canonical;
-        break;
-      } else if (const auto copy = tool::ConflictCopyOf(tool::BaseName(path))) {
-        name = copy->month;
-        break;
-      }
+      if (name.empty()) name = tool::MonthOfCopy(path);
+    if (name.empty() && backup::LooksLikeArchive(options.base))
+      throw tool::UsageError("no name of A, B or C tells which month to take from the archive");
     base = LoadBase(options.base, name, key.Derive());
     if (!base) return 1;
   }

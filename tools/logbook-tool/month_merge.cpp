@@ -151,4 +151,11 @@ std::optional<ConflictCopy> ConflictCopyOf(const std::string& fileName) {
   return std::nullopt;
 }
 
+std::string MonthOfCopy(const std::string& path) {
+  const std::string base = BaseName(path);
+  if (const std::optional<MonthName> month = ParseMonthName(base)) return month->canonical;
+  if (const std::optional<ConflictCopy> copy = ConflictCopyOf(base)) return copy->month;
+  return "";
+}
+
 }  // namespace tool

@@ -74,5 +74,8 @@ struct ConflictCopy {
   std::string service;  // "Syncthing", "Nextcloud", "Dropbox", "a numbered copy"
 };
 std::optional<ConflictCopy> ConflictCopyOf(const std::string& fileName);
+// The month a file's name stands for ("JAN2026.DTA"): its own, or the one a conflict
+// copy belongs to; empty when the name tells none.
+std::string MonthOfCopy(const std::string& path);
 
 }  // namespace tool
