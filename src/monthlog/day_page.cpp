@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "gfx/charset.h"
 #include "gfx/display.h"
 #include "gfx/glyphs/glyph.h"
 #include "gfx/graph/graph.h"
@@ -88,7 +89,8 @@ void PrintDayPage(const DayRecord& record, std::uint8_t gridColour) {
 
   // The printout is ended here, not by its last byte: a feed that is skipped or fails
   // must not lose the page or glue it to the next printout.
-  platform::BeginPrintout();
+  // The print queue shows the page's own title for the job.
+  platform::BeginPrintout(gfx::DecodeToUtf8(title.view()));
   printer::HardCopy(0, 30);
   static constexpr std::uint8_t kFeed[] = {27, 'J', 70};  // forward 70/216 inch
   printer::PrinterDevice().WriteText(kFeed, platform::Io::Unchecked);

@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <system_error>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -26,6 +29,12 @@ extern "C" void OnQuitSignal(int) {
     errno = saved;
   }
 }
+
+std::atomic<int> decidedExitCode{0};
+std::atomic<bool> lastStepBegun{false};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void OnLastStepOver(int) { EndNow(); }
 
 }  // namespace
 
@@ -48,5 +57,30 @@ void RestoreQuitSignals() {
 bool QuitSignalled() { return signalled.load(); }
 
 int QuitWakeFd() { return wakePipe[0]; }
+
+void DecideExitCode(int code) { decidedExitCode.store(code); }
+
+void BeginLastStep() {
+  if (lastStepBegun.exchange(true)) return;
+  // A thread of its own, so that neither a blocked signal nor a call that waits on a
+  // dead peer in the main thread can hold it up.
+  try {
+    std::thread([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(kLastStepMs));
+      EndNow();
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the timer's signal does the same.
+    struct sigaction over {};
+    over.sa_handler = OnLastStepOver;
+    sigemptyset(&over.sa_mask);
+    sigaction(SIGALRM, &over, nullptr);
+    alarm((kLastStepMs + 999) / 1000);
+  }
+}
+
+bool LastStepBegun() { return lastStepBegun.load(); }
+
+void EndNow() { _exit(decidedExitCode.load()); }
 
 }  // namespace platform

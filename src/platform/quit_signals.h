@@ -16,4 +16,22 @@ bool QuitSignalled();
 // descriptors (the X connection) wakes at once; -1 when none could be made.
 int QuitWakeFd();
 
+// The way out of a window run. Once what the user typed is on disk, nothing left to do
+// (closing the window, the sound device, the libraries' own ends) may keep the process
+// alive: the last step is bounded, and when it is not over in time the process ends
+// with the exit code already decided.
+#if defined(__SANITIZE_ADDRESS__)
+// Long enough for a sanitizer's report at the end to be written out whole.
+inline constexpr int kLastStepMs = 5000;
+#else
+inline constexpr int kLastStepMs = 800;
+#endif
+// The exit code the run ends with (0 unless decided otherwise).
+void DecideExitCode(int code);
+// From here on the process ends within kLastStepMs. Later calls change nothing.
+void BeginLastStep();
+bool LastStepBegun();
+// Ends the process at once with the decided exit code, without any further tidying up.
+[[noreturn]] void EndNow();
+
 }  // namespace platform

@@ -551,4 +551,28 @@ TEST_F(DocumentTest, RefusesWhatItCannotMakeAndWritesNothing) {
   }
 }
 
+// Fonts as fontconfig finds them through a configuration of the test's own: none at all,
+// or only a Latin face. The document is refused; the day's printout, drawn in the
+// program's own font, needs none.
+TEST_F(DocumentTest, WithoutAThaiFaceTheDocumentIsRefusedAndTheDayPrinted) {
+  Month("JAN2026.DTA", 31, {{{1, 1}, kMorning}});
+  fs::create_directories(dir_ / "fonts/latin");
+  fs::create_symlink("/usr/share/fonts/truetype/dejavu", dir_ / "fonts/latin/dejavu");
+  for (const char* fonts : {"empty", "latin"}) {
+    SCOPED_TRACE(fonts);
+    fs::create_directories(dir_ / "fonts" / fonts);
+    std::ofstream(dir_ / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig><dir>"
+                                       << (dir_ / "fonts" / fonts).string() << "</dir><cachedir>"
+                                       << (dir_ / "fonts/cache").string() << "</cachedir></fontconfig>\n";
+    const std::string tool =
+        "FONTCONFIG_FILE=" + (dir_ / "fonts.conf").string() + " " + LOGBOOK_BINARY_DIR + "/logbook-tool ";
+    EXPECT_EQ(Run(tool + "print JAN2026.DTA --out x.pdf"), 1);
+    EXPECT_NE(Read(".stderr").find("fonts-thai-tlwg"), std::string::npos) << Read(".stderr");
+    EXPECT_FALSE(fs::exists(dir_ / "x.pdf"));
+    EXPECT_EQ(Run(tool + "print JAN2026.DTA 1 --out day.png"), 0) << Read(".stderr");
+    EXPECT_TRUE(fs::exists(dir_ / "day.png"));
+    fs::remove(dir_ / "day.png");
+  }
+}
+
 }  // namespace

@@ -1,4 +1,4 @@
-// logbook-tool help, run as the build runs it: UTF-8 text in, pages of line slots out.
+// logbook-tool help-file, run as the build runs it: UTF-8 text in, pages of line slots out.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -30,8 +30,8 @@ class HelpCommandTest : public ::testing::Test {
  protected:
   int Build(const std::string& text) {
     std::ofstream(dir_ / "help.txt", std::ios::binary) << text;
-    std::string command = std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool help " + (dir_ / "help.txt").string() + " " +
-                          Output().string() + " 2>" + (dir_ / "stderr").string();
+    std::string command = std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool help-file " + (dir_ / "help.txt").string() +
+                          " " + Output().string() + " 2>" + (dir_ / "stderr").string();
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -115,7 +115,7 @@ TEST_F(HelpCommandTest, RefusesWhatThePagesCannotHoldNamingTheLine) {
 }
 
 TEST_F(HelpCommandTest, HelpAndWrongArguments) {
-  std::string tool = std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool help";
+  std::string tool = std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool help-file";
   int status = std::system((tool + " --help >" + (dir_ / "out").string()).c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -123,6 +123,18 @@ TEST_F(HelpCommandTest, HelpAndWrongArguments) {
   status = std::system((tool + " only-one 2>/dev/null").c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+// The command's old name, help TEXT OUTPUT, still builds the file, and says the new one.
+TEST_F(HelpCommandTest, TheOldNameStillBuildsTheFile) {
+  std::ofstream(dir_ / "help.txt", std::ios::binary) << "one line\n";
+  const std::string command = std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool help " + (dir_ / "help.txt").string() +
+                              " " + Output().string() + " 2>" + (dir_ / "stderr").string();
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << Errors();
+  EXPECT_EQ(fs::file_size(Output()), kPage);
+  EXPECT_NE(Errors().find("is now \"help-file TEXT OUTPUT\""), std::string::npos) << Errors();
 }
 
 // The help text the build makes: whole pages, and every line inside the page frame.

@@ -164,7 +164,7 @@ TEST_F(ToolSafetyTest, OddEntriesAreRefusedByEveryCommand) {
       {"backup", "backup . --to a.lbk", 0, "a.lbk: 1 month files", false},
       {"import", "import in.csv", 1, nullptr, true},
       {"import's input", "import FEB2024.DTA", 1, nullptr, false},
-      {"help's input", "help FEB2024.DTA OUT.VGA", 1, nullptr, false},
+      {"help-file's input", "help-file FEB2024.DTA OUT.VGA", 1, nullptr, false},
       {"title's input", "title FEB2024.DTA OUT.FIG", 1, nullptr, false},
   };
   for (const Entry& entry : entries) {

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -29,6 +30,7 @@
 #include "platform/sdl/picture.h"
 #include "platform/sdl/poll_pacer.h"
 #include "platform/sdl/square_wave.h"
+#include "platform/sdl/window_icon.h"
 #include "platform/wall_clock.h"
 
 // Last: it brings the X11 headers and their macros (None, Status, ...).
@@ -95,6 +97,20 @@ void UseUtf8CharacterType() {
   std::setlocale(LC_CTYPE, "C");
 }
 
+// The X client library writes to the server without guarding against SIGPIPE, so a
+// write after the server ended would end the process before the pass under way is kept.
+// The signal is caught and does nothing: the write fails, which is the loss of the
+// display. Caught rather than ignored, so that the programs started from here get it as
+// usual.
+extern "C" void OnBrokenPipe(int) {}
+void SurviveBrokenPipes() {
+  struct sigaction survive {};
+  survive.sa_handler = OnBrokenPipe;
+  survive.sa_flags = SA_RESTART;
+  sigemptyset(&survive.sa_mask);
+  sigaction(SIGPIPE, &survive, nullptr);
+}
+
 std::string WindowTitle() {
   std::error_code error;
   std::string dir = std::filesystem::current_path(error).string();
@@ -111,10 +127,10 @@ class SdlBackend final : public Backend {
 
   ~SdlBackend() override {
     CloseAudio();
-    if (window_ && !displayLost.load()) SDL_DestroyWindow(window_);
+    if (window_ && !DisplayGone()) SDL_DestroyWindow(window_);
     if (staging_) SDL_FreeSurface(staging_);
     // A connection that broke is left as it is: closing it would only talk to nobody.
-    if (!displayLost.load()) SDL_Quit();
+    if (!DisplayGone()) SDL_Quit();
     RestoreQuitSignals();
   }
 
@@ -136,6 +152,7 @@ class SdlBackend final : public Backend {
 
  private:
   void WatchX11Connection(Display* display);
+  bool DisplayGone();
   void ForgetLostDisplay();
   void Pump();
   void Handle(const SDL_Event& event);
@@ -206,6 +223,7 @@ bool SdlBackend::Open(std::string& error) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SurviveBrokenPipes();
   // SDL has Xlib parse the locale's whole compose table when the window system starts
   // (some 7 ms, a sixth of the start-up); keys are read by position with text input
   // off, so the table is never used and an empty one is given for that moment.
@@ -245,6 +263,7 @@ bool SdlBackend::Open(std::string& error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, frameWidth_, PictureHeight(frameWidth_, frameHeight_, 1, aspect4x3_));
+  SetWindowIcon(window_);
   // On X11 the waits watch the server connection themselves: SDL's own wait sends the
   // window a wake-up message from a second connection, which can reach the server after
   // the window is gone when it closes, and the X error then ends the process with 1.
@@ -280,15 +299,38 @@ void SdlBackend::WatchX11Connection(Display* display) {
   // Since libX11 1.7: the handler that runs in place of the exit.
   auto setExitHandler =
       reinterpret_cast<void (*)(Display*, IoErrorExitHandler, void*)>(dlsym(x11, "XSetIOErrorExitHandler"));
+  // On the way out there is nothing left to keep: the process ends there and then, with
+  // its exit code, rather than going back into a library that may wait for ever on the
+  // broken connection (this also covers SDL's second connection to the server).
   if (setHandler && setExitHandler) {
     setHandler([](Display*) {
+      if (LastStepBegun()) EndNow();
       displayLost.store(true);
       return 0;
     });
     setExitHandler(
-        display, [](Display*, void*) { displayLost.store(true); }, nullptr);
+        display,
+        [](Display*, void*) {
+          if (LastStepBegun()) EndNow();
+          displayLost.store(true);
+        },
+        nullptr);
   }
   dlclose(x11);  // SDL keeps it loaded
+}
+
+// True once the X server connection is known to be broken. The socket is looked at as
+// well: a server that ended shows as a hang-up there before Xlib has read from it, and
+// a call that waits for the server's answer would otherwise be the first to find out.
+bool SdlBackend::DisplayGone() {
+  if (!displayLost.load() && x11Fd_ >= 0) {
+    pollfd connection{x11Fd_, POLLRDHUP, 0};
+    if (poll(&connection, 1, 0) > 0 && (connection.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0)
+      displayLost.store(true);
+  }
+  if (!displayLost.load()) return false;
+  ForgetLostDisplay();
+  return true;
 }
 
 // From here on the window is not touched again: the program writes back what it has
@@ -296,13 +338,15 @@ void SdlBackend::WatchX11Connection(Display* display) {
 void SdlBackend::ForgetLostDisplay() {
   window_ = nullptr;
   x11Fd_ = -1;
+  x11Display_ = nullptr;
+  x11Window_ = 0;
   pending_ = false;
   redraw_ = false;
 }
 
 void SdlBackend::Pump() {
   lastPumpUs_ = NowUs();
-  if (!window_) return;
+  if (!window_ || DisplayGone()) return;
   SDL_Event event;
   while (window_ && SDL_PollEvent(&event)) {
     Handle(event);
@@ -449,8 +493,7 @@ void SdlBackend::Present(const VideoFrame& frame) {
 
 // Shows the newest picture unless one was shown less than a display refresh ago.
 void SdlBackend::ShowIfDue() {
-  if (displayLost.load()) ForgetLostDisplay();
-  if (!window_ || (!pending_ && !redraw_)) return;
+  if (!window_ || (!pending_ && !redraw_) || DisplayGone()) return;
   if (!redraw_ && !answeringKey_ && NowUs() - lastShownUs_ < frameIntervalUs_ && lastShownUs_ != 0) return;
   Show();
 }
@@ -542,9 +585,11 @@ void SdlBackend::Show() {
   trace_.Log("present");
 }
 
+// The display closes only on the way out, so the bounded last step starts here, when
+// the run has nothing left to write.
 void SdlBackend::CloseDisplay() {
-  if (displayLost.load()) ForgetLostDisplay();
-  if (!window_) return;
+  BeginLastStep();
+  if (!window_ || DisplayGone()) return;
   SDL_DestroyWindow(window_);
   window_ = nullptr;
   x11Fd_ = -1;
