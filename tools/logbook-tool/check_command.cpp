@@ -139,7 +139,9 @@ std::function<int()> DefineCheck(CLI::App& app) {
     bool allSound = true;
     for (const std::string& path : *files) {
       struct stat info {};
-      const bool folder = stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+      // A folder named as a month file is an odd entry where a month should be.
+      const bool folder = stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+                          !tool::ParseMonthName(tool::BaseName(path));
       allSound = (folder ? CheckFolder(path) : CheckFile(path)) && allSound;
     }
     return allSound ? 0 : 1;
