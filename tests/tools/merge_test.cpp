@@ -155,10 +155,11 @@ TEST_F(TwoMachinesTest, DiffTellsSameDifferentAndTroubleByItsExitStatus) {
   EXPECT_EQ(Run("diff a/JAN2026.DTA b/JAN2026.DTA"), 1) << Err();
   EXPECT_EQ(Out(), "JAN2026.DTA day 1 (2026-01-01), 06.00-07.59\n< เช้า\n> บ่าย\n");
   EXPECT_EQ(Run("diff a b --format json"), 1) << Err();
-  EXPECT_EQ(Out(),
-            "{\"file\":\"JAN2026.DTA\",\"date\":\"2026-01-01\",\"day\":1,\"slot\":1,\"from\":\"06.00\",\"to\":\"07.59\","
-            "\"a\":\"เช้า\",\"b\":\"บ่าย\",\"a_damaged\":false,\"b_damaged\":false}\n"
-            "{\"file\":\"FEB2026.DTA\",\"only_in\":\"b\"}\n");
+  EXPECT_EQ(
+      Out(),
+      "{\"file\":\"JAN2026.DTA\",\"date\":\"2026-01-01\",\"day\":1,\"slot\":1,\"from\":\"06.00\",\"to\":\"07.59\","
+      "\"a\":\"เช้า\",\"b\":\"บ่าย\",\"a_damaged\":false,\"b_damaged\":false}\n"
+      "{\"file\":\"FEB2026.DTA\",\"only_in\":\"b\"}\n");
   EXPECT_EQ(Run("diff a/JAN2026.DTA missing.DTA"), 2);
   EXPECT_EQ(Run("diff a"), 2);
   // An archive against the folder: what a restore would change.
@@ -176,8 +177,7 @@ TEST_F(TwoMachinesTest, MergeWritesNothingWhileConflictsStandUnlessTheyAreSettle
   Write("JAN2026.DTA", a);
   Write("copy.DTA", b);
   EXPECT_EQ(Run("merge JAN2026.DTA copy.DTA --in-place"), 1);
-  EXPECT_NE(Out().find("conflict: JAN2026.DTA day 1 (2026-01-01), 06.00-07.59\n  a: เช้า\n  b: บ่าย"),
-            std::string::npos)
+  EXPECT_NE(Out().find("conflict: JAN2026.DTA day 1 (2026-01-01), 06.00-07.59\n  a: เช้า\n  b: บ่าย"), std::string::npos)
       << Out();
   EXPECT_EQ(Bytes("JAN2026.DTA"), a);
   EXPECT_EQ(Run("merge JAN2026.DTA copy.DTA --into JAN2026.DTA --prefer b"), 0) << Err();
@@ -219,20 +219,22 @@ TEST_F(TwoMachinesTest, InteractiveMergeAsksEachConflictOnTheTerminal) {
     EXPECT_EQ(Slot1(Bytes("JAN2026.DTA")), "เช้า");
   }
   // On a real terminal, too.
-  const std::string script = "import os, pty, sys\n"
-                             "pid, fd = pty.fork()\n"
-                             "if pid == 0:\n"
-                             "    os.execv(sys.argv[1], sys.argv[1:])\n"
-                             "seen = b''\n"
-                             "while b'quit, write nothing)? ' not in seen:\n"
-                             "    seen += os.read(fd, 4096)\n"
-                             "os.write(fd, b'b\\n')\n"
-                             "try:\n"
-                             "    while os.read(fd, 4096): pass\n"
-                             "except OSError: pass\n"
-                             "sys.exit(os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]))\n";
+  const std::string script =
+      "import os, pty, sys\n"
+      "pid, fd = pty.fork()\n"
+      "if pid == 0:\n"
+      "    os.execv(sys.argv[1], sys.argv[1:])\n"
+      "seen = b''\n"
+      "while b'quit, write nothing)? ' not in seen:\n"
+      "    seen += os.read(fd, 4096)\n"
+      "os.write(fd, b'b\\n')\n"
+      "try:\n"
+      "    while os.read(fd, 4096): pass\n"
+      "except OSError: pass\n"
+      "sys.exit(os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]))\n";
   Write("on_a_terminal.py", script);
-  EXPECT_EQ(Sh("timeout 20 python3 on_a_terminal.py $T merge JAN2026.DTA copy.DTA --in-place --interactive"), 0) << Err();
+  EXPECT_EQ(Sh("timeout 20 python3 on_a_terminal.py $T merge JAN2026.DTA copy.DTA --in-place --interactive"), 0)
+      << Err();
   EXPECT_EQ(Slot1(Bytes("JAN2026.DTA")), "บ่าย");
 }
 
@@ -242,8 +244,8 @@ TEST_F(TwoMachinesTest, AMergeKilledHalfWayLeavesTheMonthAsItWas) {
   Write("copy.DTA", b);
   const std::string faults = "LD_PRELOAD=" + std::string(LOGBOOK_BINARY_DIR) +
                              "/liblogbook_io_faults.so LOGBOOK_TEST_KILL_IN_WRITE=.JAN2026.DTA.run-";
-  EXPECT_EQ(Sh("ASAN_OPTIONS=verify_asan_link_order=0 " + faults + " $T merge JAN2026.DTA copy.DTA --in-place; echo $?"),
-            0);
+  EXPECT_EQ(
+      Sh("ASAN_OPTIONS=verify_asan_link_order=0 " + faults + " $T merge JAN2026.DTA copy.DTA --in-place; echo $?"), 0);
   EXPECT_EQ(Out(), "137\n");  // killed
   EXPECT_EQ(Bytes("JAN2026.DTA"), a);
   // The next merge clears what the killed one left and writes the month whole.

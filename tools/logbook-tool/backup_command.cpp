@@ -106,7 +106,6 @@ constexpr char kRestoreDetails[] =
     "Exit status: 0 when every month file is in DIR, 1 when nothing (or, for a failure of\n"
     "the disk on the way, not everything) was written, 2 for wrong arguments.\n";
 
-
 std::string Hex(const backup::Sha256& sha) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string out;
@@ -378,20 +377,23 @@ int RestoreDay(const RestoreOptions& options, const std::string& month, const ba
   if (months.value().empty()) return fail(options.file + " holds no " + month + "; nothing written");
   const std::vector<std::uint8_t>& archived = months.value().begin()->second;
   const int days = tool::ParseMonthName(month)->days;
-  if (options.day < 1 || options.day > days) throw tool::UsageError(month + " has no day " + std::to_string(options.day));
+  if (options.day < 1 || options.day > days)
+    throw tool::UsageError(month + " has no day " + std::to_string(options.day));
   if (archived.size() < static_cast<std::size_t>(options.day) * monthlog::kDayRecordBytes)
     return fail(options.file + ": its " + month + " holds no day " + std::to_string(options.day) + "; nothing written");
 
   tool::MonthToWrite target;
   target.path = options.into + "/" + platform::dos_names::FindEntryIn(options.into, month).value_or(month);
   if (tool::Status opened = tool::OpenMonthToWrite(target); !opened.ok())
-    return fail((target.lock.busy() ? target.path + " is in use by another program (the log book?)" : opened.message()) +
-                "; nothing written");
-  std::vector<std::uint8_t> now = target.exists ? target.bytes
-                                                : std::vector<std::uint8_t>(static_cast<std::size_t>(days) *
-                                                                            monthlog::kDayRecordBytes);
+    return fail(
+        (target.lock.busy() ? target.path + " is in use by another program (the log book?)" : opened.message()) +
+        "; nothing written");
+  std::vector<std::uint8_t> now =
+      target.exists ? target.bytes
+                    : std::vector<std::uint8_t>(static_cast<std::size_t>(days) * monthlog::kDayRecordBytes);
   if (now.size() != static_cast<std::size_t>(days) * monthlog::kDayRecordBytes)
-    return fail(target.path + " is damaged (" + std::to_string(now.size()) + " bytes); see logbook-tool check; nothing written");
+    return fail(target.path + " is damaged (" + std::to_string(now.size()) +
+                " bytes); see logbook-tool check; nothing written");
   // The month as it would be with the archive's day in it, merged into the month as it is.
   std::vector<std::uint8_t> withDay = now;
   const auto record = std::span<const std::uint8_t>(archived)
@@ -405,8 +407,8 @@ int RestoreDay(const RestoreOptions& options, const std::string& month, const ba
     for (const tool::MergeConflict& c : plan.conflicts)
       std::printf("%s day %d, %s\n  now: %s\n  archive: %s\n", month.c_str(), c.day, tool::SlotRange(c.slot).c_str(),
                   gfx::DecodeToUtf8(c.a.text).c_str(), gfx::DecodeToUtf8(c.b.text).c_str());
-    return fail(target.path + " holds other texts in " + std::to_string(plan.conflicts.size()) +
-                " slots of day " + std::to_string(options.day) + "; nothing written (give --overwrite to replace them)");
+    return fail(target.path + " holds other texts in " + std::to_string(plan.conflicts.size()) + " slots of day " +
+                std::to_string(options.day) + "; nothing written (give --overwrite to replace them)");
   }
   for (const tool::MergeConflict& c : plan.conflicts) tool::Settle(plan, c, c.b.text);
   const int slots = plan.fromB + static_cast<int>(plan.conflicts.size());
@@ -458,7 +460,7 @@ int Restore(const RestoreOptions& options) {
   if (options.day != 0 && options.month.empty()) throw tool::UsageError("--day goes with --month");
   const std::string month = options.month.empty() ? "" : MonthAsked(options.month);
   if (options.day != 0) {
-    if (struct stat info {}; stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (struct stat info{}; stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
       return fail(dir + " is not a folder; nothing written");
     KeyFromPassphrase key(source);
     return RestoreDay(options, month, key.Derive());
@@ -596,8 +598,7 @@ std::function<int()> DefineRestore(CLI::App& app) {
   app.add_option("--into", options->into, "the folder to write the month files into")->type_name("DIR")->required();
   app.add_flag("--overwrite", options->overwrite, "replace month files (with --day: slots) that hold other contents");
   app.add_option("--month", options->month, "only this month of the archive (JAN2026)")->type_name("MMMYYYY");
-  app.add_option("--day", options->day, "with --month: only this day's record, merged into the month")
-      ->type_name("N");
+  app.add_option("--day", options->day, "with --month: only this day's record, merged into the month")->type_name("N");
   AddPassphraseFd(app, options->passphraseFd);
   app.footer(kRestoreDetails);
   return [options] { return Restore(*options); };

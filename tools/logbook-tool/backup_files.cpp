@@ -39,20 +39,20 @@ void AddPassphraseFd(CLI::App& app, std::string& fd) {
 KeyFromPassphrase::~KeyFromPassphrase() { sodium_memzero(key_.data(), key_.size()); }
 
 DeriveKey KeyFromPassphrase::Derive() {
-    return [this](const backup::KeySettings& settings, backup::KeyMaterial& key) -> tool::Status {
-      if (!derived_ || settings.opslimit != settings_.opslimit || settings.memlimit != settings_.memlimit ||
-          settings.salt != settings_.salt) {
-        tool::Result<backup::Passphrase> passphrase = backup::GetPassphrase(source_, false);
-        if (!passphrase.ok()) return passphrase.failure();
-        if (!backup::DeriveFromPassphrase(passphrase.value().text(), settings, key_))
-          return tool::Failure{"not enough memory to derive the key (" + std::to_string(settings.memlimit >> 20) +
-                               " MiB)"};
-        settings_ = settings;
-        derived_ = true;
-      }
-      key = key_;
-      return {};
-    };
+  return [this](const backup::KeySettings& settings, backup::KeyMaterial& key) -> tool::Status {
+    if (!derived_ || settings.opslimit != settings_.opslimit || settings.memlimit != settings_.memlimit ||
+        settings.salt != settings_.salt) {
+      tool::Result<backup::Passphrase> passphrase = backup::GetPassphrase(source_, false);
+      if (!passphrase.ok()) return passphrase.failure();
+      if (!backup::DeriveFromPassphrase(passphrase.value().text(), settings, key_))
+        return tool::Failure{"not enough memory to derive the key (" + std::to_string(settings.memlimit >> 20) +
+                             " MiB)"};
+      settings_ = settings;
+      derived_ = true;
+    }
+    key = key_;
+    return {};
+  };
 }
 
 tool::Status NoKey(const backup::KeySettings&, backup::KeyMaterial&) { return tool::Failure{"it is encrypted"}; }
@@ -62,23 +62,23 @@ ArchiveFile::~ArchiveFile() {
 }
 
 tool::Status ArchiveFile::Open(const std::string& path) {
-    // O_NONBLOCK: a FIFO of that name must not keep the tool waiting.
-    fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd_ < 0) return tool::Failure{std::string("cannot read it: ") + std::strerror(errno)};
-    struct stat info {};
-    if (fstat(fd_, &info) != 0) return tool::Failure{std::string("cannot read it: ") + std::strerror(errno)};
-    if (!S_ISREG(info.st_mode)) return tool::Failure{"cannot read it: " + tool::FileKind(info.st_mode), true};
-    source_.size = static_cast<std::uint64_t>(info.st_size);
-    const int fd = fd_;
-    source_.read = [fd](std::uint64_t offset, std::span<std::uint8_t> into) -> tool::Result<std::size_t> {
-      for (;;) {
-        const ssize_t n = pread(fd, into.data(), into.size(), static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return tool::Failure{std::strerror(errno)};
-        return static_cast<std::size_t>(n);
-      }
-    };
-    return {};
+  // O_NONBLOCK: a FIFO of that name must not keep the tool waiting.
+  fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd_ < 0) return tool::Failure{std::string("cannot read it: ") + std::strerror(errno)};
+  struct stat info {};
+  if (fstat(fd_, &info) != 0) return tool::Failure{std::string("cannot read it: ") + std::strerror(errno)};
+  if (!S_ISREG(info.st_mode)) return tool::Failure{"cannot read it: " + tool::FileKind(info.st_mode), true};
+  source_.size = static_cast<std::uint64_t>(info.st_size);
+  const int fd = fd_;
+  source_.read = [fd](std::uint64_t offset, std::span<std::uint8_t> into) -> tool::Result<std::size_t> {
+    for (;;) {
+      const ssize_t n = pread(fd, into.data(), into.size(), static_cast<off_t>(offset));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return tool::Failure{std::strerror(errno)};
+      return static_cast<std::size_t>(n);
+    }
+  };
+  return {};
 }
 
 tool::Result<backup::Manifest> ReadArchiveFile(const std::string& path, const backup::DeriveKey& deriveKey,

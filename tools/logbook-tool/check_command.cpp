@@ -140,8 +140,8 @@ std::function<int()> DefineCheck(CLI::App& app) {
     for (const std::string& path : *files) {
       struct stat info {};
       // A folder named as a month file is an odd entry where a month should be.
-      const bool folder = stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-                          !tool::ParseMonthName(tool::BaseName(path));
+      const bool folder =
+          stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && !tool::ParseMonthName(tool::BaseName(path));
       allSound = (folder ? CheckFolder(path) : CheckFile(path)) && allSound;
     }
     return allSound ? 0 : 1;

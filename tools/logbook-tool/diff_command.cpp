@@ -177,8 +177,7 @@ int Diff(const DiffOptions& options) {
     for (Side* side : {&sideA, &sideB}) {
       if (!side->single) continue;
       if (side->singleName.empty()) {
-        std::fprintf(stderr, "logbook-tool diff: %s: the name tells no month to compare it with\n",
-                     side->path.c_str());
+        std::fprintf(stderr, "logbook-tool diff: %s: the name tells no month to compare it with\n", side->path.c_str());
         return 2;
       }
       side->months[side->singleName] = std::move(side->singleBytes);
@@ -191,9 +190,8 @@ int Diff(const DiffOptions& options) {
       for (const auto& [name, bytes] : side->months) names.insert(name);
     // Calendar order, as the log book lists months.
     std::vector<std::string> ordered(names.begin(), names.end());
-    std::sort(ordered.begin(), ordered.end(), [](const std::string& x, const std::string& y) {
-      return monthlog::ListedBefore(x, y);
-    });
+    std::sort(ordered.begin(), ordered.end(),
+              [](const std::string& x, const std::string& y) { return monthlog::ListedBefore(x, y); });
     for (const std::string& name : ordered) {
       const auto inA = sideA.months.find(name), inB = sideB.months.find(name);
       if (inB == sideB.months.end())

@@ -167,8 +167,8 @@ int Import(const ImportOptions& options) {
     // What reads the same is the same entry, whichever order its marks were typed in.
     if (gfx::WrittenOrder(current) == gfx::WrittenOrder(a.code)) continue;
     if (!current.empty() && !overwrite) {
-      importer.Error(a.line, "day " + std::to_string(a.day) + ", " + tool::SlotRange(a.slot) + " of " + work.month.path +
-                                 " already holds \"" + gfx::DecodeToUtf8(current) +
+      importer.Error(a.line, "day " + std::to_string(a.day) + ", " + tool::SlotRange(a.slot) + " of " +
+                                 work.month.path + " already holds \"" + gfx::DecodeToUtf8(current) +
                                  "\"; give --overwrite to replace it");
       continue;
     }
@@ -200,8 +200,7 @@ int Import(const ImportOptions& options) {
       continue;
     }
     std::printf("%s: %s, %d %s written\n", work.month.path.c_str(), work.month.exists ? "updated" : "created",
-                work.entries,
-                work.entries == 1 ? "entry" : "entries");
+                work.entries, work.entries == 1 ? "entry" : "entries");
   }
   return status;
 }

@@ -81,7 +81,8 @@ std::string Shown(const tool::SlotSide& side) {
 }
 
 bool SameFile(const std::string& x, const std::string& y) {
-  struct stat a {}, b{};
+  struct stat a {
+  }, b{};
   return stat(x.c_str(), &a) == 0 && stat(y.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
@@ -134,8 +135,9 @@ Outcome MergeOne(const MergeOptions& options, const std::string& aPath, const st
   tool::MonthToWrite month;
   month.path = target;
   if (tool::Status opened = tool::OpenMonthToWrite(month); !opened.ok()) {
-    Fail(month.lock.busy() ? target + " is in use: the log book (or another logbook-tool) is writing it; nothing written"
-                           : opened.message() + "; nothing written");
+    Fail(month.lock.busy()
+             ? target + " is in use: the log book (or another logbook-tool) is writing it; nothing written"
+             : opened.message() + "; nothing written");
     return outcome;
   }
   const bool targetIsA = month.exists && SameFile(target, aPath);
@@ -189,10 +191,9 @@ Outcome MergeOne(const MergeOptions& options, const std::string& aPath, const st
       for (const tool::MergeConflict& c : plan.conflicts) tool::Settle(plan, c, tool::Preferred(c, preference));
     } else {
       for (const tool::MergeConflict& c : plan.conflicts)
-        std::printf("conflict: %s\n  a: %s\n  b: %s\n", Where(name, c).c_str(), Shown(c.a).c_str(),
-                    Shown(c.b).c_str());
-      Fail(std::to_string(plan.conflicts.size()) + (plan.conflicts.size() == 1 ? " conflict" : " conflicts") +
-           " in " + name + "; nothing written (settle them with --prefer a|b|longer or --interactive)");
+        std::printf("conflict: %s\n  a: %s\n  b: %s\n", Where(name, c).c_str(), Shown(c.a).c_str(), Shown(c.b).c_str());
+      Fail(std::to_string(plan.conflicts.size()) + (plan.conflicts.size() == 1 ? " conflict" : " conflicts") + " in " +
+           name + "; nothing written (settle them with --prefer a|b|longer or --interactive)");
       return outcome;
     }
   }
@@ -256,8 +257,7 @@ tool::Status PutAside(const std::string& copy, const std::string& dir) {
   const std::string base = tool::BaseName(copy);
   for (int n = 0; n < 1000; ++n) {
     const std::string to = dir + "/" + (n ? std::to_string(n) + "-" : "") + base;
-    if (renameat2(AT_FDCWD, copy.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-      return tool::SyncFolder(dir);
+    if (renameat2(AT_FDCWD, copy.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return tool::SyncFolder(dir);
     if (errno == EEXIST) continue;
     if (errno != EXDEV) return tool::Failure{"cannot move " + copy + " to " + dir + ": " + std::strerror(errno)};
     // Another disk: a whole copy first, then the original goes.
@@ -293,7 +293,8 @@ int MergeConflicts(const MergeOptions& options) {
   if (const auto inBackups = platform::posix::ListFolder(backups))
     for (const auto& entry : *inBackups)
       if (entry.kind == platform::posix::EntryKind::RegularFile && entry.name.ends_with(".lbk"))
-        if (const auto at = ChangedAt(backups + "/" + entry.name)) archives.push_back({*at, backups + "/" + entry.name});
+        if (const auto at = ChangedAt(backups + "/" + entry.name))
+          archives.push_back({*at, backups + "/" + entry.name});
   std::sort(archives.begin(), archives.end(), [](const auto& x, const auto& y) { return Before(y.first, x.first); });
 
   // An encrypted archive is opened with the passphrase given, or else the keyring's.
@@ -365,7 +366,8 @@ int MergeConflicts(const MergeOptions& options) {
 }
 
 int Merge(const MergeOptions& options) {
-  if (!options.prefer.empty() && options.interactive) throw tool::UsageError("--prefer and --interactive exclude each other");
+  if (!options.prefer.empty() && options.interactive)
+    throw tool::UsageError("--prefer and --interactive exclude each other");
   if (!backup::InitCrypto()) {
     Fail("libsodium cannot start");
     return 1;

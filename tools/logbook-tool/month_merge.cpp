@@ -52,8 +52,8 @@ Result<MergePlan> PlanMerge(std::span<const std::uint8_t> a, std::span<const std
       return Failure{std::string(copy) + " is not a whole number of day records (" + std::to_string(bytes.size()) +
                      " bytes); see logbook-tool check"};
   if (a.size() != b.size())
-    return Failure{"A holds " + std::to_string(a.size() / kRecord) + " days and B " + std::to_string(b.size() / kRecord) +
-                   ": not two copies of one month"};
+    return Failure{"A holds " + std::to_string(a.size() / kRecord) + " days and B " +
+                   std::to_string(b.size() / kRecord) + ": not two copies of one month"};
   if (base && base->size() != a.size())
     return Failure{"the base holds " + std::to_string(base->size() / kRecord) + " days and the month " +
                    std::to_string(a.size() / kRecord) + ": not the same month"};
@@ -136,8 +136,8 @@ std::optional<ConflictCopy> ConflictCopyOf(const std::string& fileName) {
     constexpr auto kFlags = std::regex::ECMAScript | std::regex::icase;
     return std::vector<Pattern>{
         {"Syncthing", std::regex(R"(^([a-z]{3}[0-9]{4})\.sync-conflict-[0-9]{8}-[0-9]{6}-[a-z0-9]{7}\.dta$)", kFlags)},
-        {"Nextcloud", std::regex(R"(^([a-z]{3}[0-9]{4}) \(conflicted copy [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{6}\)\.dta$)",
-                                 kFlags)},
+        {"Nextcloud",
+         std::regex(R"(^([a-z]{3}[0-9]{4}) \(conflicted copy [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{6}\)\.dta$)", kFlags)},
         {"Dropbox", std::regex(R"(^([a-z]{3}[0-9]{4}) \([^()/]*'s? conflicted copy [^()/]*\)\.dta$)", kFlags)},
         {"a numbered copy", std::regex(R"(^([a-z]{3}[0-9]{4}) \([0-9]{1,3}\)\.dta$)", kFlags)},
     };
