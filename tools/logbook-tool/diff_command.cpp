@@ -63,8 +63,8 @@ tool::Result<Side> LoadSide(const std::string& path, backup::KeyFromPassphrase& 
     const auto entries = monthlog::MonthEntriesIn(path);
     if (!entries) return tool::Failure{path + ": " + std::strerror(errno)};
     for (const monthlog::MonthFileEntry& entry : *entries) {
-      const auto fileName = monthlog::MonthFileNameOf(entry.month).view();
-      const std::string name(fileName.begin(), fileName.end());
+      const gfx::ByteString<130> fileName = monthlog::MonthFileNameOf(entry.month);
+      const std::string name(fileName.view().begin(), fileName.view().end());
       // The name the log book opens, as the folder lists it first.
       if (!entry.regularFile || side.months.count(name)) continue;
       tool::FileBytes bytes = tool::ReadWholeFile(path + "/" + entry.name, monthlog::kLargestMonthBytes);
