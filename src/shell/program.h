@@ -37,9 +37,12 @@ struct Arguments {
 };
 Arguments ReadArguments(int argc, const char* const* argv);
 
-// 0 when "TITLE6.FIG" is exactly 13950 bytes long, 9 for any other size. A file that
-// cannot be opened ends the run with the run-time error report.
+// kTitleFileSound when "TITLE6.FIG" is exactly 13950 bytes long, kTitleFileWrongSize
+// for any other size. A file that cannot be opened ends the run with the run-time
+// error report.
 std::uint16_t CheckTitleFile();
+inline constexpr std::uint16_t kTitleFileSound = 0;
+inline constexpr std::uint16_t kTitleFileWrongSize = 9;
 
 // The command-line number: leading blanks, an optional sign, decimal digits or "$" and
 // hexadecimal digits, and nothing after them; anything else is 0. Values beyond 16 bits

@@ -107,7 +107,7 @@ TEST_F(MonthToolsTest, ImportReadsAPipe) {
     SCOPED_TRACE(into);
     fs::remove_all(dir_ / "back");
     fs::create_directories(dir_ / "back");
-    ASSERT_EQ(Run("export FEB2000.DTA --format json | " + tool + " " + into), 0) << Err();
+    ASSERT_EQ(Shell(tool + " export FEB2000.DTA --format json | " + tool + " " + into), 0) << Err();
     EXPECT_EQ(Significant(Bytes("back/FEB2000.DTA")), Significant(feb.bytes));
   }
   // A good month first and a broken line after it: nothing at all is written.
@@ -117,7 +117,7 @@ TEST_F(MonthToolsTest, ImportReadsAPipe) {
   EXPECT_EQ(Run("import - --into back <in.csv"), 1);
   EXPECT_NE(Err().find("standard input:3"), std::string::npos) << Err();
   EXPECT_TRUE(fs::is_empty(dir_ / "back"));
-  EXPECT_EQ(Run("import --into back", true), 0);  // an empty pipe, like an empty file
+  EXPECT_EQ(Shell("true | " + tool + " import --into back"), 0) << Err();  // an empty pipe, like an empty file
   EXPECT_TRUE(fs::is_empty(dir_ / "back"));
 }
 
@@ -352,8 +352,7 @@ TEST_F(MonthToolsTest, SearchColoursTheMatchesAsPeopleSetIt) {
     const std::string search = tool + " search ตลาด " + c.option;
     const std::string command = "env -u NO_COLOR TERM=xterm " + std::string(c.env) + " " +
                                 (c.terminal ? "script -qec '" + search + "' /dev/null" : search);
-    // Run's own call of the tool is only --version; the search after it gets the redirects.
-    ASSERT_EQ(Run("--version >/dev/null && cd " + dir_.string() + " && " + command), 0) << Err();
+    ASSERT_EQ(Shell(command + " >.stdout"), 0) << Err();
     EXPECT_NE(Out().find("ไป"), std::string::npos) << Out();
     EXPECT_EQ(Out().find("\x1b[1;31mตลาด\x1b[0m") != std::string::npos, c.coloured) << Out();
   }
