@@ -140,9 +140,9 @@ TEST(ConflictCopies, TheNamesOfEachServiceAreKnownAndOrdinaryNamesAreNot) {
 
 class TwoMachinesTest : public testing_support::ToolFolderTest {
  protected:
-  // Runs a shell command in dir_ with the tool as $T.
+  // Runs a shell command in dir_ with the tool as $T, its stdout kept as Out().
   int Sh(const std::string& command) {
-    return Run("--version >/dev/null && T=" + std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool && " + command);
+    return Shell("T=" + std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool && (" + command + ") >.stdout");
   }
 };
 
