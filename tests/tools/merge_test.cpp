@@ -168,6 +168,13 @@ TEST_F(TwoMachinesTest, DiffTellsSameDifferentAndTroubleByItsExitStatus) {
   EXPECT_EQ(Run("diff b.lbk a/JAN2026.DTA"), 1) << Err();
   Write("bad.lbk", Read("b.lbk").substr(0, 100));
   EXPECT_EQ(Run("diff bad.lbk b"), 2);
+  // An encrypted one opens with its passphrase, and a wrong one is trouble.
+  Write("pass", "sesame\n");
+  Write("wrong", "open\n");
+  ASSERT_EQ(Run("backup b --to sealed.lbk --encrypt --passphrase-fd 3 3<pass"), 0) << Err();
+  EXPECT_EQ(Run("diff sealed.lbk b --passphrase-fd 3 3<pass"), 0) << Out() << Err();
+  EXPECT_EQ(Run("diff sealed.lbk a --passphrase-fd 3 3<pass"), 1) << Err();
+  EXPECT_EQ(Run("diff sealed.lbk b --passphrase-fd 3 3<wrong"), 2);
 }
 
 TEST_F(TwoMachinesTest, MergeWritesNothingWhileConflictsStandUnlessTheyAreSettled) {
