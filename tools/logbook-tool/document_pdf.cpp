@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <thread>
 
@@ -769,25 +770,33 @@ namespace {
 // the calendars repeat row after row) and light compression make the same pixels in a
 // file of about the same size.
 std::optional<std::string> EncodePng(cairo_surface_t* surface, std::vector<std::uint8_t>& out) {
+  const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* pixels = cairo_image_surface_get_data(surface);
+  std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (info == nullptr) {
     png_destroy_write_struct(&png, nullptr);
     return "out of memory";
   }
-  const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  const unsigned char* pixels = cairo_image_surface_get_data(surface);
-  std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
+  // libpng ends a failed write by jumping back here; no exception may cross its frames,
+  // so running out of memory in the sink is turned into such a failure.
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    return "libpng failed";
+    return "out of memory";
   }
   png_set_write_fn(
       png, &out,
       [](png_structp p, png_bytep data, png_size_t length) {
-        auto* bytes = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(p));
-        bytes->insert(bytes->end(), data, data + length);
+        bool full = false;
+        try {
+          auto* bytes = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(p));
+          bytes->insert(bytes->end(), data, data + length);
+        } catch (const std::bad_alloc&) {
+          full = true;
+        }
+        if (full) png_error(p, "out of memory");
       },
       nullptr);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
