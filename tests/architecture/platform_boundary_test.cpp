@@ -75,11 +75,10 @@ const std::vector<Layer>& LayerTable() {
   const std::vector<std::string> platform = {"src/platform"};
   const std::vector<std::string> gfx = {"src/gfx", "src/gfx/graph", "src/gfx/glyphs"};
   static const std::vector<Layer> table = {
-      {"src/platform", {"src/platform", "src/platform/printer", kReachesBackend}},
-      // The platform's side of the printer. The printer room (one folder, a short public
-      // header, the rest in a private folder that only the room includes) takes this
-      // row's place, with the port and the printout that still sit in src/platform.
-      {"src/platform/printer", {"src/platform", "src/platform/printer", kReachesBackend}},
+      {"src/platform", {"src/platform", "src/platform/printing", kReachesBackend}},
+      // The printer room: printing.h is its one door; its private folder only it includes.
+      {"src/platform/printing", {"src/platform", "src/platform/printing"}},
+      {"src/platform/printing/private", {"src/platform", "src/platform/printing", "src/platform/printing/private"}},
       {"src/platform/sdl", {"src/platform", "src/platform/sdl", "<SDL>", "<X11>", kReachesBackend}},
       {"src/platform/headless", {"src/platform", "src/platform/headless", kReachesBackend}},
       {"src/gfx/graph", Join({{"src/gfx/graph"}, platform})},
@@ -88,19 +87,19 @@ const std::vector<Layer>& LayerTable() {
       {"src/music", Join({{"src/music"}, platform})},
       {"src/clock", Join({{"src/clock"}, gfx, platform})},
       {"src/critical", Join({{"src/critical"}, gfx, platform})},
-      {"src/printer", Join({{"src/printer"}, gfx, platform})},
+      {"src/printer", Join({{"src/printer", "src/platform/printing"}, gfx, platform})},
       {"src/help", Join({{"src/help", "src/critical"}, gfx, platform})},
-      {"src/monthlog", Join({{"src/monthlog", "src/printer", "src/critical"}, gfx, platform})},
-      {"src/shell",
-       Join({{"src/shell", "src/monthlog", "src/printer", "src/critical", "src/help", "src/clock", "src/music"},
-             gfx,
-             platform})},
+      {"src/monthlog", Join({{"src/monthlog", "src/printer", "src/critical", "src/platform/printing"}, gfx, platform})},
+      {"src/shell", Join({{"src/shell", "src/monthlog", "src/printer", "src/critical", "src/help", "src/clock",
+                           "src/music", "src/platform/printing"},
+                          gfx,
+                          platform})},
       // src/main.cpp, the program's entry.
-      {"src", Join({{"src/shell"}, platform, {"src/platform/printer", "src/platform/sdl", "src/platform/headless"}})},
+      {"src", Join({{"src/shell"}, platform, {"src/platform/printing", "src/platform/sdl", "src/platform/headless"}})},
       {"tools/logbook-tool", Join({{"tools/logbook-tool", "src/shell", "src/monthlog"},
                                    gfx,
                                    platform,
-                                   {"src/platform/printer", "src/platform/headless"}})},
+                                   {"src/platform/printing", "src/platform/headless"}})},
       {"tools/sdl-probe", Join({platform, {"src/platform/sdl"}})},
       {"tools/glyph-sheet", Join({gfx, platform})},
       {"tools/glyph-compare", Join({gfx, platform})},
@@ -210,6 +209,9 @@ TEST(PlatformBoundary, TheLayerCheckFindsEachKindOfViolation) {
        true},
       {"src/platform/backend.cpp", "#include \"platform/headless/headless_backend.h\"\n", true},
       {"src/platform/sdl/other.cpp", "#include \"platform/headless/bios_keys.h\"\n", true},
+      // The printer room's private part, past its door.
+      {"src/printer/past_the_door.cpp", "#include \"platform/printing/private/escp.h\"\n", true},
+      {"src/platform/past_the_door.cpp", "#include \"platform/printing/private/paper.h\"\n", true},
       {"tools/glyph-sheet/backend.cpp", "#include \"platform/sdl/sdl_backend.h\"\n", true},
       // The window's libraries outside the window.
       {"src/platform/keyboard.cpp", "#include <SDL2/SDL.h>\n", true},
@@ -224,9 +226,12 @@ TEST(PlatformBoundary, TheLayerCheckFindsEachKindOfViolation) {
       {"src/platform/sdl/window.cpp", "#include <SDL.h>\n#include <X11/Xlib.h>\n#include \"platform/video.h\"\n",
        false},
       {"src/platform/timing.cpp", "void f() { CurrentMachine().backend().SleepMs(1); }\n", false},
-      {"src/platform/printer/queue.cpp", "const char* p = getenv(\"PATH\");\n", false},
+      {"src/platform/printing/private/queue.cpp",
+       "#include \"platform/printing/private/escp.h\"\nconst char* p = getenv(\"PATH\");\n", false},
       {"src/main.cpp", "#include \"platform/sdl/sdl_backend.h\"\n#include \"shell/program.h\"\n", false},
-      {"src/monthlog/fine.cpp", "#include \"printer/hard_copy.h\"\n#include \"gfx/graph/graph.h\"\n", false},
+      {"src/monthlog/fine.cpp",
+       "#include \"printer/hard_copy.h\"\n#include \"gfx/graph/graph.h\"\n#include \"platform/printing/printing.h\"\n",
+       false},
       {"src/gfx/glyphs/fine.cpp", "#include \"gfx/charset.h\"\n", false},
       {"tools/logbook-tool/fine.cpp", "#include \"files.h\"\n#include \"platform/headless/headless_backend.h\"\n",
        false},
