@@ -102,7 +102,7 @@ int Run(const shell::Arguments& arguments) {
   // does not let go may end the process there, with the exit code decided here.
   const auto leave = [&machine](int code) {
     platform::DecideExitCode(code);
-    machine.backend().CloseDisplay();
+    machine.CloseDisplay();
     return code;
   };
   try {
