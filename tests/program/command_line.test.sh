@@ -5,18 +5,8 @@
 # run-time error report shown on the desktop as well as on stderr.
 # Usage: command_line.test.sh LOGBOOK_BINARY BUILD_DIR
 set -u
-build=$(realpath "$2")
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
-
-bin=$work/bin
-mkdir -p "$bin"
-cp "$source_dir/assets/logbook-launch" "$bin/"
+source "$(dirname "$0")/../support/launcher_bin.sh"
 ln -s "$build/logbook" "$bin/logbook"
-ln -s "$build/logbook-tool" "$bin/logbook-tool"
 
 # PROGRAM EXPECTED_CODE STDOUT_TEXT STDERR_TEXT ARGS...: run in an empty folder with an
 # empty HOME, which must stay empty (nothing made before the words are read).

@@ -4,19 +4,10 @@
 # entries told but no reason to fail, and a failure that never keeps the log book shut.
 # Usage: launcher_backup.test.sh LOGBOOK_BINARY BUILD_DIR
 set -u
-build=$(realpath "$2")
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/../support/launcher_bin.sh"
 
 # The launcher beside a log book that only says it started, and the real tool; `date`
 # and `uname -n` answer the day and the machine the test sets.
-bin=$work/bin
-mkdir -p "$bin"
-cp "$source_dir/assets/logbook-launch" "$bin/"
-ln -s "$build/logbook-tool" "$bin/logbook-tool"
 cat >"$bin/logbook" <<'SH'
 #!/bin/sh
 echo started >>started

@@ -3,19 +3,10 @@
 # one notification, never merged by the launcher; nothing said once they are merged.
 # Usage: launcher_conflicts.test.sh LOGBOOK_BINARY BUILD_DIR
 set -u
-build=$(realpath "$2")
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/../support/launcher_bin.sh"
 
 # The launcher beside a log book that only says it started, the real tool, and a
 # notify-send that writes down what it was asked to show.
-bin=$work/bin
-mkdir -p "$bin"
-cp "$source_dir/assets/logbook-launch" "$bin/"
-ln -s "$build/logbook-tool" "$bin/logbook-tool"
 printf '#!/bin/sh\necho started >>started\n' >"$bin/logbook"
 printf '#!/bin/sh\necho "$*" >>"$NOTIFIED"\n' >"$bin/notify-send"
 chmod +x "$bin/logbook" "$bin/notify-send"
