@@ -310,7 +310,9 @@ def shot_kind(result, shot):
 def check(label, op, name, errno, r):
     month = r.files.get(MONTH)
     rescued = "JAN2026-day%02d-rescued.json"
-    stray = sorted(f for f in r.files if f not in (MONTH, "DUMMY.FIL") + tuple(rescued % d for d in (5, 12)))
+    # A write of the month that failed leaves its journal: the record may be down in part.
+    journalled = (MONTH, "DUMMY.FIL", "JAN2026.JNL") if name == MONTH and op in ("write", "flush") else (MONTH, "DUMMY.FIL")
+    stray = sorted(f for f in r.files if f not in journalled + tuple(rescued % d for d in (5, 12)))
     if stray:
         fail("%s: left %s" % (label, stray))
     if r.files.get("DUMMY.FIL", b"") != b"":
@@ -335,6 +337,8 @@ def check(label, op, name, errno, r):
         restored = put_back(label, r)
         if restored is not None and (restored not in states.values() or restored == states["created"]):
             fail("%s: the pass put back leaves %s in none of the session's states" % (label, MONTH))
+        if restored is not None and os.path.exists(os.path.join(r.work, "JAN2026.JNL")):
+            fail("%s: putting the pass back left the journal" % label)
         return
     if name == "TITLE6.FIG" and not r.shots and month is None:
         return  # a title picture that cannot be read ends the run at once, normally
@@ -857,6 +861,200 @@ for label, printer, setup, left in (
     if open(os.path.join(work, MONTH), "rb").read() != states["created"]:
         fail("a printout to %s on a full disk changed the month" % label)
 print("part 6: printouts on a full disk leave nothing cut short")
+
+# ---------------------------------------------------------------------------------
+# Part 7: the journal of a record, killed at every step, torn, and come from elsewhere.
+
+JOURNAL = "JAN2026.JNL"
+TO_DAY_4 = "x<Right><Right><Enter>R<Enter>jan2026<Enter><wait 3000><Left><Left><Enter>R<Enter>4<Enter>"
+JOURNAL_KEYS = TO_DAY_4 + "1" + pass_keys({1: "`Fourth", 10: "`Night four"}) + "<Ctrl+C>0<Enter><Esc><Esc>"
+SETTLE_KEYS = TO_DAY_4 + "<Enter>0<Enter><Esc><Esc>"  # day 4's form and out: a writer that writes nothing
+OLD = states["pass3"]
+DAY4 = slice(3 * RECORD, 4 * RECORD)  # 3930-5240: cut by the sectors at 4096, 4608 and 5120
+
+
+def month_at(state):
+    return lambda work: write(os.path.join(work, MONTH), state)
+
+
+def reader_view(work):
+    """The month as export reads it (a reader: it takes a pending journal in, writes nothing)."""
+    proc = subprocess.run([TOOL, "export", MONTH, "--format", "json"], cwd=work, capture_output=True, timeout=60)
+    return proc.stdout if proc.returncode == 0 else None
+
+
+def view_of(state):
+    work = tempfile.mkdtemp(dir=WORK)
+    write(os.path.join(work, MONTH), state)
+    return reader_view(work)
+
+
+def settle(label, work, by_tool=False):
+    """A writer opens the month (the log book's day form, or an import of nothing); the
+    month's bytes afterwards. No journal may be left."""
+    if by_tool:
+        write(os.path.join(work, "nothing.json"), b'{"file":"JAN2026.DTA","day":20,"entries":[]}')
+        proc = subprocess.run([TOOL, "import", "nothing.json"], cwd=work, capture_output=True, timeout=60)
+        os.remove(os.path.join(work, "nothing.json"))
+    else:
+        with open(os.path.join(work, "keys.txt"), "w") as f:
+            f.write(SETTLE_KEYS)
+        proc = subprocess.run([BIN], cwd=work, env=program_env(work), capture_output=True, timeout=60)
+    if proc.returncode != 0:
+        fail("%s: the settling writer ended with %d: %s" % (label, proc.returncode, proc.stderr.decode().strip()))
+    if os.path.exists(os.path.join(work, JOURNAL)):
+        fail("%s: the writer left the journal" % label)
+    return open(os.path.join(work, MONTH), "rb").read()
+
+
+r = run("journal-clean", JOURNAL_KEYS, setup=month_at(OLD))
+NEW = r.files.get(MONTH)
+if r.rc != 0 or r.err or NEW is None or NEW[DAY4] == OLD[DAY4] or NEW[:DAY4.start] != OLD[:DAY4.start] or sorted(
+        r.files) != ["DUMMY.FIL", MONTH]:
+    fail("the journal's session: exit %d, files %s: %s" % (r.rc, sorted(r.files), r.err.strip()))
+VIEWS = {"old": view_of(OLD), "new": view_of(NEW)}
+
+# Faults on the journal's own files change nothing the user sees: the record is written
+# without it, as it always could be.
+journal_fault_runs = []
+for op in ("create", "write", "flush", "close", "erase"):
+    for errno in ERRNOS:
+        for k in (1, 2):
+            journal_fault_runs.append("%s:%s=%s*1@%d" % (op, JOURNAL, errno, k))
+for rule, r in zip(journal_fault_runs, pool.map(
+        lambda rule: run("jf-" + rule.replace(":", "-").replace("*", "-").replace("@", "-"), JOURNAL_KEYS,
+                         rule, month_at(OLD)), journal_fault_runs)):
+    # A journal the disk would not let go of is one the month already matches.
+    left = [MONTH, JOURNAL] if rule.startswith("erase:") and JOURNAL in r.files else [MONTH]
+    if r.rc != 0 or r.err or r.files.get(MONTH) != NEW or sorted(r.files) != sorted(["DUMMY.FIL"] + left):
+        fail("%s: exit %d, files %s, month %s: %s" % (rule, r.rc, sorted(r.files),
+                                                       "new" if r.files.get(MONTH) == NEW else "not new", r.err.strip()))
+    elif JOURNAL in left and (reader_view(r.work) != VIEWS["new"] or settle(rule, r.work) != NEW):
+        fail("%s: the journal left behind is not one the month already holds" % rule)
+print("part 7: %d faults on the journal's files, each run as without them" % len(journal_fault_runs))
+
+# A kill before every file call the session makes (strace stops it on entry, so that
+# the call is never made).
+KILL_CALLS = ["openat", "read", "write", "lseek", "fsync", "close", "unlink", "ftruncate", "flock"]
+if shutil.which("strace") and subprocess.run(["strace", "-o", "/dev/null", "true"]).returncode == 0:
+    def kill_run(call, k):
+        name = "kill-%s-%d" % (call, k)
+        work = os.path.join(WORK, name)
+        os.makedirs(work)
+        write(os.path.join(work, "keys.txt"), JOURNAL_KEYS.encode())
+        write(os.path.join(work, MONTH), OLD)
+        proc = subprocess.run(["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call,
+                               "-e", "inject=%s:signal=SIGKILL:when=%d" % (call, k), BIN],
+                              cwd=work, env=program_env(work), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                              timeout=120)
+        return proc.returncode, work
+
+    kills, pending, replayed = 0, 0, 0
+    for call in KILL_CALLS:
+        k = 0
+        while True:
+            points = list(range(k + 1, k + 17))
+            done = False
+            for point, (rc, work) in zip(points, pool.map(lambda p: kill_run(call, p), points)):
+                label = "killed before %s #%d" % (call, point)
+                if rc in (0, 3):
+                    done = True  # the session went by without reaching this call
+                    shutil.rmtree(work)
+                    continue
+                kills += 1
+                left = sorted(e for e in os.listdir(work) if e not in ("keys.txt", "DUMMY.FIL", MONTH, JOURNAL))
+                if left:
+                    fail("%s: left %s" % (label, left))
+                month = open(os.path.join(work, MONTH), "rb").read()
+                if month not in (OLD, NEW):
+                    fail("%s: the month is neither the old nor the new one" % label)
+                view = reader_view(work)
+                if view not in VIEWS.values():
+                    fail("%s: a reader sees neither the old nor the new month" % label)
+                if os.path.exists(os.path.join(work, JOURNAL)):
+                    pending += 1
+                settled = settle(label, work, by_tool=point % 2 == 0)
+                if settled not in (OLD, NEW) or view_of(settled) != view:
+                    fail("%s: settled, the month is not what a reader saw before" % label)
+                replayed += month == OLD and settled == NEW
+                shutil.rmtree(work)
+            if done:
+                break
+            k += 16
+    print("part 7: %d kills at every file call; %d left a journal, %d writes completed from one" %
+          (kills, pending, replayed))
+    if not replayed:
+        fail("no kill left a journal that the month did not hold yet")
+else:
+    print("part 7: SKIPPED the kills: strace cannot trace here")
+
+# Torn writes, made here sector by sector: the month's record half old, half new.
+# A write of the month that fails leaves the journal before the month was touched.
+r = run("journal-left", JOURNAL_KEYS, "write:%s=EIO*1" % MONTH, month_at(OLD))
+pending_journal = r.files.get(JOURNAL)
+if r.rc != 29 or r.files.get(MONTH) != OLD or pending_journal is None:
+    fail("a failed write of the month did not leave its journal (exit %d, %s)" % (r.rc, sorted(r.files)))
+else:
+    cuts = [DAY4.start, 4096, 4608, 5120, DAY4.stop]
+    torn_cases = []
+    for mask in range(16):
+        month = bytearray(OLD)
+        for i in range(4):
+            if mask & (1 << i):
+                month[cuts[i]:cuts[i + 1]] = NEW[cuts[i]:cuts[i + 1]]
+        torn_cases.append(("record torn, sectors %s new" % [i for i in range(4) if mask & (1 << i)], bytes(month),
+                           pending_journal, VIEWS["new"], NEW))
+    for cut in list(range(512, len(pending_journal), 512)) + [len(pending_journal) - 1]:
+        torn_cases.append(("journal torn at byte %d" % cut, OLD, pending_journal[:cut], VIEWS["old"], OLD))
+    stale = bytearray(pending_journal)
+    stale[512:1024] = b"\xff" * 512
+    torn_cases.append(("journal with a sector never written", OLD, bytes(stale), VIEWS["old"], OLD))
+    for i, (label, month, journal, view, after) in enumerate(torn_cases):
+        work = os.path.join(WORK, "torn-%d" % i)
+        os.makedirs(work)
+        write(os.path.join(work, MONTH), month)
+        write(os.path.join(work, JOURNAL), journal)
+        if reader_view(work) != view:
+            fail("%s: a reader does not see the %s month" % (label, "new" if after == NEW else "old"))
+        if open(os.path.join(work, MONTH), "rb").read() != month or not os.path.exists(os.path.join(work, JOURNAL)):
+            fail("%s: a reader wrote" % label)
+        checked = subprocess.run([TOOL, "check", MONTH], cwd=work, capture_output=True, text=True)
+        if checked.returncode != 1 or "a journal, JAN2026.JNL, " not in checked.stdout:
+            fail("%s: check does not report the journal: %s" % (label, checked.stdout.strip()))
+        if settle(label, work, by_tool=i % 2 == 1) != after:
+            fail("%s: settled, the month is not the %s one" % (label, "new" if after == NEW else "old"))
+    print("part 7: %d torn records and journals" % len(torn_cases))
+
+    # The journal reaches another machine by a folder sync, where day 4 holds that
+    # machine's own entries: it is never applied there, and its entries are kept aside.
+    theirs = bytearray(OLD)
+    text = b"Written on the other machine"
+    theirs[DAY4.start:DAY4.start + 1 + len(text)] = bytes([len(text)]) + text
+    theirs = bytes(theirs)
+    for by_tool in (False, True):
+        label = "a journal from elsewhere (settled by %s)" % ("import" if by_tool else "the log book")
+        work = os.path.join(WORK, "sync-%s" % by_tool)
+        os.makedirs(work)
+        write(os.path.join(work, MONTH), theirs)
+        write(os.path.join(work, JOURNAL), pending_journal)
+        if reader_view(work) != view_of(theirs):
+            fail("%s: a reader took the journal in" % label)
+        checked = subprocess.run([TOOL, "check", MONTH], cwd=work, capture_output=True, text=True)
+        if "does not fit the day" not in checked.stdout:
+            fail("%s: check does not say the journal does not fit: %s" % (label, checked.stdout.strip()))
+        if settle(label, work, by_tool) != theirs:
+            fail("%s: the machine's own day was overwritten" % label)
+        kept = os.path.join(work, "JAN2026-day04-journal.json")
+        if not os.path.isfile(kept):
+            fail("%s: the journal's entries were not kept aside (%s)" % (label, sorted(os.listdir(work))))
+            continue
+        into = os.path.join(work, "elsewhere")
+        os.makedirs(into)
+        write(os.path.join(into, MONTH), OLD)
+        proc = subprocess.run([TOOL, "import", kept, "--into", into, "--overwrite"], capture_output=True)
+        if proc.returncode != 0 or open(os.path.join(into, MONTH), "rb").read() != NEW:
+            fail("%s: the kept entries do not give the day the journal held: %s" % (label, proc.stderr.decode()))
+    print("part 7: a journal from elsewhere leaves the day alone and keeps its entries")
 
 pool.shutdown()
 shutil.rmtree(WORK, ignore_errors=True)
