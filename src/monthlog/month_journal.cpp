@@ -157,8 +157,9 @@ Settlement SettleJournal(const std::string& dir, const std::string& monthEntry) 
   }
   settled.day = journal->dayIndex + 1;
   const std::string monthPath =
-      dir + "/" + platform::dos_names::FindEntryIn(dir, monthEntry, platform::dos_names::EntryKind::RegularFile)
-                      .value_or(monthEntry);
+      dir + "/" +
+      platform::dos_names::FindEntryIn(dir, monthEntry, platform::dos_names::EntryKind::RegularFile)
+          .value_or(monthEntry);
   const std::int64_t at = std::int64_t{journal->dayIndex} * static_cast<std::int64_t>(kDayRecordBytes);
   RecordBytes standing{};
   const int read = platform::ReadAt(monthPath, at, standing);
@@ -179,8 +180,8 @@ Settlement SettleJournal(const std::string& dir, const std::string& monthEntry) 
   std::string stem = journal->monthName.substr(0, journal->monthName.find('.'));
   stem += std::string("-day") + (settled.day < 10 ? "0" : "") + std::to_string(settled.day) + "-journal";
   const auto jsonBytes = std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size());
-  const platform::KeptAside kept = dir == "." ? platform::KeepAside(stem, ".json", jsonBytes)
-                                              : platform::KeepAsideIn(dir, stem, ".json", jsonBytes);
+  const platform::KeptAside kept =
+      dir == "." ? platform::KeepAside(stem, ".json", jsonBytes) : platform::KeepAsideIn(dir, stem, ".json", jsonBytes);
   if (!kept.path) {
     settled.what = Settled::Left;
     return settled;

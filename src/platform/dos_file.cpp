@@ -584,8 +584,10 @@ int ReadAt(const std::string& path, std::int64_t offset, std::span<std::uint8_t>
   if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) error = errno;
   if (error == 0) {
     const ssize_t done = posix::ReadAll(fd, bytes);
-    if (done < 0) error = errno;
-    else if (static_cast<std::size_t>(done) != bytes.size()) error = ERANGE;
+    if (done < 0)
+      error = errno;
+    else if (static_cast<std::size_t>(done) != bytes.size())
+      error = ERANGE;
   }
   ::close(fd);
   return error;

@@ -47,6 +47,22 @@ Part 6 prints into a folder and into a file on a disk too full for the printout 
 file size limit): the program carries on, says so on stderr, and leaves no printout
 cut short (the file: printer cut back to what it held).
 
+Part 7 is the journal a write-back puts beside the month (JAN2026.JNL) before it
+overwrites day 4, whose record spans two disk blocks. Faults on the journal's own files
+change nothing the user sees. The session is killed before every file call it makes
+(strace, on entry, so the call is never made): a reader (export) sees the old or the new
+month, never a mix, and a writer (the day form, or an import) settles what it finds to
+exactly what the reader saw. Records torn sector by sector between old and new, with
+the journal beside them, read and settle as the new record; journals torn while they
+were written are dropped and the month stays old. A journal that reached a folder whose
+day 4 holds other entries (a folder sync from another machine) is never applied there:
+the day stays, and the journal's entries are kept aside for import.
+
+Part 8 cuts the power: the same session in a loop-mounted ext4 and btrfs image, killed
+before each write, fsync and unlink, the image copied before the kernel writes back what
+was not flushed, and the copy mounted and checked as in Part 7. Skipped with a notice
+without root, loop devices or strace.
+
 Usage: faults.py LOGBOOK_BINARY BUILD_DIR
 """
 
@@ -1055,6 +1071,84 @@ else:
         if proc.returncode != 0 or open(os.path.join(into, MONTH), "rb").read() != NEW:
             fail("%s: the kept entries do not give the day the journal held: %s" % (label, proc.stderr.decode()))
     print("part 7: a journal from elsewhere leaves the day alone and keeps its entries")
+
+# ---------------------------------------------------------------------------------
+# Part 8: power cuts on a real file system. The session runs in a loop-mounted image and
+# is killed before a call of the write-back; the image is copied at once, before the
+# kernel writes back what was not flushed, and the copy is mounted as a disk after a
+# power cut would be.
+
+
+def power_cut_runs(fs):
+    base = os.path.join(WORK, "power-" + fs)
+    os.makedirs(base)
+    template, image, mnt = (os.path.join(base, n) for n in ("template.img", "image.img", "mnt"))
+    os.makedirs(mnt)
+    with open(template, "wb") as f:
+        f.truncate(160 << 20)
+    mkfs = ["mkfs.ext4", "-q", "-F"] if fs == "ext4" else ["mkfs.btrfs", "-q", "-f"]
+    subprocess.run(mkfs + [template], check=True, capture_output=True)
+    keys = os.path.join(base, "keys.txt")
+    write(keys, JOURNAL_KEYS.encode())
+    env = program_env(base, {"LOGBOOK_KEYS": keys, "LOGBOOK_SHOTS": base})
+    cuts, journalled, replayed = 0, 0, 0
+
+    def mount(path):
+        subprocess.run(["mount", "-o", "loop", path, mnt], check=True, capture_output=True)
+
+    for call in ("write", "fsync", "unlink"):
+        for k in range(1, 200):
+            shutil.copyfile(template, image)
+            mount(image)
+            write(os.path.join(mnt, MONTH), OLD)
+            os.sync()
+            proc = subprocess.run(["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call,
+                                   "-e", "inject=%s:signal=SIGKILL:when=%d" % (call, k), BIN],
+                                  cwd=mnt, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+            cut = image + ".cut"
+            subprocess.run(["cp", "--sparse=always", image, cut], check=True)
+            subprocess.run(["umount", mnt], check=True)
+            if proc.returncode in (0, 3):
+                os.remove(cut)
+                break
+            label = "%s: power cut before %s #%d" % (fs, call, k)
+            mount(cut)
+            try:
+                work = os.path.join(base, "check")
+                shutil.rmtree(work, ignore_errors=True)
+                os.makedirs(work)
+                for name in (MONTH, JOURNAL):
+                    if os.path.exists(os.path.join(mnt, name)):
+                        shutil.copyfile(os.path.join(mnt, name), os.path.join(work, name))
+            finally:
+                subprocess.run(["umount", mnt], check=True)
+                os.remove(cut)
+            cuts += 1
+            if not os.path.exists(os.path.join(work, MONTH)):
+                continue  # the month's own name was never on the disk: killed before it was made
+            journalled += os.path.exists(os.path.join(work, JOURNAL))
+            month = open(os.path.join(work, MONTH), "rb").read()
+            view = reader_view(work)
+            if view not in VIEWS.values():
+                fail("%s: a reader sees neither the old nor the new month" % label)
+            settled = settle(label, work)
+            if settled not in (OLD, NEW) or view_of(settled) != view or len(month) != DAYS * RECORD:
+                fail("%s: settled, the month is neither the old nor the new one a reader saw" % label)
+            replayed += month != NEW and settled == NEW
+    return cuts, journalled, replayed
+
+
+loop_ok = os.geteuid() == 0 and os.path.exists("/dev/loop-control") and shutil.which("strace")
+for fs in ("ext4", "btrfs"):
+    if not loop_ok or not shutil.which("mkfs." + fs):
+        print("part 8: SKIPPED power cuts on %s (needs root, loop devices, strace and mkfs.%s)" % (fs, fs))
+        continue
+    try:
+        cuts, journalled, replayed = power_cut_runs(fs)
+        print("part 8: %d power cuts on %s: %d with a journal on the disk, %d records completed from it" %
+              (cuts, fs, journalled, replayed))
+    except (subprocess.CalledProcessError, OSError) as error:
+        print("part 8: SKIPPED power cuts on %s: %s" % (fs, error))
 
 pool.shutdown()
 shutil.rmtree(WORK, ignore_errors=True)

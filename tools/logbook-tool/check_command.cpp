@@ -47,7 +47,8 @@ std::string Codes(const std::vector<std::pair<std::size_t, std::uint8_t>>& bad) 
 void ReportJournal(const std::string& path, const std::vector<std::uint8_t>& bytes,
                    const std::function<void(const std::string&)>& report) {
   const std::string monthName = tool::BaseName(path);
-  const std::optional<std::vector<std::uint8_t>> journalBytes = monthlog::PendingJournal(tool::FolderOf(path), monthName);
+  const std::optional<std::vector<std::uint8_t>> journalBytes =
+      monthlog::PendingJournal(tool::FolderOf(path), monthName);
   if (!journalBytes) return;
   const std::string journal = "a journal, " + monthlog::JournalNameOf(monthName) + ", ";
   const std::optional<monthlog::Journal> read = monthlog::ReadJournal(*journalBytes);
