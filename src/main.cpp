@@ -24,6 +24,7 @@
 
 namespace {
 
+constexpr std::string_view kUsageLine = "usage: logbook [--month MMMYYYY|this] [NUMBER]\n";
 constexpr std::string_view kUsage =
     "usage: logbook [--month MMMYYYY|this] [NUMBER]\n"
     "\n"
@@ -33,6 +34,8 @@ constexpr std::string_view kUsage =
     "NUMBER (0 to 6) slows the tune played at the first menu.\n"
     "--month MMMYYYY (such as JAN2026) or --month this (the current month) opens or\n"
     "creates that month before the first menu, as menu item 3 would.\n"
+    "Options may stand anywhere (a word after -- is none); NUMBER is the first other word,\n"
+    "and one that is not a whole number counts as 0. --help and --version answer at once.\n"
     "\n"
     "Settings (environment variables, all optional):\n"
     "  LOGBOOK_VIDEO      sdl (a window, the default) or headless (scripted runs)\n"
@@ -53,44 +56,15 @@ constexpr std::string_view kUsage =
     "  LOGBOOK_CLOCK      start of the virtual clock, YYYY-MM-DD HH:MM:SS (default: now)\n"
     "  LOGBOOK_FAULTS     injected file faults, OP:NAME=ERRNO*COUNT@FIRST,...\n"
     "  LOGBOOK_DISK_FREE  free space of the drive, in bytes\n"
+    "  LOGBOOK_TEXT       off: every screen without its text (for tests of text and lines)\n"
     "\n"
     "Keys of the window (the program itself ignores them): F11 or Alt+Enter switches\n"
     "between full screen and a window; closing the window ends the program.\n"
     "Data files are looked for in the current directory, then in LOGBOOK_DATA_DIR when it\n"
     "is set, else in share/logbook beside the program's bin folder.\n";
 
-constexpr std::string_view kMonthOption = "--month";
-
-// The arguments without the --month option (the tune's number stays the first one
-// the program reads), and the option's value. False for a value it does not take.
-bool TakeMonthOption(int argc, char** argv, std::vector<char*>& rest, std::optional<std::string>& month) {
-  for (int i = 0; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    std::optional<std::string_view> value;
-    if (i > 0 && argument == kMonthOption) {
-      if (i + 1 >= argc) return false;
-      value = argv[++i];
-    } else if (i > 0 && argument.starts_with(std::string(kMonthOption) + "=")) {
-      value = argument.substr(kMonthOption.size() + 1);
-    } else {
-      rest.push_back(argv[i]);
-      continue;
-    }
-    if (!shell::IsMonthOptionValue(*value)) return false;
-    month = std::string(*value);
-  }
-  return true;
-}
-
-int Run(int argc, char** argv) {
+int Run(const shell::Arguments& arguments) {
   platform::InstallQuitSignals();
-  std::vector<char*> arguments;
-  std::optional<std::string> month;
-  if (!TakeMonthOption(argc, argv, arguments, month)) {
-    platform::WriteStderr("logbook: --month takes a month code and year such as JAN2026, or this\n");
-    return 2;
-  }
-
   platform::Config config;
   try {
     config = platform::ParseConfig([](const char* name) { return std::getenv(name); });
@@ -118,7 +92,9 @@ int Run(int argc, char** argv) {
 
   platform::Machine machine(std::move(backend), config);
   platform::MachineScope scope(machine);
-  platform::SetCommandLine(static_cast<int>(arguments.size()), arguments.data());
+  std::vector<const char*> words;
+  for (const std::string& word : arguments.words) words.push_back(word.c_str());
+  platform::SetCommandLine(static_cast<int>(words.size()), words.data());
   // In a window, the stderr line about a saved printout is out of sight.
   if (config.video == platform::VideoKind::Sdl) platform::SetPrintoutNotifier(platform::printer::NotifyDesktop);
   platform::NoSound();  // the speaker starts silent, and the sound log empty
@@ -130,7 +106,7 @@ int Run(int argc, char** argv) {
     return code;
   };
   try {
-    return shell::RunProgram(month);
+    return shell::RunProgram(arguments.month);
   } catch (const platform::RunTimeError& error) {
     // Whatever was saved of the user's work is already on the disk by now.
     platform::WriteStderr(platform::FormatRunTimeReport(error) + "\n");
@@ -151,16 +127,17 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) {
-    std::string_view first = argv[1];
-    if (first == "--help" || first == "-h") {
-      platform::WriteStdout(kUsage);
-      return 0;
-    }
-    if (first == "--version") {
+  const shell::Arguments arguments = shell::ReadArguments(argc, argv);
+  switch (arguments.action) {
+    case shell::Arguments::Action::Help: platform::WriteStdout(kUsage); return 0;
+    case shell::Arguments::Action::Version:
       platform::WriteStdout(std::string("logbook ") + LOGBOOK_VERSION + "\n");
       return 0;
-    }
+    case shell::Arguments::Action::Wrong:
+      platform::WriteStderr("logbook: " + arguments.wrong + "\n" + std::string(kUsageLine) +
+                            "Try 'logbook --help' for more.\n");
+      return 2;
+    case shell::Arguments::Action::Run: break;
   }
-  return Run(argc, argv);
+  return Run(arguments);
 }

@@ -24,7 +24,7 @@ struct StrokeShape {
 };
 
 // Tapered bars: no two strokes share a pixel.
-constexpr std::array<StrokeShape, 7> StrokeShapes{{
+constexpr std::array<StrokeShape, 7> kStrokeShapes{{
     {2, {H(0, 2, 9), H(1, 3, 8)}},
     {3, {V(9, 2, 5), V(10, 1, 6), V(11, 0, 7)}},
     {3, {V(9, 11, 14), V(10, 10, 15), V(11, 9, 16)}},
@@ -35,7 +35,7 @@ constexpr std::array<StrokeShape, 7> StrokeShapes{{
 }};
 
 using S = Stroke;
-const std::array<std::initializer_list<Stroke>, 10> DigitStrokes{{
+const std::array<std::initializer_list<Stroke>, 10> kDigitStrokes{{
     {S::A, S::B, S::C, S::D, S::E, S::F},
     {S::B, S::C},
     {S::A, S::B, S::G, S::E, S::D},
@@ -67,7 +67,7 @@ void DrawColon(int x, int y) {
 }  // namespace
 
 void DrawSegmentStroke(Stroke stroke, int x, int y) {
-  const StrokeShape& shape = StrokeShapes[static_cast<std::size_t>(stroke)];
+  const StrokeShape& shape = kStrokeShapes[static_cast<std::size_t>(stroke)];
   for (const Run& run : std::span(shape.runs).first(shape.count)) {
     if (run.horizontal)
       HLine(x + run.from, x + run.to, y + run.at);
@@ -78,7 +78,7 @@ void DrawSegmentStroke(Stroke stroke, int x, int y) {
 
 void DrawClockChar(std::uint8_t ch, int x, int y) {
   if (ch >= '0' && ch <= '9') {
-    for (Stroke stroke : DigitStrokes[ch - '0']) DrawSegmentStroke(stroke, x, y);
+    for (Stroke stroke : kDigitStrokes[ch - '0']) DrawSegmentStroke(stroke, x, y);
   } else if (ch == ':') {
     DrawColon(x, y);
   }

@@ -34,7 +34,7 @@ char ReadUpperLetter() {
 }
 
 void DrawButton(std::int16_t y, std::span<const std::uint8_t> label, std::span<const std::uint8_t> caption) {
-  gfx::KeyButton(230, y, 280, y + 24, label);
+  gfx::KeyButton({230, y, 280, y + 24}, label);
   gfx::SetDrawColor(1);
   gfx::DrawText(283, static_cast<std::int16_t>(y + 4), caption);
 }
@@ -83,7 +83,7 @@ char RetryAbortPrompt() {
     return ' ';
   }
   gfx::AlertBeep();
-  gfx::LayeredPanel(165, 80, 475, 240, 7, 15, 0, 6);
+  gfx::LayeredPanel({165, 80, 475, 240}, 7, 15, 0, 6);
   if (LastCriticalError().ErrorKind == CriticalErrorKind::Disk) {
     gfx::ByteString<160> driveLine(texts::kDriveLine.view());
     driveLine.PushBack(static_cast<std::uint8_t>('A' + LastCriticalError().DriveNumber));

@@ -54,6 +54,13 @@ void SetScreenViewPort() {
   if (MonoDisplay()) graph::SetViewPort(40, 0, graph::GetMaxX(), graph::GetMaxY(), true);
 }
 
+StateSaver::StateSaver() : colour_(graph::GetColor()) { graph::GetViewSettings(viewport_); }
+
+StateSaver::~StateSaver() {
+  graph::SetViewPort(viewport_.x1, viewport_.y1, viewport_.x2, viewport_.y2, viewport_.clip);
+  graph::SetColor(colour_);
+}
+
 void ReadBiosKey() {
   platform::KeyEvent key = platform::ReadBiosKeyEvent();
   LastKey() = KeyRecord{key.ascii, key.scan};

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "gfx/graph/graph.h"
+
 namespace gfx {
 
 // The last key read through the BIOS: character code (0 for an extended key), scan code.
@@ -32,5 +34,20 @@ void ReadBiosKey();
 // The viewport every full screen starts from: the whole screen, 40 pixels in on
 // Hercules so the 640-pixel layout sits in the middle of the 720-pixel screen.
 void SetScreenViewPort();
+
+// Keeps the drawing colour and the viewport of the moment and puts them back, exactly
+// as they were, when it goes out of scope: for a drawing step that changes them on its
+// way and must leave its caller's as it found them.
+class StateSaver {
+ public:
+  StateSaver();
+  ~StateSaver();
+  StateSaver(const StateSaver&) = delete;
+  StateSaver& operator=(const StateSaver&) = delete;
+
+ private:
+  int colour_ = 0;
+  graph::ViewPortType viewport_;
+};
 
 }  // namespace gfx

@@ -177,7 +177,7 @@ void DrawTextCursor(std::int16_t x, std::int16_t y, bool national) {
 }
 
 void EraseLastChar(std::int16_t& x, std::int16_t y, EditText text, bool national) {
-  int colour = graph::GetColor();
+  StateSaver saved;
   std::uint8_t last = text.back();
   std::uint8_t before = text.before_back().value_or(32);
   if (IsNonSpacingMark(last)) {
@@ -200,7 +200,6 @@ void EraseLastChar(std::int16_t& x, std::int16_t y, EditText text, bool national
     DrawGlyph(last, 32, x, glyphY);
   }
   text.PopBack();
-  graph::SetColor(colour);
 }
 
 namespace {

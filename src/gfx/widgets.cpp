@@ -11,7 +11,8 @@
 namespace gfx {
 namespace {
 
-void Outline(int x1, int y1, int x2, int y2) {
+void Outline(Rect r) {
+  const auto [x1, y1, x2, y2] = r;
   graph::Rectangle(x1, y1, x2, y2);
   graph::Rectangle(x1 + 4, y1 + 4, x2 - 4, y2 - 4);
   graph::Line(x1, y1, x1 + 4, y1 + 4);
@@ -20,7 +21,8 @@ void Outline(int x1, int y1, int x2, int y2) {
   graph::Line(x1 + 4, y2 - 4, x1, y2);
 }
 
-void FilledRect(int xa, int ya, int xb, int yb, int colour) {
+void FilledRect(Rect r, int colour) {
+  const auto [xa, ya, xb, yb] = r;
   graph::SetFillStyle(graph::kSolidFill, colour);
   std::array<graph::Point, 4> points = {{{static_cast<std::int16_t>(xa), static_cast<std::int16_t>(ya)},
                                          {static_cast<std::int16_t>(xb), static_cast<std::int16_t>(ya)},
@@ -35,56 +37,58 @@ graph::Point P(int x, int y) { return {static_cast<std::int16_t>(x), static_cast
 
 void HLine(int x1, int x2, int y) { graph::Line(x1, y, x2, y); }
 
-void Frame(int x1, int y1, int x2, int y2) { graph::Rectangle(x1, y1, x2, y2); }
+void Frame(Rect r) { graph::Rectangle(r.x1, r.y1, r.x2, r.y2); }
 
-void DoubleFrame(int x1, int y1, int x2, int y2) {
-  graph::Rectangle(x1, y1, x2, y2);
-  graph::Rectangle(x1 + 3, y1 + 2, x2 - 3, y2 - 2);
+void DoubleFrame(Rect r) {
+  Frame(r);
+  Frame(r.Inset(3, 2));
 }
 
-void FilledPanel(int x1, int y1, int x2, int y2) {
-  graph::Rectangle(x1, y1, x2, y2);
+void FilledPanel(Rect r) {
+  Frame(r);
   graph::SetFillStyle(graph::kSolidFill, graph::GetColor());
-  graph::Bar(x1 + 3, y1 + 2, x2 - 3, y2 - 2);
+  const Rect bar = r.Inset(3, 2);
+  graph::Bar(bar.x1, bar.y1, bar.x2, bar.y2);
 }
 
-void ClearedFrame(int x1, int y1, int x2, int y2) {
+void ClearedFrame(Rect r) {
   graph::SetFillStyle(graph::kSolidFill, 0);
-  graph::Bar(x1 - 2, y1 - 2, x2 + 2, y2 + 2);
-  DoubleFrame(x1, y1, x2, y2);
+  const Rect margin = r.Inset(-2, -2);
+  graph::Bar(margin.x1, margin.y1, margin.x2, margin.y2);
+  DoubleFrame(r);
   graph::SetFillStyle(graph::kSolidFill, 1);
 }
 
-void FramedButton(int cells, int x1, int y1, int x2, int y2, TextBytes label) {
-  int kept = graph::GetColor();
+void FramedButton(int cells, Rect r, TextBytes label) {
+  StateSaver saved;
   graph::SetColor(15);
-  Outline(x1, y1, x2, y2);
-  DrawText(x1 + HalfRounded(x2 - x1 - 8 * cells), y1 + 3, label);
-  graph::SetColor(kept);
+  Outline(r);
+  DrawText(r.x1 + HalfRounded(r.x2 - r.x1 - 8 * cells), r.y1 + 3, label);
 }
 
-void KeyButton(int x1, int y1, int x2, int y2, TextBytes label, int labelColour, int edgeColour) {
+void KeyButton(Rect r, TextBytes label, int labelColour, int edgeColour) {
   if (MonoDisplay()) {
-    FramedButton(5, x1, y1 - 1, x2, y2 - 5, label);
+    FramedButton(5, {r.x1, r.y1 - 1, r.x2, r.y2 - 5}, label);
     return;
   }
-  BevelButton(x1, y1, x2, y2, 7, 15, 8);
+  BevelButton(r, 7, 15, 8);
   if (edgeColour >= 0) {
     SetDrawColor(static_cast<std::uint8_t>(edgeColour));
-    Frame(x1, y1, x2, y2);
+    Frame(r);
   }
   SetDrawColor(static_cast<std::uint8_t>(labelColour));
-  DrawText(static_cast<std::int16_t>(x1 + 5), static_cast<std::int16_t>(y1 + 4), label);
+  DrawText(static_cast<std::int16_t>(r.x1 + 5), static_cast<std::int16_t>(r.y1 + 4), label);
 }
 
-void BevelButton(int x1, int y1, int x2, int y2, int face, int light, int shade) {
+void BevelButton(Rect r, int face, int light, int shade) {
   if (MonoDisplay()) {
     graph::SetColor(15);
-    Outline(x1, y1, x2, y2);
+    Outline(r);
     return;
   }
+  const auto [x1, y1, x2, y2] = r;
   SetColorBlack();
-  FilledRect(x1, y1, x2, y2, face);
+  FilledRect(r, face);
   graph::SetFillStyle(graph::kSolidFill, light);
   std::array<graph::Point, 6> top = {P(x1, y1),         P(x2, y1),         P(x2 - 2, y1 + 2),
                                      P(x1 + 2, y1 + 2), P(x1 + 2, y2 - 2), P(x1, y2)};
@@ -95,40 +99,39 @@ void BevelButton(int x1, int y1, int x2, int y2, int face, int light, int shade)
   graph::FillPoly(bottom);
 }
 
-void LayeredPanel(int x1, int y1, int x2, int y2, int c1, int c2, int c3, int c4) {
+void LayeredPanel(Rect r, int c1, int c2, int c3, int c4) {
   if (MonoDisplay()) {
-    ClearedFrame(x1, y1, x2, y2);
-    graph::Rectangle(x1 + 1, y1 + 1, x2 - 1, y2 - 1);
-    graph::Rectangle(x1 + 2, y1 + 2, x2 - 2, y2 - 2);
-    graph::Rectangle(x1 + 8, y1 + 5, x2 - 8, y2 - 5);
-    graph::Rectangle(x1 + 9, y1 + 5, x2 - 9, y2 - 5);
-    graph::Rectangle(x1 + 10, y1 + 6, x2 - 10, y2 - 6);
+    ClearedFrame(r);
+    Frame(r.Inset(1, 1));
+    Frame(r.Inset(2, 2));
+    Frame(r.Inset(8, 5));
+    Frame(r.Inset(9, 5));
+    Frame(r.Inset(10, 6));
     return;
   }
   SetColorBlack();
-  FilledRect(x1, y1, x2, y2, c1);
-  FilledRect(x1 + 3, y1 + 2, x2 - 3, y2 - 2, c2);
-  FilledRect(x1 + 7, y1 + 5, x2 - 7, y2 - 5, c1);
-  FilledRect(x1 + 10, y1 + 7, x2 - 10, y2 - 7, c3);
-  FilledRect(x1 + 11, y1 + 8, x2 - 11, y2 - 8, c4);
+  FilledRect(r, c1);
+  FilledRect(r.Inset(3, 2), c2);
+  FilledRect(r.Inset(7, 5), c1);
+  FilledRect(r.Inset(10, 7), c3);
+  FilledRect(r.Inset(11, 8), c4);
 }
 
-void MessageBox(int cells, int x1, int y1, int x2, int y2, TextBytes text) {
-  int kept = graph::GetColor();
-  SetDrawColor(static_cast<std::uint8_t>(kept));
-  FilledPanel(x1, y1, x2, y2);
+void MessageBox(int cells, Rect r, TextBytes text) {
+  SetDrawColor(static_cast<std::uint8_t>(graph::GetColor()));
+  StateSaver saved;  // the box's colour, after the colour rule
+  FilledPanel(r);
   SetColorBlack();
-  DrawText(CentreXForCount(cells), y1 + 11, text);
-  SetDrawColor(static_cast<std::uint8_t>(kept));
+  DrawText(CentreXForCount(cells), r.y1 + 11, text);
 }
 
 void ClearWorkArea() {
   ClearView();
-  DoubleFrame(0, 0, 639, 347);
+  DoubleFrame(kWorkAreaFrame);
 }
 
 void TitleBar(TextBytes title, TextBytes fileName, int number) {
-  FilledPanel(4, 2, 635, 34);
+  FilledPanel(kTitleBarArea);
   SetColorBlack();
   DrawText(14, 14, title);
   ByteString<255> line(kFileLabel.view());

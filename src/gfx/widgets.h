@@ -5,26 +5,39 @@
 #include <cstdint>
 #include <span>
 
+#include "gfx/rect.h"
+
 namespace gfx {
 
 using TextBytes = std::span<const std::uint8_t>;
 
+// The regions the screens share.
+inline constexpr Rect kWorkAreaFrame{0, 0, 639, 347};
+inline constexpr Rect kTitleBarArea{4, 2, 635, 34};
+// Along the bottom edge: the hints and notices of the menu, the log screens and the
+// printer test.
+inline constexpr Rect kHintBar{4, 315, 635, 345};
+// The message boxes in the middle: the exit question and the notice of no open month;
+// the Enter line of the disk-space notice.
+inline constexpr Rect kMiddleBox{180, 120, 460, 150};
+inline constexpr Rect kLowerMiddleBox{130, 240, 510, 270};
+
 void HLine(int x1, int x2, int y);
-void Frame(int x1, int y1, int x2, int y2);
-void DoubleFrame(int x1, int y1, int x2, int y2);
+void Frame(Rect r);
+void DoubleFrame(Rect r);
 // Outline and an inset bar in the current colour; the band between them is left alone.
-void FilledPanel(int x1, int y1, int x2, int y2);
-void ClearedFrame(int x1, int y1, int x2, int y2);
+void FilledPanel(Rect r);
+void ClearedFrame(Rect r);
 // The monochrome button outline with a label of `cells` cells centred in it.
-void FramedButton(int cells, int x1, int y1, int x2, int y2, TextBytes label);
-void BevelButton(int x1, int y1, int x2, int y2, int face, int light, int shade);
-// The Enter or Esc button of a box: on colour screens the bevelled face (x1, y1)-(x2, y2),
-// edged in `edgeColour` when it is not -1, its label at (x1 + 5, y1 + 4) in `labelColour`;
-// on Hercules the framed outline from y1 - 1 to y2 - 5 with the label centred in it.
-void KeyButton(int x1, int y1, int x2, int y2, TextBytes label, int labelColour = 0, int edgeColour = -1);
-void LayeredPanel(int x1, int y1, int x2, int y2, int c1, int c2, int c3, int c4);
+void FramedButton(int cells, Rect r, TextBytes label);
+void BevelButton(Rect r, int face, int light, int shade);
+// The Enter or Esc button of a box: on colour screens the bevelled face r, edged in
+// `edgeColour` when it is not -1, its label at (x1 + 5, y1 + 4) in `labelColour`; on
+// Hercules the framed outline from y1 - 1 to y2 - 5 with the label centred in it.
+void KeyButton(Rect r, TextBytes label, int labelColour = 0, int edgeColour = -1);
+void LayeredPanel(Rect r, int c1, int c2, int c3, int c4);
 // A panel in the current colour with a text of `cells` cells centred on the screen.
-void MessageBox(int cells, int x1, int y1, int x2, int y2, TextBytes text);
+void MessageBox(int cells, Rect r, TextBytes text);
 void ClearWorkArea();
 // The bar at the top of a log screen: title, open file, and number + 1 when number >= 0.
 void TitleBar(TextBytes title, TextBytes fileName, int number);

@@ -50,14 +50,14 @@ Action ActionOf(gfx::KeyRecord key) {
 // The Enter button of the missing-file and closing boxes, its edge framed in the
 // panel's field colour.
 void DrawBoxEnterButton(int frameColour, int labelColour) {
-  gfx::KeyButton(230, 171, 280, 195, texts::kEnterLabel.view(), labelColour, frameColour);
+  gfx::KeyButton({230, 171, 280, 195}, texts::kEnterLabel.view(), labelColour, frameColour);
 }
 
 void DrawCentred(std::int16_t y, std::span<const std::uint8_t> text) { gfx::DrawText(gfx::CentreX(text), y, text); }
 
 void ShowMissingFileBox() {
   gfx::AlertBeep();
-  gfx::LayeredPanel(170, 100, 470, 225, 8, 7, 0, 5);
+  gfx::LayeredPanel({170, 100, 470, 225}, 8, 7, 0, 5);
   gfx::SetDrawColor(14);
   DrawCentred(123, texts::kMissingLine1.view());
   DrawCentred(148, texts::kMissingLine2.view());
@@ -68,7 +68,7 @@ void ShowMissingFileBox() {
 }
 
 void ShowClosingBox() {
-  gfx::LayeredPanel(190, 120, 450, 225, 3, 11, 0, 7);
+  gfx::LayeredPanel({190, 120, 450, 225}, 3, 11, 0, 7);
   gfx::SetDrawColor(14);
   DrawCentred(145, texts::kClosingLine.view());
   DrawBoxEnterButton(7, 1);
@@ -88,14 +88,14 @@ void DrawPageScreen(const HelpPage& page, int pageIndex, std::uint8_t colour) {
   gfx::ClearWorkArea();
   gfx::SetBackground(5);
   gfx::SetDrawColor(colour);
-  gfx::FilledPanel(4, 2, 635, 33);
+  gfx::FilledPanel({4, 2, 635, 33});
   gfx::SetColorBlack();
   gfx::DrawText(19, 15, texts::kViewerTitle);
   gfx::DrawText(565, 15, pageText);
   gfx::SetDrawColor(colour);
   DrawHelpPage(page);
   gfx::SetDrawColor(colour);
-  DrawKeyLegendBar(texts::kKeyLegendCells, 4, 315, 635, 345, texts::kKeyLegend.view());
+  DrawKeyLegendBar(texts::kKeyLegendCells, gfx::kHintBar, texts::kKeyLegend.view());
 }
 
 void OpenForPaging(platform::DosFile& file) {
@@ -139,15 +139,15 @@ void ShowHelp() {
 
 HelpChoice AskHelpPrompt() {
   gfx::AlertBeep();
-  gfx::LayeredPanel(170, 110, 470, 250, 7, 15, 0, 6);
+  gfx::LayeredPanel({170, 110, 470, 250}, 7, 15, 0, 6);
   gfx::SetDrawColor(13);
   gfx::DrawText(gfx::CentreXForCount(22) - 1, 139, texts::kPromptHeading);
   gfx::SetDrawColor(15);
   gfx::DrawText(gfx::CentreXForCount(22), 140, texts::kPromptHeading);
-  gfx::KeyButton(230, 176, 280, 200, texts::kEnterLabel.view());
+  gfx::KeyButton({230, 176, 280, 200}, texts::kEnterLabel.view());
   gfx::SetDrawColor(11);
   gfx::DrawText(283, 180, texts::kPromptOpenCaption);
-  gfx::KeyButton(230, 206, 280, 230, texts::kEscLabel.view());
+  gfx::KeyButton({230, 206, 280, 230}, texts::kEscLabel.view());
   gfx::SetDrawColor(11);
   gfx::DrawText(283, 210, texts::kPromptBackCaption);
   gfx::SetColorWhite();
@@ -230,13 +230,12 @@ void DrawHelpPage(const HelpPage& page) {
   }
 }
 
-void DrawKeyLegendBar(int cells, int x1, int y1, int x2, int y2, std::span<const std::uint8_t> text) {
-  const auto colour = static_cast<std::uint8_t>(graph::GetColor());
-  gfx::SetDrawColor(colour);
-  gfx::FilledPanel(x1, y1, x2, y2);
+void DrawKeyLegendBar(int cells, gfx::Rect r, std::span<const std::uint8_t> text) {
+  gfx::SetDrawColor(static_cast<std::uint8_t>(graph::GetColor()));
+  gfx::StateSaver saved;  // the bar's colour, after the colour rule
+  gfx::FilledPanel(r);
   gfx::SetColorBlack();
-  gfx::DrawText(gfx::CentreXForCount(static_cast<std::int16_t>(cells)), static_cast<std::int16_t>(y1 + 10), text);
-  gfx::SetDrawColor(colour);
+  gfx::DrawText(gfx::CentreXForCount(static_cast<std::int16_t>(cells)), static_cast<std::int16_t>(r.y1 + 10), text);
 }
 
 }  // namespace help

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "gfx/byte_string.h"
+#include "gfx/rect.h"
 #include "platform/dos_file.h"
 
 namespace help {
@@ -36,6 +37,6 @@ void RunHelpViewer(platform::DosFile& file);
 // The ten lines of a page in the current colour.
 void DrawHelpPage(const HelpPage& page);
 // A message box whose text stands one row higher.
-void DrawKeyLegendBar(int cells, int x1, int y1, int x2, int y2, std::span<const std::uint8_t> text);
+void DrawKeyLegendBar(int cells, gfx::Rect r, std::span<const std::uint8_t> text);
 
 }  // namespace help

@@ -40,8 +40,8 @@ static_assert(Fits(kEnterCaption, 21));
 inline constexpr auto kClosingLine = LB_TEXT("จบคำแนะนำเพียงเท่านี้");
 static_assert(Fits(kClosingLine, 21));
 
-// The page screen.
-inline constexpr auto kViewerTitle = LB_TEXT("คำแนะนำสมุดบันทึกรายเดือน");
+// The page screen. No mark below the line: the title's rule runs under it.
+inline constexpr auto kViewerTitle = LB_TEXT("คำแนะนำ การบันทึกรายเดือน");
 static_assert(Fits(kViewerTitle, 25));
 // Followed by the page number.
 inline constexpr auto kPageLabel = LB_TEXT("หน้า ");

@@ -29,7 +29,7 @@ template <typename Text>
 void RefuseForAMoment(const Text& text, std::size_t cells) {
   for (int i = 0; i < 3; ++i) gfx::AlertBeep();
   gfx::SetDrawColor(3);
-  gfx::MessageBox(static_cast<std::int16_t>(cells), 4, 315, 635, 345, text.view());
+  gfx::MessageBox(static_cast<std::int16_t>(cells), gfx::kHintBar, text.view());
   gfx::SetColorWhite();
   platform::Delay(kRefusalShownMs);
 }

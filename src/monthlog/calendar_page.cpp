@@ -75,11 +75,9 @@ Cell CellOf(const ShownMonth& shown, int day) {
           static_cast<std::int16_t>(kGridTop + kCellHeight * (index / 7))};
 }
 
-void Erase(int x1, int y1, int x2, int y2) {
-  const int colour = graph::GetColor();
+void Erase(gfx::Rect r) {
   graph::SetFillStyle(graph::kSolidFill, 0);
-  graph::Bar(x1, y1, x2, y2);
-  graph::SetColor(colour);
+  graph::Bar(r.x1, r.y1, r.x2, r.y2);
 }
 
 // The mark of a day with entries, beside its count.
@@ -95,10 +93,10 @@ void DrawMark(int x, int y) {
 void DrawCell(const ShownMonth& shown, int day, bool cursor) {
   const Cell cell = CellOf(shown, day);
   const int x2 = cell.x + kCellWidth - 2, y2 = cell.y + kCellHeight - 2;
-  Erase(cell.x + 1, cell.y + 1, cell.x + kCellWidth - 1, cell.y + kCellHeight - 1);
+  Erase({cell.x + 1, cell.y + 1, cell.x + kCellWidth - 1, cell.y + kCellHeight - 1});
   if (cursor) {
     gfx::SetDrawColor(14);
-    gfx::FilledPanel(cell.x + 2, cell.y + 2, x2, y2);
+    gfx::FilledPanel({cell.x + 2, cell.y + 2, x2, y2});
   }
   if (shown.today == day) {
     if (cursor) {
@@ -107,7 +105,7 @@ void DrawCell(const ShownMonth& shown, int day, bool cursor) {
       gfx::SetDrawColor(10);
     }
     for (int inset = cursor ? 2 : 0; inset <= (cursor ? 3 : 2); ++inset)
-      gfx::Frame(cell.x + 2 + inset, cell.y + 2 + inset, x2 - inset, y2 - inset);
+      gfx::Frame({cell.x + 2 + inset, cell.y + 2 + inset, x2 - inset, y2 - inset});
   }
   const auto text = [cursor](std::uint8_t colour) {
     if (cursor) {
@@ -143,7 +141,7 @@ std::span<const std::uint8_t> FittingStart(std::span<const std::uint8_t> entry, 
 
 // The first entries of the day under the cursor, with their slots' times.
 void DrawPreview(const ShownMonth& shown, int day) {
-  Erase(6, kPreviewTop, 633, kPreviewBottom);
+  Erase({6, kPreviewTop, 633, kPreviewBottom});
   const LookedDay* looked = DayOf(shown, day);
   if (!looked) {
     gfx::SetDrawColor(12);
@@ -195,7 +193,7 @@ void DrawLegend() {
   x = static_cast<std::int16_t>(x + 16 + 8 * (gfx::CountedCells(texts::kLegendUnknown.view()) + 2));
   gfx::SetDrawColor(10);
   for (int inset = 0; inset <= 2; ++inset)
-    gfx::Frame(x + inset, kLegendY - 3 + inset, x + 23 - inset, kLegendY + 13 - inset);
+    gfx::Frame({x + inset, kLegendY - 3 + inset, x + 23 - inset, kLegendY + 13 - inset});
   gfx::SetDrawColor(7);
   gfx::DrawText(static_cast<std::int16_t>(x + 32), kLegendY, texts::kLegendToday);
   gfx::SetColorWhite();
@@ -209,7 +207,7 @@ void DrawCalendarScreen(const ShownMonth& shown, int cursor) {
   gfx::ClearWorkArea();
 
   gfx::SetDrawColor(kGridColour);
-  gfx::FilledPanel(4, 2, 635, 34);
+  gfx::FilledPanel(gfx::kTitleBarArea);
   gfx::SetColorBlack();
   gfx::DrawText(14, 14, texts::kCalendarTitle);
   gfx::ByteString<160> heading(texts::kPromptMonth.view());
@@ -224,8 +222,8 @@ void DrawCalendarScreen(const ShownMonth& shown, int cursor) {
     // The weekend's names stand on a band of their own.
     if (IsWeekend(c)) {
       gfx::SetDrawColor(12);
-      gfx::FilledPanel(kGridLeft + kCellWidth * c + 2, kWeekdayY - 4, kGridLeft + kCellWidth * (c + 1) - 2,
-                       kGridTop - 3);
+      gfx::FilledPanel(
+          {kGridLeft + kCellWidth * c + 2, kWeekdayY - 4, kGridLeft + kCellWidth * (c + 1) - 2, kGridTop - 3});
       gfx::SetColorBlack();
     } else {
       gfx::SetDrawColor(14);
@@ -243,8 +241,7 @@ void DrawCalendarScreen(const ShownMonth& shown, int cursor) {
   DrawLegend();
   DrawPreview(shown, cursor);
   gfx::SetDrawColor(kGridColour);
-  gfx::MessageBox(static_cast<std::int16_t>(texts::kCalendarLegendCells), 4, 315, 635, 345,
-                  texts::kCalendarLegend.view());
+  gfx::MessageBox(static_cast<std::int16_t>(texts::kCalendarLegendCells), gfx::kHintBar, texts::kCalendarLegend.view());
   gfx::SetColorWhite();
   graph::SetVisualPage(gfx::CurrentPage());
 }

@@ -34,7 +34,8 @@ static_assert(kCalendarLegendCells <= 77);
 // The line under the grid, after the mark with a count, the "?" and today's frame.
 inline constexpr auto kLegendCount = LB_TEXT("= บันทึกไว้ 3 ช่วง");
 inline constexpr auto kLegendUnknown = LB_TEXT("= ไม่มีในแฟ้มหรืออ่านไม่ได้");
-inline constexpr auto kLegendToday = LB_TEXT("= วันนี้");
+// No tone over an upper vowel in the legend: lifted, it would meet the grid's last line.
+inline constexpr auto kLegendToday = LB_TEXT("= วันปัจจุบัน");
 static_assert(4 + gfx::CountedCells(kLegendCount.view()) + 4 + gfx::CountedCells(kLegendUnknown.view()) + 8 +
                   gfx::CountedCells(kLegendToday.view()) <=
               76);

@@ -88,7 +88,7 @@ MonthFacts ShowPromptScreen(const gfx::ByteString<130>& monthFileName) {
   prompt.Append(month.yearText.view());
   gfx::DrawText(20, 60, prompt);
   gfx::SetDrawColor(2);
-  gfx::MessageBox(53, 4, 315, 635, 345, texts::kPromptHint.view());
+  gfx::MessageBox(53, gfx::kHintBar, texts::kPromptHint.view());
   graph::SetVisualPage(gfx::CurrentPage());
   return month;
 }
@@ -138,13 +138,13 @@ void TypeToday(gfx::ByteString<160>& typed, const gfx::ByteString<130>& monthFil
 }
 
 void ShowEditModeTitle(std::span<const std::uint8_t> formTitle) {
-  const int fill = graph::GetColor();
-  graph::SetColor(fill);  // the old title painted in the bar's own colour
-  gfx::DrawText(14, 14, formTitle);
-  gfx::SetColorBlack();
-  gfx::DrawText(14, 14, texts::kEditModeTitle);
-  gfx::SetDrawColor(static_cast<std::uint8_t>(fill));
-  gfx::MessageBox(50, 4, 315, 635, 345, texts::kEditHint.view());
+  {
+    gfx::StateSaver saved;
+    gfx::DrawText(14, 14, formTitle);  // the old title painted over in the bar's own colour
+    gfx::SetColorBlack();
+    gfx::DrawText(14, 14, texts::kEditModeTitle);
+  }
+  gfx::MessageBox(50, gfx::kHintBar, texts::kEditHint.view());
 }
 
 // An empty result keeps the old text: an entry cannot be emptied here. A quit request
@@ -247,7 +247,7 @@ bool DayForm(std::int16_t day, DayRecord& record, platform::DosFile& monthFile,
   gfx::SetDrawColor(7);
   DrawDaySlots(record);
   gfx::SetDrawColor(7);
-  gfx::MessageBox(57, 4, 315, 635, 345, texts::kFormHint.view());
+  gfx::MessageBox(57, gfx::kHintBar, texts::kFormHint.view());
   graph::SetVisualPage(1);
 
   const std::uint8_t key = ReadOneOf({'1', kEnter, kCtrlP});
@@ -259,10 +259,10 @@ bool DayForm(std::int16_t day, DayRecord& record, platform::DosFile& monthFile,
       ShowEditModeTitle(texts::kDayEntryTitle.view());
       WalkSlots(record, standing, position, monthFile);
       gfx::SetColorBlack();
-      gfx::FilledPanel(4, 315, 635, 345);
+      gfx::FilledPanel(gfx::kHintBar);
       gfx::SetColorWhite();
       gfx::SetDrawColor(7);
-      gfx::MessageBox(44, 4, 315, 635, 345, texts::kAfterEditHint.view());
+      gfx::MessageBox(44, gfx::kHintBar, texts::kAfterEditHint.view());
       next = ReadOneOf({kCtrlC, kEnter});
     }
   } else if (key == kCtrlP) {

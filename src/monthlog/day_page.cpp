@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "gfx/charset.h"
 #include "gfx/display.h"
 #include "gfx/glyphs/glyph.h"
 #include "gfx/graph/graph.h"
@@ -31,7 +32,7 @@ std::int16_t RowY(int slot, int offset) { return static_cast<std::int16_t>(kRowP
 gfx::ByteString<130>& LastHeaderLine() { return platform::CurrentMachine().part<DayPageState>().lastHeaderLine; }
 
 void DrawDayHeader(std::span<const std::uint8_t> title, std::span<const std::uint8_t> monthFileName, int dayIndex) {
-  gfx::FilledPanel(4, 2, 635, 34);
+  gfx::FilledPanel(gfx::kTitleBarArea);
   gfx::SetColorBlack();
   gfx::DrawText(14, 14, title);
   gfx::ByteString<130> monthName;
@@ -68,7 +69,7 @@ void DrawDaySlots(const DayRecord& record) {
 }
 
 void PrintDayPage(const DayRecord& record, std::uint8_t gridColour) {
-  gfx::LayeredPanel(190, 120, 450, 205, 5, 13, 0, 3);
+  gfx::LayeredPanel({190, 120, 450, 205}, 5, 13, 0, 3);
   gfx::SetDrawColor(14);
   gfx::DrawText(gfx::CentreX(texts::kPrintingNotice), 145, texts::kPrintingNotice);
   gfx::SetDrawColor(1);
@@ -80,15 +81,16 @@ void PrintDayPage(const DayRecord& record, std::uint8_t gridColour) {
   gfx::SetDrawColor(gridColour);
   DrawDaySlots(record);
   gfx::SetColorWhite();
-  gfx::DoubleFrame(0, 0, 639, 317);
-  gfx::Frame(4, 2, 635, 34);
+  gfx::DoubleFrame({0, 0, 639, 317});
+  gfx::Frame(gfx::kTitleBarArea);
   gfx::ByteString<130> title(texts::kPrintTitlePrefix.view());
   title.Append(LastHeaderLine().view());
   gfx::DrawText(gfx::CentreX(title), 14, title);
 
   // The printout is ended here, not by its last byte: a feed that is skipped or fails
   // must not lose the page or glue it to the next printout.
-  platform::BeginPrintout();
+  // The print queue shows the page's own title for the job.
+  platform::BeginPrintout(gfx::DecodeToUtf8(title.view()));
   printer::HardCopy(0, 30);
   static constexpr std::uint8_t kFeed[] = {27, 'J', 70};  // forward 70/216 inch
   printer::PrinterDevice().WriteText(kFeed, platform::Io::Unchecked);

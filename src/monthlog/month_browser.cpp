@@ -159,7 +159,7 @@ class MonthView {
     gfx::SetDrawColor(kGridColour);
     DrawDaySlots(record_);
     gfx::SetDrawColor(kGridColour);
-    gfx::MessageBox(77, 4, 315, 635, 345, texts::kBrowserLegend.view());
+    gfx::MessageBox(77, gfx::kHintBar, texts::kBrowserLegend.view());
     graph::SetVisualPage(1);
   }
 
@@ -176,10 +176,10 @@ class MonthView {
 };
 
 void ClosingBox() {
-  gfx::LayeredPanel(190, 120, 450, 225, 8, 7, 0, 5);
+  gfx::LayeredPanel({190, 120, 450, 225}, 8, 7, 0, 5);
   gfx::SetDrawColor(14);
   gfx::DrawText(gfx::CentreX(texts::kBrowserClosing), 145, texts::kBrowserClosing);
-  gfx::KeyButton(230, 171, 280, 195, gfx::AsciiBytes("Enter"), 0, 5);
+  gfx::KeyButton({230, 171, 280, 195}, gfx::AsciiBytes("Enter"), 0, 5);
   gfx::SetDrawColor(15);
   gfx::DrawText(283, 175, texts::kBrowserClosingCaption);
   platform::WaitForCharacter(keys::kEnter);

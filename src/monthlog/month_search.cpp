@@ -51,7 +51,7 @@ std::optional<FoundDay> FindInMonth(std::span<const std::uint8_t> text, const gf
 }
 
 constexpr std::size_t kBarCells = 77;
-constexpr std::int16_t kAskLeft = 40, kAskTop = 135, kAskRight = 600, kAskBottom = 215;
+constexpr gfx::Rect kAskBox{40, 135, 600, 215};
 constexpr std::int16_t kAskTextY = 158, kAskLayoutY = 188;
 
 }  // namespace
@@ -126,18 +126,18 @@ SlotsHolding FindSlotsHolding(std::span<const std::uint8_t> text) {
 
 std::optional<gfx::ByteString<130>> AskSearchText(std::span<const std::uint8_t> offered) {
   gfx::SetDrawColor(3);
-  gfx::ClearedFrame(kAskLeft, kAskTop, kAskRight, kAskBottom);
+  gfx::ClearedFrame(kAskBox);
   gfx::SetDrawColor(14);
-  gfx::DrawText(kAskLeft + 20, kAskTextY, texts::kSearchLabel);
+  gfx::DrawText(kAskBox.x1 + 20, kAskTextY, texts::kSearchLabel);
   gfx::SetDrawColor(11);
-  gfx::DrawText(kAskLeft + 20, kAskLayoutY, texts::kSearchLayoutHint);
+  gfx::DrawText(kAskBox.x1 + 20, kAskLayoutY, texts::kSearchLayoutHint);
   gfx::SetDrawColor(3);
-  gfx::MessageBox(static_cast<std::int16_t>(texts::kSearchHintCells), 4, 315, 635, 345, texts::kSearchHint.view());
+  gfx::MessageBox(static_cast<std::int16_t>(texts::kSearchHintCells), gfx::kHintBar, texts::kSearchHint.view());
   const auto fieldX =
-      static_cast<std::int16_t>(kAskLeft + 20 + 8 * (gfx::CountedCells(texts::kSearchLabel.view()) + 1));
+      static_cast<std::int16_t>(kAskBox.x1 + 20 + 8 * (gfx::CountedCells(texts::kSearchLabel.view()) + 1));
   gfx::ByteString<130> text;
   gfx::SetColorWhite();
-  if (!gfx::EditOfferedLine(fieldX, kAskTextY, kAskRight - 20, text, offered) || text.empty()) return std::nullopt;
+  if (!gfx::EditOfferedLine(fieldX, kAskTextY, kAskBox.x2 - 20, text, offered) || text.empty()) return std::nullopt;
   return text;
 }
 
@@ -170,13 +170,13 @@ gfx::ByteString<160> UnreadableNames(const UnreadableMonths& unreadable, std::si
 
 void NothingMoreFoundBox(NothingFound what, const UnreadableMonths& unreadable) {
   gfx::AlertBeep();
-  gfx::LayeredPanel(170, 120, 470, 225, 8, 7, 0, 5);
+  gfx::LayeredPanel({170, 120, 470, 225}, 8, 7, 0, 5);
   gfx::SetDrawColor(14);
   const std::span<const std::uint8_t> text = what == NothingFound::AtAll     ? texts::kNothingFoundAtAll.view()
                                              : what == NothingFound::Forward ? texts::kNothingMoreForward.view()
                                                                              : texts::kNothingMoreBackward.view();
   gfx::DrawText(gfx::CentreX(text), 145, text);
-  gfx::KeyButton(230, 171, 280, 195, gfx::AsciiBytes("Enter"), 0, 5);
+  gfx::KeyButton({230, 171, 280, 195}, gfx::AsciiBytes("Enter"), 0, 5);
   gfx::SetDrawColor(15);
   gfx::DrawText(283, 175, texts::kNothingMoreCaption);
   if (!unreadable.empty()) {
@@ -184,7 +184,7 @@ void NothingMoreFoundBox(NothingFound what, const UnreadableMonths& unreadable) 
     gfx::ByteString<160> line(texts::kUnreadableMonths.view());
     line.Append(UnreadableNames(unreadable, kBarCells - gfx::CountedCells(line.view())).view());
     gfx::SetDrawColor(14);
-    gfx::MessageBox(static_cast<std::int16_t>(gfx::CountedCells(line.view())), 4, 315, 635, 345, line.view());
+    gfx::MessageBox(static_cast<std::int16_t>(gfx::CountedCells(line.view())), gfx::kHintBar, line.view());
     gfx::SetColorWhite();
   }
   platform::WaitForCharacter(platform::keys::kEnter);

@@ -90,7 +90,7 @@ void DrawOpenMonthScreen(const gfx::ByteString<130>& monthFileName) {
   gfx::DrawText(10, 80, texts::kHowToType2);
 
   gfx::SetDrawColor(7);
-  gfx::FilledPanel(5, 105, 130, 135);
+  gfx::FilledPanel({5, 105, 130, 135});
   gfx::SetColorBlack();
   gfx::DrawText(32, kFieldY, texts::kFieldLabel);
 
@@ -98,18 +98,18 @@ void DrawOpenMonthScreen(const gfx::ByteString<130>& monthFileName) {
   DrawMonthLegend();
 
   gfx::SetDrawColor(7);
-  gfx::MessageBox(35, 4, 315, 635, 345, texts::kOpenMonthHint.view());
+  gfx::MessageBox(35, gfx::kHintBar, texts::kOpenMonthHint.view());
 
   gfx::SetDrawColor(7);
-  gfx::Frame(4, 200, 635, 313);
-  gfx::Frame(6, 202, 633, 232);
+  gfx::Frame({4, 200, 635, 313});
+  gfx::Frame({6, 202, 633, 232});
   gfx::SetDrawColor(14);
   gfx::DrawText(gfx::CentreXForCount(29), 214, texts::kFileListHeading);
   ListMonthFiles(AsciiBytes(kMonthExtension));
 }
 
 void CreatingMonthNotice() {
-  gfx::LayeredPanel(160, 130, 480, 225, 7, 15, 0, 6);
+  gfx::LayeredPanel({160, 130, 480, 225}, 7, 15, 0, 6);
   gfx::SetDrawColor(11);
   DrawCentred(170, texts::kCreatingMonth.view());
 }
@@ -119,15 +119,15 @@ void CreatingMonthNotice() {
 void DiskSpaceNotice(std::int16_t days, platform::DosFile& monthFile, gfx::ByteString<130>& monthFileName,
                      const gfx::ByteString<130>& savedName) {
   ThreeAlertBeeps();
-  gfx::ClearedFrame(126, 135, 514, 272);
-  gfx::DoubleFrame(126, 135, 514, 272);
+  gfx::ClearedFrame({126, 135, 514, 272});
+  gfx::DoubleFrame({126, 135, 514, 272});
   gfx::ByteString<160> line(texts::kSpaceNeeded.view());
   AppendDecimal(line, static_cast<std::uint32_t>(days) * 131u);
   line.Append(texts::kSpaceUnit.view());
   DrawCentred(155, line.view());
   DrawCentred(180, texts::kSpaceShort.view());
   DrawCentred(210, texts::kSpaceAdvice.view());
-  gfx::MessageBox(28, 130, 240, 510, 270, texts::kSpaceEnter.view());
+  gfx::MessageBox(28, gfx::kLowerMiddleBox, texts::kSpaceEnter.view());
   platform::WaitForCharacter(platform::keys::kEnter);
 
   monthFileName = savedName;
@@ -184,10 +184,11 @@ constexpr std::array<std::uint8_t, 1> kTodayKey = {platform::keys::kScanF2};
 // F2 in the field: what was typed gives way to the current month's code, drawn as if
 // typed. A clock whose year has no four digits gives nothing, with the editor's beep.
 void TypeThisMonth(gfx::ByteString<7>& typed) {
-  const int colour = graph::GetColor();
-  gfx::SetColorBlack();
-  gfx::DrawText(kFieldX, kFieldY, typed);
-  graph::SetColor(colour);
+  {
+    gfx::StateSaver saved;
+    gfx::SetColorBlack();
+    gfx::DrawText(kFieldX, kFieldY, typed);
+  }
   typed = {};
   if (const std::optional<MonthKey> month = ThisMonth()) {
     typed = MonthCodeText(*month);
@@ -216,11 +217,11 @@ bool DiskWriteTest() {
 
 void NoMonthFileNotice() {
   ThreeAlertBeeps();
-  gfx::LayeredPanel(168, 112, 472, 255, 2, 10, 0, 7);
+  gfx::LayeredPanel({168, 112, 472, 255}, 2, 10, 0, 7);
   gfx::SetDrawColor(14);
-  gfx::MessageBox(18, 180, 120, 460, 150, texts::kNoMonthOpen.view());
+  gfx::MessageBox(18, gfx::kMiddleBox, texts::kNoMonthOpen.view());
   gfx::SetDrawColor(11);
-  gfx::KeyButton(210, 171, 260, 195, AsciiBytes("Enter"));
+  gfx::KeyButton({210, 171, 260, 195}, AsciiBytes("Enter"));
   gfx::SetDrawColor(4);
   gfx::DrawText(263, 175, texts::kNoMonthCaption1);
   gfx::DrawText(263, 200, texts::kNoMonthCaption2);

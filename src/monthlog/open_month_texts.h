@@ -18,7 +18,8 @@ constexpr bool HasCells(const Text& text, std::size_t cells) {
 inline constexpr auto kOpenMonthTitle = LB_TEXT("เปิดหรือสร้างแฟ้มเดือน");
 inline constexpr auto kHowToType1 = LB_TEXT("พิมพ์อักษรย่อเดือนภาษาอังกฤษ 3 ตัว ตามด้วยปี ค.ศ. 4 หลัก");
 inline constexpr auto kHowToType2 = LB_TEXT("เช่น JAN1995 หรือ jan1995 คือเดือนมกราคม พ.ศ. 2538");
-inline constexpr auto kFieldLabel = LB_TEXT("ชื่อเดือน :");
+// No tone over an upper vowel: lifted, it would meet the top of the label's box.
+inline constexpr auto kFieldLabel = LB_TEXT("รหัสเดือน :");
 
 inline constexpr auto kLegendJanFeb = LB_TEXT("มกราคม = JAN     กุมภาพันธ์ = FEB");
 inline constexpr auto kLegendMarApr = LB_TEXT("มีนาคม = MAR     เมษายน = APR");

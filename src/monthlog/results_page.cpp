@@ -110,7 +110,7 @@ void DrawLine(const FoundSlot& slot, std::int16_t y, std::span<const std::uint8_
   };
   if (chosen) {
     gfx::SetDrawColor(kBarColour);
-    gfx::FilledPanel(6, y - 4, 633, y + kRowHeight - 3);
+    gfx::FilledPanel({6, y - 4, 633, y + kRowHeight - 3});
   }
   colour(11);
   gfx::DrawText(kDateX, y, DateText(slot));
@@ -130,7 +130,7 @@ void DrawResultsScreen(const SlotsHolding& results, std::span<const std::uint8_t
   gfx::ClearWorkArea();
 
   gfx::SetDrawColor(kBarColour);
-  gfx::FilledPanel(4, 2, 635, 34);
+  gfx::FilledPanel(gfx::kTitleBarArea);
   gfx::SetColorBlack();
   gfx::DrawText(14, 14, texts::kResultsTitle);
   gfx::ByteString<160> heading(texts::kResultsOf.view());
@@ -155,8 +155,7 @@ void DrawResultsScreen(const SlotsHolding& results, std::span<const std::uint8_t
     gfx::DrawText(kDateX, kSkippedY, line);
   }
   gfx::SetDrawColor(kBarColour);
-  gfx::MessageBox(static_cast<std::int16_t>(texts::kResultsLegendCells), 4, 315, 635, 345,
-                  texts::kResultsLegend.view());
+  gfx::MessageBox(static_cast<std::int16_t>(texts::kResultsLegendCells), gfx::kHintBar, texts::kResultsLegend.view());
   gfx::SetColorWhite();
   graph::SetVisualPage(gfx::CurrentPage());
 }

@@ -182,6 +182,14 @@ Config ParseConfig(const EnvLookup& lookup) {
     if (!bytes || *bytes < 0) Reject("LOGBOOK_DISK_FREE", *v, "a whole number of bytes, 0 or more");
     config.diskFreeBytes = *bytes;
   }
+  if (auto v = get("LOGBOOK_TEXT")) {
+    if (*v == "on")
+      config.drawText = true;
+    else if (*v == "off")
+      config.drawText = false;
+    else
+      Reject("LOGBOOK_TEXT", *v, "on or off");
+  }
   if (auto v = get("LOGBOOK_ASPECT")) {
     if (*v == "square")
       config.aspect4x3 = false;

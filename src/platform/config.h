@@ -48,6 +48,7 @@ struct Config {
   std::vector<FaultRule> faults;
   std::optional<std::int64_t> diskFreeBytes;
   bool aspect4x3 = false;  // LOGBOOK_ASPECT=4:3
+  bool drawText = true;    // LOGBOOK_TEXT=off: every screen without its text
 };
 
 // Thrown for a setting that cannot be read; the message names the variable and

@@ -18,6 +18,7 @@
 #include "platform/machine.h"
 #include "platform/per_machine.h"
 #include "platform/printer/output.h"
+#include "platform/printer/notice_texts.h"
 #include "platform/printer/printout.h"
 #include "platform/printout.h"
 
@@ -55,7 +56,8 @@ class AppendFile {
   // is there is whole printouts only.
   int Write(std::span<const std::uint8_t> bytes) {
     const int error = posix::WriteAll(fd_, bytes);
-    if (error != 0 && oldLength_) (void)ftruncate(fd_, *oldLength_);
+    // The write's error is the one to report; a cut back that fails too adds nothing.
+    [[maybe_unused]] const int cut = error != 0 && oldLength_ ? ftruncate(fd_, *oldLength_) : 0;
     return error;
   }
   bool IsOpen() const { return fd_ >= 0; }
@@ -77,6 +79,7 @@ struct PrinterState {
   std::string refusedWhy;              // and why, for stderr
   PrintoutReceiver receiver;
   PrintoutNotifier notifier;
+  std::string title;        // of the printout under way, for a print queue
   std::string toldProblem;  // the last reason for "not ready" written to stderr
 };
 PerMachine<PrinterState> printerState;
@@ -178,7 +181,7 @@ void Keep(PrinterState& state, std::span<const std::uint8_t> bytes, const std::s
   if (saved.failure) {
     WriteStderr("logbook: " + lead + (lead.empty() ? "" : "; ") + "the printout could not be saved: " + *saved.failure +
                 "\n");
-    if (state.notifier) state.notifier("Printout not saved", *saved.failure);
+    if (state.notifier) state.notifier(std::string(printer::texts::kNotSaved), *saved.failure);
     return;
   }
   for (const std::string& failure : saved.pictureFailures)
@@ -190,13 +193,22 @@ void Keep(PrinterState& state, std::span<const std::uint8_t> bytes, const std::s
 void SendOn(PrinterState& state, std::span<const std::uint8_t> bytes) {
   const PrinterSetting& setting = Setting();
   if (setting.kind == PrinterKind::Directory) {
-    Keep(state, bytes, setting.target, "", "Printout saved");
+    Keep(state, bytes, setting.target, "", std::string(printer::texts::kSaved));
   } else if (setting.kind == PrinterKind::Lp) {
-    if (auto failure = printer::SpoolPrintout(bytes, setting.target)) {
+    const std::string title = state.title.empty() ? std::string(printer::texts::kJobTitle) : state.title;
+    if (auto failure = printer::SpoolPrintout(bytes, setting.target, title)) {
       // The bytes went out as far as the program can tell; they are kept, not lost.
       Keep(state, bytes, kKeptPrintoutFolder, "the printout did not reach the print queue (" + *failure + ")",
-           "Printout not printed, kept");
+           std::string(printer::texts::kNotPrintedKept));
+      return;
     }
+    const std::string queue = setting.target.empty() ? "the default queue" : "the queue " + setting.target;
+    WriteStderr("logbook: printout sent to " + queue + " as \"" + title + "\"\n");
+    if (state.notifier)
+      state.notifier(std::string(printer::texts::kSentToQueue),
+                     (setting.target.empty() ? std::string(printer::texts::kDefaultQueue)
+                                             : std::string(printer::texts::kQueue) + " " + setting.target) +
+                         ": " + title);
   }
 }
 
@@ -207,7 +219,7 @@ void HandOver(PrinterState& state, std::vector<std::uint8_t> bytes) {
     SendOn(state, bytes);
   } catch (const std::bad_alloc&) {
     WriteStderr(std::string("logbook: the printout could not be saved: ") + printer::kNoMemory + "\n");
-    if (state.notifier) state.notifier("Printout not saved", printer::kNoMemory);
+    if (state.notifier) state.notifier(std::string(printer::texts::kNotSaved), printer::kNoMemory);
   }
 }
 
@@ -234,9 +246,10 @@ int PrinterDeviceWrite(std::span<const std::uint8_t> bytes) {
   return Accept(bytes);
 }
 
-void BeginPrintout() {
+void BeginPrintout(std::string title) {
   PrinterState& state = printerState.Get();
   if (!state.printout.empty() || state.file.IsOpen() || state.refusal != 0) EndPrintout();
+  state.title = std::move(title);
   CurrentMachine().PresentNow();
 }
 
@@ -246,7 +259,7 @@ void EndPrintout() {
   if (std::exchange(state.refusal, 0) != 0) {
     state.printout.clear();
     WriteStderr("logbook: the printout could not be saved: " + state.refusedWhy + "\n");
-    if (state.notifier) state.notifier("Printout not saved", state.refusedWhy);
+    if (state.notifier) state.notifier(std::string(printer::texts::kNotSaved), state.refusedWhy);
     return;
   }
   std::vector<std::uint8_t> bytes = std::move(state.printout);

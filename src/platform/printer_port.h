@@ -36,8 +36,9 @@ int PrinterDeviceWrite(std::span<const std::uint8_t> bytes);
 // after its last, and what the port and "LPT1" took in between is that printout, handed
 // whole to the destination at its end (one file, or one print job, per printout).
 // Beginning one first shows the picture on view, since nothing else will while the
-// printout goes out. Bytes sent outside a printout begin one of their own.
-void BeginPrintout();
+// printout goes out. Bytes sent outside a printout begin one of their own. `title`
+// (UTF-8) names the job on a print queue.
+void BeginPrintout(std::string title = {});
 // A destination that fails now (a spool, a save) says so in one line on stderr, and a
 // printout that did not reach the print queue is kept in the folder PRINTOUT.
 void EndPrintout();

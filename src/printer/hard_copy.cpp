@@ -113,11 +113,11 @@ bool WaitPrinterReady(int printerNumber) {
     const bool noPaper = (status & platform::kPrinterOutOfPaper) != 0;
     if (offLine) {
       AlertThrice();
-      gfx::MessageBox(66, 4, 315, 635, 345, texts::kNotReady.view());
+      gfx::MessageBox(66, gfx::kHintBar, texts::kNotReady.view());
     }
     if (noPaper) {
       AlertThrice();
-      gfx::MessageBox(67, 4, 315, 635, 345, texts::kOutOfPaper.view());
+      gfx::MessageBox(67, gfx::kHintBar, texts::kOutOfPaper.view());
     }
     notReady = offLine || noPaper;
     if (notReady) cancelled = !ReadEnterOrEsc();

@@ -20,41 +20,39 @@ namespace {
 using gfx::AsciiBytes;
 
 // An Enter or Esc button with its ASCII label, edged in the boxes' brown.
-void KeyButton(int x1, int y1, int x2, int y2, std::string_view label) {
-  gfx::KeyButton(x1, y1, x2, y2, AsciiBytes(label), 0, 6);
-}
+void KeyButton(gfx::Rect r, std::string_view label) { gfx::KeyButton(r, AsciiBytes(label), 0, 6); }
 
 }  // namespace
 
 void ShowTitleMissingNotice() {
   gfx::AlertBeep();
-  gfx::LayeredPanel(168, 88, 472, 215, 7, 15, 0, 6);
+  gfx::LayeredPanel({168, 88, 472, 215}, 7, 15, 0, 6);
   gfx::SetDrawColor(14);
   gfx::DrawText(gfx::CentreX(texts::kTitleMissing1), 110, texts::kTitleMissing1);
   gfx::DrawText(gfx::CentreX(texts::kTitleMissing2), 135, texts::kTitleMissing2);
-  KeyButton(245, 171, 295, 195, "Enter");
+  KeyButton({245, 171, 295, 195}, "Enter");
   gfx::SetDrawColor(10);
   gfx::DrawText(298, 175, texts::kTitleMissingCaption);
   platform::WaitForCharacter(platform::keys::kEnter);
 }
 
 void BuildTitlePanel() {
-  gfx::BevelButton(185, 110, 461, 245, 3, 15, 8);
-  gfx::BevelButton(195, 118, 451, 237, 1, 8, 15);
+  gfx::BevelButton({185, 110, 461, 245}, 3, 15, 8);
+  gfx::BevelButton({195, 118, 451, 237}, 1, 8, 15);
   gfx::LoadScreenImage(208, 120, "TITLE6.FIG");
   graph::GetImage(185, 110, 461, 245, TitlePanelImage());
 }
 
 bool ConfirmExit() {
   gfx::AlertBeep();
-  gfx::LayeredPanel(168, 112, 472, 255, 7, 15, 0, 6);
+  gfx::LayeredPanel({168, 112, 472, 255}, 7, 15, 0, 6);
   gfx::SetDrawColor(14);
-  gfx::MessageBox(27, 180, 120, 460, 150, texts::kExitQuestion.view());
+  gfx::MessageBox(27, gfx::kMiddleBox, texts::kExitQuestion.view());
   gfx::SetDrawColor(11);
-  KeyButton(210, 171, 260, 195, "Enter");
+  KeyButton({210, 171, 260, 195}, "Enter");
   gfx::SetDrawColor(11);
   gfx::DrawText(263, 175, texts::kExitEnterCaption);
-  KeyButton(210, 201, 260, 225, " Esc ");
+  KeyButton({210, 201, 260, 225}, " Esc ");
   gfx::SetDrawColor(11);
   gfx::DrawText(263, 205, texts::kExitEscCaption);
   gfx::SetColorWhite();
@@ -68,7 +66,7 @@ bool ConfirmExit() {
 
 void ShowClosingScreen() {
   gfx::AlertBeep();
-  gfx::LayeredPanel(150, 95, 490, 280, 5, 13, 0, 3);
+  gfx::LayeredPanel({150, 95, 490, 280}, 5, 13, 0, 3);
   struct Line {
     std::uint8_t colour;
     std::int16_t y;

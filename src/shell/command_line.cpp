@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <string>
 
+#include "monthlog/month_file.h"
 #include "shell/program.h"
 
 namespace shell {
@@ -37,16 +38,59 @@ std::int16_t TuneSlownessFor(std::int16_t number) {
 }
 
 bool IsMonthOptionValue(std::string_view value) {
-  if (value.size() == 4) {
-    std::string lower(value);
-    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    if (lower == "this") return true;
+  std::string upper(value);
+  for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  if (upper == "THIS") return true;
+  if (upper.size() != 7) return false;
+  const std::string_view code = std::string_view(upper).substr(0, 3);
+  const bool named = std::ranges::any_of(monthlog::MonthCodes, [&](const auto& month) { return month.code == code; });
+  return named && std::all_of(upper.begin() + 3, upper.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+Arguments ReadArguments(int argc, const char* const* argv) {
+  Arguments read;
+  // The first mistake is told, unless --help or --version stands anywhere.
+  const auto wrong = [&read](std::string message) {
+    if (read.wrong.empty()) read.wrong = std::move(message);
+  };
+  constexpr std::string_view kMonth = "--month";
+  bool options = true;
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (i == 0 || !options || !word.starts_with("-")) {
+      read.words.emplace_back(word);
+      continue;
+    }
+    if (word == "--") {
+      options = false;
+    } else if (word == "--help" || word == "-h") {
+      read.action = Arguments::Action::Help;
+      return read;
+    } else if (word == "--version") {
+      read.action = Arguments::Action::Version;
+      return read;
+    } else if (word == kMonth || word.starts_with(std::string(kMonth) + "=")) {
+      std::string_view value;
+      if (word != kMonth) {
+        value = word.substr(kMonth.size() + 1);
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      } else {
+        wrong("--month needs a month code and year such as JAN2026, or this");
+        break;
+      }
+      if (!IsMonthOptionValue(value))
+        wrong("--month takes a month code and year such as JAN2026, or this, not \"" + std::string(value) + "\"");
+      else
+        read.month = std::string(value);
+    } else if (word.starts_with("--")) {
+      wrong("unknown option " + std::string(word));
+    } else {
+      read.words.emplace_back(word);  // -3: a number for the tune
+    }
   }
-  if (value.size() != 7) return false;
-  const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  return letter(value[0]) && letter(value[1]) && letter(value[2]) && digit(value[3]) && digit(value[4]) &&
-         digit(value[5]) && digit(value[6]);
+  if (!read.wrong.empty()) read.action = Arguments::Action::Wrong;
+  return read;
 }
 
 }  // namespace shell

@@ -50,7 +50,7 @@ void Highlight(std::uint16_t item) {
     graph::PutImage(span.left, kItemTop, ItemImageBuffer(), graph::kNotPut);
     return;
   }
-  gfx::BevelButton(span.left, kItemTop, span.right, kItemBottom, 7, 8, 15);
+  gfx::BevelButton({span.left, kItemTop, span.right, kItemBottom}, 7, 8, 15);
   DrawLabelRow();
 }
 
@@ -60,7 +60,7 @@ void RemoveHighlight(std::uint16_t item) {
     graph::PutImage(span.left, kItemTop, ItemImageBuffer(), graph::kCopyPut);
     return;
   }
-  gfx::BevelButton(span.left, kItemTop, span.right, kItemBottom, 7, 15, 8);
+  gfx::BevelButton({span.left, kItemTop, span.right, kItemBottom}, 7, 15, 8);
   DrawLabelRow();
 }
 
@@ -88,10 +88,10 @@ void FormatDate(std::uint16_t year, std::uint16_t month, std::uint16_t day, std:
   if (weekday < kWeekdayNames.size()) dayText.Assign(kWeekdayNames[weekday]);
 }
 
-void EraseBox(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
+void EraseBox(gfx::Rect r) {
   const int colour = graph::GetColor();
   graph::SetFillStyle(graph::kSolidFill, 0);
-  graph::Bar(x1, y1, x2, y2);
+  graph::Bar(r.x1, r.y1, r.x2, r.y2);
   graph::SetFillStyle(graph::kSolidFill, colour);
   gfx::SetDrawColor(static_cast<std::uint8_t>(colour));
 }
@@ -100,7 +100,7 @@ void DrawItemHint(std::uint16_t item) {
   if (item < 1 || item > kItemHints.size()) return;
   const ItemHint& hint = kItemHints[item - 1];
   gfx::SetDrawColor(7);
-  gfx::MessageBox(hint.cells, 4, 315, 635, 345, hint.text);
+  gfx::MessageBox(hint.cells, gfx::kHintBar, hint.text);
   gfx::SetColorWhite();
 }
 
@@ -109,19 +109,19 @@ void DrawMenuScreen() {
 
   gfx::SetColorWhite();
   gfx::SetDrawColor(7);
-  gfx::DoubleFrame(0, 0, 639, 35);
-  gfx::FilledPanel(4, 2, 635, 33);
+  gfx::DoubleFrame({0, 0, 639, 35});
+  gfx::FilledPanel({4, 2, 635, 33});
   gfx::SetColorBlack();
   gfx::DrawText(15, 14, texts::kMonthFileCaption);
   gfx::DrawText(96, 14, MonthFileName());
   gfx::DrawText(513, 14, texts::kProgramCaption);
 
-  for (const ItemSpan& span : MenuItemSpans) gfx::BevelButton(span.left, kItemTop, span.right, kItemBottom, 7, 15, 8);
+  for (const ItemSpan& span : MenuItemSpans) gfx::BevelButton({span.left, kItemTop, span.right, kItemBottom}, 7, 15, 8);
   DrawLabelRow();
 
   gfx::SetColorWhite();
   gfx::SetDrawColor(7);
-  gfx::DoubleFrame(0, 66, 639, 347);
+  gfx::DoubleFrame({0, 66, 639, 347});
 
   const platform::DosDate date = platform::GetDate();
   gfx::ByteString<160> dateText, dayText;
@@ -133,9 +133,9 @@ void DrawMenuScreen() {
 
   gfx::SetDrawColor(11);
   if (gfx::MonoDisplay()) {
-    gfx::FramedButton(4, 550, 290, 586, 310, gfx::AsciiBytes(" F1 "));
+    gfx::FramedButton(4, {550, 290, 586, 310}, gfx::AsciiBytes(" F1 "));
   } else {
-    gfx::BevelButton(550, 290, 586, 315, 7, 15, 8);
+    gfx::BevelButton({550, 290, 586, 315}, 7, 15, 8);
     gfx::SetColorBlack();
     gfx::DrawText(553, 295, gfx::AsciiBytes(" F1 "));
   }
@@ -157,9 +157,9 @@ void RunMainMenu(std::uint8_t& choice) {
   graph::SetBkColor(1);
   graph::SetVisualPage(gfx::CurrentPage());
 
-  if (TunePending() == 1) {
+  if (TunePending() == kTuneToPlay) {
     music::PlayTune(TuneSlowness());
-    TunePending() = 0;
+    TunePending() = kTunePlayed;
   }
 
   std::uint16_t item = LastMenuItem();
@@ -173,7 +173,7 @@ void RunMainMenu(std::uint8_t& choice) {
     gfx::ReadBiosKey();
     switch (gfx::LastKey().scan) {
       case kScanF1:
-        choice = ';';
+        choice = kHelpChoice;
         LastMenuItem() = item;
         break;
       case kScanLeft: MoveHighlight(item, item == 1 ? 4 : item - 1); break;
@@ -184,9 +184,9 @@ void RunMainMenu(std::uint8_t& choice) {
 
   // The pressed button stays in colour; on Hercules the screen goes back to plain.
   if (gfx::MonoDisplay()) RemoveHighlight(item);
-  if (gfx::LastKey().scan == kScanF1) choice = ';';
-  if (choice == ';') EraseBox(530, 290, 627, 314);
-  if (gfx::LastKey().ascii == kEsc) choice = '4';
+  if (gfx::LastKey().scan == kScanF1) choice = kHelpChoice;
+  if (choice == kHelpChoice) EraseBox({530, 290, 627, 314});
+  if (gfx::LastKey().ascii == kEsc) choice = kExitChoice;
   if (gfx::LastKey().ascii == kEnter) choice = static_cast<std::uint8_t>('0' + item);
   LastMenuItem() = item;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "gfx/byte_string.h"
+#include "gfx/rect.h"
 
 namespace shell {
 
@@ -18,7 +19,13 @@ inline constexpr std::array<ItemSpan, 4> MenuItemSpans{{{0, 152}, {208, 320}, {3
 inline constexpr std::int16_t kItemTop = 37;
 inline constexpr std::int16_t kItemBottom = 65;
 
-// Sets `choice` to the digit of the item chosen with Enter, '4' for Esc, ';' for F1.
+// The choices of the menu besides the items' digits '1'-'4': F1 gives the character of
+// its scan code (59), and Esc gives item 4's digit, the way out.
+inline constexpr std::uint8_t kHelpChoice = ';';
+inline constexpr std::uint8_t kExitChoice = '4';
+
+// Sets `choice` to the digit of the item chosen with Enter, kExitChoice for Esc,
+// kHelpChoice for F1.
 void RunMainMenu(std::uint8_t& choice);
 // The whole menu screen on the active page, all but the title panel.
 void DrawMenuScreen();
@@ -29,6 +36,6 @@ void DrawItemHint(std::uint16_t item);
 void FormatDate(std::uint16_t year, std::uint16_t month, std::uint16_t day, std::uint16_t weekday,
                 gfx::ByteString<160>& dateText, gfx::ByteString<160>& dayText);
 // Fills the rectangle with colour 0; the drawing colour stays as it was.
-void EraseBox(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
+void EraseBox(gfx::Rect r);
 
 }  // namespace shell

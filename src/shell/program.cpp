@@ -30,16 +30,16 @@ void RunMainLoop(platform::DosFile& monthFile) {
   do {
     RunMainMenu(menuChoice);
     switch (menuChoice) {
-      case ';': help::ShowHelp(); break;
+      case kHelpChoice: help::ShowHelp(); break;
       case '1': monthlog::DayEntryScreen(monthFile, MonthFileName()); break;
       case '2': monthlog::MonthBrowser(monthFile, MonthFileName()); break;
       case '3': monthlog::OpenOrCreateMonth(monthFile, MonthFileName()); break;
-      case '4':
+      case kExitChoice:
         if (!ConfirmExit()) menuChoice = '1';
         break;
       default: break;
     }
-  } while (menuChoice != '4');
+  } while (menuChoice != kExitChoice);
 }
 
 // The month of the command line, through the month chooser as if typed there: the same
@@ -62,7 +62,7 @@ std::uint16_t CheckTitleFile() {
   title.Reset(1, platform::FileAccess::ReadOnly);
   const std::int64_t size_bytes = title.FileSize();
   title.Close();
-  return size_bytes == kTitleFileSize ? 0 : 9;
+  return size_bytes == kTitleFileSize ? kTitleFileSound : kTitleFileWrongSize;
 }
 
 void PauseForKey() {
@@ -91,7 +91,7 @@ void StartUp() {
 int RunProgram(std::optional<std::string> startMonth) {
   StartUp();
 
-  if (CheckTitleFile() == 9) {
+  if (CheckTitleFile() == kTitleFileWrongSize) {
     ShowTitleMissingNotice();
     graph::CloseGraph();
     return 0;
@@ -110,7 +110,7 @@ int RunProgram(std::optional<std::string> startMonth) {
 
   LastMenuItem() = 1;
   MonthFileName() = {};
-  TunePending() = 1;
+  TunePending() = kTuneToPlay;
   platform::DosFile monthFile;
   if (startMonth) OpenStartMonth(monthFile, *startMonth);
   RunMainLoop(monthFile);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace shell {
 
@@ -22,13 +23,26 @@ int RunProgram(std::optional<std::string> startMonth = std::nullopt);
 // made. A test or a tool that runs a screen starts its machine here.
 void StartUp();
 
-// A value the --month option takes: "this" or three letters and four digits, in any
-// case.
+// A value the --month option takes: "this", or one of the twelve month codes and four
+// digits (JAN2026), in any case.
 bool IsMonthOptionValue(std::string_view value);
 
-// 0 when "TITLE6.FIG" is exactly 13950 bytes long, 9 for any other size. A file that
-// cannot be opened ends the run with the run-time error report.
+// What the program's words ask for. Options are taken wherever they stand, up to a
+// word "--"; every other word is kept, in order, for the tune's number.
+struct Arguments {
+  enum class Action { Run, Help, Version, Wrong } action = Action::Run;
+  std::optional<std::string> month;  // --month's value
+  std::vector<std::string> words;    // the words that are no option, the program's name first
+  std::string wrong;                 // for Wrong: what is wrong, one line
+};
+Arguments ReadArguments(int argc, const char* const* argv);
+
+// kTitleFileSound when "TITLE6.FIG" is exactly 13950 bytes long, kTitleFileWrongSize
+// for any other size. A file that cannot be opened ends the run with the run-time
+// error report.
 std::uint16_t CheckTitleFile();
+inline constexpr std::uint16_t kTitleFileSound = 0;
+inline constexpr std::uint16_t kTitleFileWrongSize = 9;
 
 // The command-line number: leading blanks, an optional sign, decimal digits or "$" and
 // hexadecimal digits, and nothing after them; anything else is 0. Values beyond 16 bits

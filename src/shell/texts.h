@@ -28,9 +28,10 @@ static_assert(kMonthFileCaption.size() == 15);
 inline constexpr auto kProgramCaption = LB_TEXT("บันทึกทุกสองชั่วโมง");
 static_assert(kProgramCaption.size() == 19);
 
-// One text for the four labels, spaced so each falls inside its button.
+// One text for the four labels, spaced so each falls inside its button. No mark below
+// the line: the frame of the Hercules buttons runs under the labels.
 inline constexpr auto kMenuLabels =
-    LB_TEXT("    บันทึกประจำวัน              ดูรายเดือน          เปิด/สร้างแฟ้ม          จบการทำงาน");
+    LB_TEXT("    บันทึกประจำวัน             อ่านรายเดือน         เปิด/สร้างแฟ้ม          จบการทำงาน");
 
 // The hints are centred as texts of 47, 36, 38 and 38 cells.
 inline constexpr auto kDayEntryHint = LB_TEXT("พิมพ์หรือแก้ไขรายการทีละช่องของวันใดวันหนึ่ง ในเดือนที่เปิดไว้");

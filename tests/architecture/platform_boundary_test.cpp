@@ -128,15 +128,13 @@ TEST(PlatformBoundary, TheBackendScanFindsAnInclude) {
       {"src/shell/fine.cpp", "// #include \"platform/sdl/sdl_backend.h\"\n#include \"platform/null_backend.h\"\n",
        false},
   };
-  std::string pattern = (fs::temp_directory_path() / "logbook-backend-check-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path dir = pattern;
+  testing_support::ScratchDir scratch;
+  const fs::path& dir = scratch.path();
   for (const Case& c : cases) {
     fs::create_directories((dir / c.file).parent_path());
     std::ofstream(dir / c.file) << c.text;
   }
   auto findings = ScanBackendIncludes(dir);
-  fs::remove_all(dir);
   std::vector<std::string> refused;
   for (const auto& f : findings) refused.push_back(f.file);
   for (const Case& c : cases) {

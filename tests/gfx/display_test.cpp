@@ -58,5 +58,32 @@ TEST(Display, HerculesScreenViewportPutsLayoutXZeroAtForty) {
   EXPECT_EQ(m.machine().video().Page(0)[39], 0);
 }
 
+// Put back exactly: the raw colour 1 that Hercules starts with (not the 15 the colour
+// rule would make of it), and the clipped view 40 pixels in, also when the step in
+// between ends with an exception.
+TEST(Display, StateSaverPutsColourAndViewportBackAsTheyWere) {
+  testing_support::TestMachine m(platform::Adapter::Hercules);
+  InitDisplay();
+  SetScreenViewPort();
+  ASSERT_EQ(graph::GetColor(), 1);
+  try {
+    StateSaver saved;
+    SetColorBlack();
+    graph::SetViewPort(100, 50, 200, 60, false);
+    throw 0;
+  } catch (int) {
+  }
+  EXPECT_EQ(graph::GetColor(), 1);
+  graph::ViewPortType view;
+  graph::GetViewSettings(view);
+  EXPECT_EQ(view.x1, 40);
+  EXPECT_EQ(view.y1, 0);
+  EXPECT_EQ(view.x2, 719);
+  EXPECT_EQ(view.y2, 347);
+  EXPECT_TRUE(view.clip);
+  graph::PutPixel(-1, 0, 15);  // clipped away again
+  EXPECT_EQ(m.machine().video().Page(0)[39], 0);
+}
+
 }  // namespace
 }  // namespace gfx

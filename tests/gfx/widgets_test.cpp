@@ -43,7 +43,7 @@ TEST(Widgets, FilledPanelLeavesTheBandBetweenOutlineAndBar) {
   graph::SetFillStyle(graph::kSolidFill, 9);
   graph::Bar(0, 0, 639, 40);
   SetDrawColor(14);
-  FilledPanel(4, 2, 635, 34);
+  FilledPanel({4, 2, 635, 34});
   EXPECT_EQ(graph::GetPixel(4, 2), 14);
   EXPECT_EQ(graph::GetPixel(5, 3), 9);
   EXPECT_EQ(graph::GetPixel(634, 33), 9);
@@ -68,12 +68,12 @@ TEST(Widgets, LabelsStandWhereTheirCellCountPutsThem) {
     TestMachine m;
     Start();
     graph::SetActivePage(1);
-    FramedButton(c.cells, c.x1, c.y1, c.x2, c.y2, {});
+    FramedButton(c.cells, {c.x1, c.y1, c.x2, c.y2}, {});
     graph::SetColor(15);
     DrawText(static_cast<std::int16_t>(c.labelX), static_cast<std::int16_t>(c.labelY), kLabel);
     graph::SetActivePage(0);
     graph::SetColor(3);
-    FramedButton(c.cells, c.x1, c.y1, c.x2, c.y2, kLabel.view());
+    FramedButton(c.cells, {c.x1, c.y1, c.x2, c.y2}, kLabel.view());
     EXPECT_EQ(graph::GetColor(), 3);
     EXPECT_EQ(Page(m, 0), Page(m, 1));
   }
@@ -85,12 +85,12 @@ TEST(Widgets, MessageBoxCentresOnTheScreenNotTheBox) {
     Start();
     SetDrawColor(7);
     graph::SetActivePage(1);
-    MessageBox(66, x1, 315, 635, 345, {});
+    MessageBox(66, {x1, 315, 635, 345}, {});
     graph::SetColor(0);
     DrawText(56, 326, kLabel);
     graph::SetActivePage(0);
     SetDrawColor(7);
-    MessageBox(66, x1, 315, 635, 345, kLabel.view());
+    MessageBox(66, {x1, 315, 635, 345}, kLabel.view());
     EXPECT_EQ(graph::GetColor(), 7);
     EXPECT_EQ(Page(m, 0), Page(m, 1)) << x1;
   }
@@ -126,7 +126,7 @@ TEST(Widgets, TitleBarShowsTheNumberAfterTheIndex) {
 TEST(Widgets, BevelButtonRaisedLookAndLeftoverState) {
   TestMachine m;
   Start();
-  BevelButton(10, 10, 60, 40, 7, 15, 8);
+  BevelButton({10, 10, 60, 40}, 7, 15, 8);
   EXPECT_EQ(graph::GetPixel(30, 25), 7) << "face";
   EXPECT_EQ(graph::GetPixel(30, 11), 15) << "top bevel";
   EXPECT_EQ(graph::GetPixel(11, 25), 15) << "left bevel";
@@ -142,16 +142,16 @@ TEST(Widgets, HerculesButtonsAreOutlinesAndPanelsClearTheirMargin) {
   TestMachine m(platform::Adapter::Hercules);
   Start();
   graph::SetActivePage(1);
-  FramedButton(5, 230, 170, 280, 190, {});
+  FramedButton(5, {230, 170, 280, 190}, {});
   graph::SetActivePage(0);
-  BevelButton(230, 170, 280, 190, 7, 15, 8);
+  BevelButton({230, 170, 280, 190}, 7, 15, 8);
   EXPECT_EQ(Page(m, 0), Page(m, 1));
   EXPECT_EQ(graph::GetColor(), 15);
 
   graph::SetFillStyle(graph::kSolidFill, 1);
   graph::Bar(0, 0, 639, 347);
   SetColorWhite();
-  LayeredPanel(168, 112, 472, 255, 7, 15, 0, 6);
+  LayeredPanel({168, 112, 472, 255}, 7, 15, 0, 6);
   EXPECT_EQ(graph::GetPixel(166, 110), 0) << "two-pixel margin cleared";
   EXPECT_EQ(graph::GetPixel(165, 110), 1);
   EXPECT_EQ(graph::GetPixel(168, 112), 1) << "outline";

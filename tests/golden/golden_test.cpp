@@ -319,4 +319,44 @@ std::string RowName(const ::testing::TestParamInfo<Golden>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, GoldenPicture, ::testing::ValuesIn(kGoldens), RowName);
 
+// Text keeps clear of every line of its screen: the screen is drawn again without its
+// text, and no pixel of the text may touch (or lie on) a pixel of another colour than
+// the one it is written on. Printouts and the glyph sheet have no lines to keep clear of.
+class ScreenText : public ::testing::TestWithParam<Golden> {};
+
+TEST_P(ScreenText, KeepsClearOfEveryLine) {
+  const Golden& golden = GetParam();
+  if (golden.command != nullptr || golden.picture != nullptr) GTEST_SKIP() << "not a screen";
+  testing_support::ScratchDir work;
+  const std::string blankEnv = std::string(golden.env) + " LOGBOOK_TEXT=off";
+  Golden blank = golden;
+  blank.env = blankEnv.c_str();
+  const std::optional<Picture> with = ReadPng(Make(golden, work.path() / "with"));
+  const std::optional<Picture> without = ReadPng(Make(blank, work.path() / "without"));
+  if (!with || !without) work.Keep();
+  ASSERT_TRUE(with && without) << golden.name << ": a run made no picture, see " << work.path();
+  ASSERT_NE(with->rgb, without->rgb) << golden.name << ": the screen drawn without its text is the same";
+
+  int touching = 0;
+  std::ostringstream where;
+  for (int y = 0; y < with->height; ++y) {
+    for (int x = 0; x < with->width; ++x) {
+      if (with->At(x, y) == without->At(x, y)) continue;  // not ink of the text
+      const std::uint32_t ground = without->At(x, y);
+      bool touches = false;
+      for (int dy = -1; dy <= 1 && !touches; ++dy)
+        for (int dx = -1; dx <= 1 && !touches; ++dx) {
+          const int nx = x + dx, ny = y + dy;
+          if (nx < 0 || ny < 0 || nx >= with->width || ny >= with->height) continue;
+          touches = without->At(nx, ny) != ground;
+        }
+      if (!touches) continue;
+      if (touching++ < 8) where << " (" << x << ", " << y << ")";
+    }
+  }
+  EXPECT_EQ(touching, 0) << golden.name << ": text touches a line at" << where.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenText, ::testing::ValuesIn(kGoldens), RowName);
+
 }  // namespace

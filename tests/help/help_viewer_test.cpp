@@ -117,7 +117,7 @@ class HelpViewerTest : public dos_test::InTempDirectory {
     for (int n = 1; n <= 12; ++n) {
       graph::ClearViewPort();
       gfx::SetDrawColor(15);
-      gfx::FilledPanel(4, 2, 635, 33);
+      gfx::FilledPanel({4, 2, 635, 33});
       gfx::ByteString<160> label(texts::kPageLabel.view());
       label.Append(gfx::AsciiBytes(std::to_string(n)));
       gfx::SetColorBlack();

@@ -26,6 +26,7 @@ TEST(Config, NothingSetGivesTheDefaults) {
   EXPECT_FALSE(c.keysPath || c.clockStart || c.soundLogPath || c.dataDir || c.diskFreeBytes);
   EXPECT_TRUE(c.faults.empty());
   EXPECT_FALSE(c.aspect4x3);
+  EXPECT_TRUE(c.drawText);
 }
 
 TEST(Config, GoodValues) {
@@ -37,7 +38,8 @@ TEST(Config, GoodValues) {
                     {"LOGBOOK_SOUND_LOG", "s.log"},
                     {"LOGBOOK_DATA_DIR", "/d"},
                     {"LOGBOOK_DISK_FREE", "123456"},
-                    {"LOGBOOK_ASPECT", "4:3"}});
+                    {"LOGBOOK_ASPECT", "4:3"},
+                    {"LOGBOOK_TEXT", "off"}});
   EXPECT_EQ(c.video, VideoKind::Headless);
   EXPECT_EQ(c.adapter, Adapter::Hercules);
   EXPECT_EQ(*c.keysPath, "k.txt");
@@ -47,6 +49,7 @@ TEST(Config, GoodValues) {
   EXPECT_EQ(*c.dataDir, "/d");
   EXPECT_EQ(*c.diskFreeBytes, 123456);
   EXPECT_TRUE(c.aspect4x3);
+  EXPECT_FALSE(c.drawText);
 }
 
 TEST(Config, PrinterSettings) {
@@ -107,6 +110,7 @@ TEST(Config, BadValuesNameTheVariableAndWhatItTakes) {
       {"LOGBOOK_DISK_FREE", "-1", "whole number of bytes"},
       {"LOGBOOK_DISK_FREE", "10k", "whole number of bytes"},
       {"LOGBOOK_ASPECT", "16:9", "square or 4:3"},
+      {"LOGBOOK_TEXT", "no", "on or off"},
       {"LOGBOOK_FAULTS", "delete:A=EIO", "OP:NAME=ERRNO*COUNT"},
       {"LOGBOOK_FAULTS", "read:A=EWHAT", "OP:NAME=ERRNO*COUNT"},
       {"LOGBOOK_FAULTS", "read:=EIO", "OP:NAME=ERRNO*COUNT"},

@@ -256,18 +256,27 @@ TEST(PrinterPort, StatusTellsWhetherTheDestinationCanTakeAPrintout) {
 
 TEST(PrinterPort, APrintQueueGetsThePrintoutAsOnePdf) {
   testing_support::ScratchDir scratch(testing_support::ScratchDir::kEnter);
-  FakePrograms programs("spool-ok-programs",
-                        {{"lp", "for a; do last=$a; done; [ \"$1 $2\" = '-d q' ] && /bin/cp \"$last\" \"" +
-                                    fs::current_path().string() + "/spooled.pdf\""},
-                         {"lpstat", "echo \"$2 accepting requests\""}});
+  FakePrograms programs(
+      "spool-ok-programs",
+      {{"lp", "for a; do last=$a; done; [ \"$1 $2 $3 $4\" = '-d q -t บันทึก: 5' ] && /bin/cp \"$last\" \"" +
+                  fs::current_path().string() + "/spooled.pdf\""},
+       {"lpstat", "echo \"$2 accepting requests\""}});
   PrinterMachine m({PrinterKind::Lp, "q"});
+  std::vector<std::pair<std::string, std::string>> notices;
+  SetPrintoutNotifier(
+      [&](const std::string& summary, const std::string& body) { notices.emplace_back(summary, body); });
   ::testing::internal::CaptureStderr();
-  BeginPrintout();
+  BeginPrintout("บันทึก: 5");
   PrintBytes("\x1bL\x02\x00\xff\xff");
   EndPrintout();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  // Told as a printout into a folder is: one line, and a notice.
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "logbook: printout sent to the queue q as \"บันทึก: 5\"\n");
   EXPECT_EQ(ReadAll("spooled.pdf").substr(0, 4), "%PDF");
   EXPECT_FALSE(fs::exists("PRINTOUT"));
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].first, "ส่งงานพิมพ์เข้าคิวเครื่องพิมพ์แล้ว");
+  EXPECT_EQ(notices[0].second, "คิว q: บันทึก: 5");
+  SetPrintoutNotifier(nullptr);
 }
 
 TEST(PrinterPort, APrintoutTheQueueRefusesIsKeptAndToldInOneLine) {
@@ -299,7 +308,7 @@ TEST(PrinterPort, APrintoutInAFolderSaysWhereItWent) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "logbook: printout saved in " + dir.string() + ": printout-0001.prn, .png, .pdf\n");
   ASSERT_EQ(notices.size(), 1u);
-  EXPECT_EQ(notices[0].first, "Printout saved");
+  EXPECT_EQ(notices[0].first, "บันทึกงานพิมพ์ไว้แล้ว");
   EXPECT_EQ(notices[0].second, fs::absolute(dir / "printout-0001.pdf").string());
 }
 
@@ -348,7 +357,7 @@ TEST(PrinterPort, APrintoutTheDiskCannotHoldLeavesNothingCutShortAndIsTold) {
     }
     const std::string told = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(told.find("logbook: the printout could not be saved: cannot write "), std::string::npos) << told;
-    EXPECT_EQ(notices, std::vector<std::string>{"Printout not saved"});
+    EXPECT_EQ(notices, std::vector<std::string>{"เก็บงานพิมพ์ไม่ได้"});
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename());
     if (c.kind == PrinterKind::File) {
@@ -382,12 +391,12 @@ TEST(PrinterPort, APrintoutWithoutItsMemoryIsToldAndNothingIsLeftHalfMade) {
        1 << 20,
        {"printout-0001.prn"},
        "logbook: printout picture missing: cannot draw ",
-       "Printout saved"},
+       "บันทึกงานพิมพ์ไว้แล้ว"},
       {"no memory for the bytes",
        512,
        {},
        "logbook: the printout could not be saved: not enough memory\n",
-       "Printout not saved"},
+       "เก็บงานพิมพ์ไม่ได้"},
   };
   const std::string printout = std::string("\x1bL\x80\x02") + std::string(640, '\xff') + "\n";
   for (const Case& c : cases) {
@@ -430,9 +439,11 @@ TEST(DesktopNotice, GoesToNotifySendWhereASessionBusRuns) {
   FakePrograms programs("notice-programs", {{"notify-send", "echo \"$@\" > \"" + told.string() + ".part\"; /bin/mv \"" +
                                                                 told.string() + ".part\" \"" + told.string() + "\""}});
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
-  printer::NotifyDesktop("Printout saved", "/home/u/PRINTOUT/printout-0001.pdf");
+  printer::NotifyDesktop("บันทึกงานพิมพ์ไว้แล้ว", "/home/u/PRINTOUT/printout-0001.pdf");
   for (int i = 0; i < 500 && !fs::exists(told); ++i) usleep(10000);
-  EXPECT_EQ(ReadAll(told), "--app-name=logbook --icon=logbook -- Printout saved /home/u/PRINTOUT/printout-0001.pdf\n");
+  EXPECT_EQ(ReadAll(told),
+            "--app-name=logbook --icon=logbook --hint=string:desktop-entry:logbook -- บันทึกงานพิมพ์ไว้แล้ว "
+            "/home/u/PRINTOUT/printout-0001.pdf\n");
 }
 
 TEST(PrinterPort, PrintoutFilesAreNeverWrittenThroughALink) {

@@ -3,7 +3,8 @@
 # queue refuses jobs, a folder that cannot be made, a file that cannot be opened. Each
 # must end at the not-ready box, exactly as an off-line printer does, in day entry and
 # in the browser, with Esc cancelling and nothing lost; and a queue that refuses the
-# job after the bytes went out keeps the printout and says so in one line.
+# job after the bytes went out keeps the printout and says so in one line; one that takes
+# it names the job by the page's title.
 # Usage: printer_destinations.test.sh LOGBOOK_BINARY BUILD_DIR
 set -u
 bin=$(realpath "$1")
@@ -93,6 +94,21 @@ for n in 1 2; do
   [ "$(stat -c %s "$dir/PRINTOUT/printout-000$n.prn" 2>/dev/null)" = $((6 + 41 * 645 + 3 + 3)) ] ||
     fail "lp-refusing: printout $n was not kept whole"
 done
+
+# A queue that takes the jobs: each is named by the page's title, not by a temporary
+# file, and said on stderr as a printout into a folder is.
+fake lp-taking lp 'while [ $# -gt 1 ]; do printf "%s|" "$1"; shift; done >>jobs.txt; echo >>jobs.txt'
+fake lp-taking lpstat 'echo "$2 accepting requests since Mon 05 Jan 2026"'
+run lp-taking "$printed" LOGBOOK_PRINTER=lp:office PATH="$work/lp-taking-bin:/usr/bin:/bin"
+dir="$work/lp-taking"
+[ "$(cat "$dir/code")" = 0 ] || fail "lp-taking: exit code $(cat "$dir/code"): $(cat "$dir/err.txt")"
+jobs=$(cat "$dir/jobs.txt" 2>/dev/null)
+[ "$(grep -c '^-d|office|-t|บันทึกประจำวัน: วันที่ 5 เดือนมกราคม .*2569|$' <<<"$jobs")" = 1 ] &&
+  [ "$(grep -c '^-d|office|-t|บันทึกประจำวัน: วันที่ 1 เดือนมกราคม .*2569|$' <<<"$jobs")" = 1 ] ||
+  fail "lp-taking: the jobs were given as: $jobs"
+[ "$(grep -c '^logbook: printout sent to the queue office as "บันทึกประจำวัน: ' "$dir/err.txt")" = 2 ] ||
+  fail "lp-taking: stderr: $(cat "$dir/err.txt")"
+[ -e "$dir/PRINTOUT" ] && fail "lp-taking: a printout that was printed was kept too"
 
 [ "$failures" -eq 0 ] && echo "every printer that cannot print is not ready, and nothing is lost"
 exit $((failures > 0))

@@ -62,6 +62,8 @@ await "the closing box" "320,5=$cyan" "320,200=170,0,170"
 xdotool key --delay 30 Return Escape Escape
 await_end 20
 [ "$rc" = 0 ] || fail "leaving gave exit code $rc, expected 0"
-[ ! -s "$work/err" ] || fail "the program wrote to stderr"
+# One line says where the printout went, and nothing else is said.
+[ "$(grep -vc '^logbook: printout sent to the queue office as "บันทึกประจำวัน: ' "$work/err")" = 0 ] &&
+  [ "$(wc -l <"$work/err")" = 1 ] || fail "the program wrote to stderr: $(cat "$work/err")"
 [ "$failures" -eq 0 ] && echo "the printing notice is on view while the printout goes out"
 exit $((failures > 0))

@@ -288,7 +288,7 @@ TEST(EraseBox, FillsWithColourZeroAndKeepsTheColour) {
   graph::SetFillStyle(graph::kSolidFill, 4);
   graph::Bar(0, 0, 100, 100);
   gfx::SetDrawColor(12);
-  EraseBox(10, 20, 30, 40);
+  EraseBox({10, 20, 30, 40});
   EXPECT_EQ(graph::GetColor(), 12);
   for (int colour : Grab(10, 20, 30, 40)) ASSERT_EQ(colour, 0);
   EXPECT_EQ(graph::GetPixel(9, 20), 4);

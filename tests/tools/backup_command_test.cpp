@@ -46,8 +46,6 @@ class BackupTest : public testing_support::ToolFolderTest {
     Write("pass", "correct horse\n");
     Write("wrong", "correct hors\n");
   }
-  // No terminal to ask a passphrase on: standard input is /dev/null.
-  int Run(const std::string& args) { return ToolFolderTest::Run(args, true); }
   // Two full months, more than one 64 KiB chunk together, and a short odd file.
   void Diary() {
     Write("diary/JAN2026.DTA", Pattern(kMonthBytes, 1));
@@ -352,10 +350,7 @@ TEST_F(BackupTest, RestoreIsAllOrNothingPastOddEntriesAndKills) {
       Write("diary/" + std::string(month) + std::to_string(year) + ".DTA",
             Pattern(kMonthBytes, static_cast<std::uint8_t>(year)));
   ASSERT_EQ(Run("backup diary --to many.lbk"), 0) << Err();
-  const std::string restore = "cd " + dir_.string() + " && exec " + LOGBOOK_BINARY_DIR +
-                              "/logbook-tool restore many.lbk --into many >/dev/null 2>.stderr";
-  int status = std::system(("ulimit -n 32 && " + restore).c_str());
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Err();
+  EXPECT_EQ(Run("restore many.lbk --into many", {.before = "ulimit -n 32 && exec", .out = "/dev/null"}), 0) << Err();
   EXPECT_EQ(Names("many").size(), 200u);
   fs::remove_all(dir_ / "many");
 
@@ -366,6 +361,7 @@ TEST_F(BackupTest, RestoreIsAllOrNothingPastOddEntriesAndKills) {
   const int alive = open((dir_ / "many/.logbook-run-Alive1").c_str(), O_RDONLY);
   ASSERT_GE(alive, 0);
   ASSERT_EQ(flock(alive, LOCK_EX), 0);
+  const std::string restore = ToolCommand("restore many.lbk --into many", {.before = "exec", .out = "/dev/null"});
   for (int kill = 0; kill < 12; ++kill) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -375,7 +371,7 @@ TEST_F(BackupTest, RestoreIsAllOrNothingPastOddEntriesAndKills) {
     }
     usleep(static_cast<useconds_t>(20000 + kill * 25000));
     ::kill(child, SIGKILL);
-    waitpid(child, &status, 0);
+    waitpid(child, nullptr, 0);
     // A month is there whole or not at all.
     for (const std::string& name : Names("many"))
       if (name.front() != '.') {
@@ -405,15 +401,12 @@ TEST_F(BackupTest, ThePassphraseIsTypedWithoutEchoOrReadFromADescriptor) {
   EXPECT_EQ(Run("backup diary --to a.lbk --encrypt --passphrase secret"), 2);
   EXPECT_NE(Err().find("unknown option --passphrase"), std::string::npos) << Err();
   // Without a controlling terminal and without --passphrase-fd there is no one to ask.
-  const std::string tool = std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool";
-  const std::string noTty =
-      "cd " + dir_.string() + " && setsid -w " + tool + " backup diary --to a.lbk --encrypt 2>.stderr </dev/null";
-  int status = std::system(noTty.c_str());
-  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+  EXPECT_EQ(Run("backup diary --to a.lbk --encrypt", {.before = "setsid -w"}), 1);
   EXPECT_NE(Err().find("no terminal"), std::string::npos) << Err();
   EXPECT_FALSE(fs::exists(dir_ / "a.lbk"));
 
   // On a terminal: asked twice, and what is typed is not shown.
+  const std::string tool = std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool";
   int master = -1;
   const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
   ASSERT_GE(child, 0);
@@ -437,6 +430,7 @@ TEST_F(BackupTest, ThePassphraseIsTypedWithoutEchoOrReadFromADescriptor) {
   ASSERT_TRUE(readUntil("again: ")) << screen;
   ASSERT_EQ(write(master, "typed words\n", 12), 12);
   readUntil("encrypted");
+  int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   close(master);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << screen;

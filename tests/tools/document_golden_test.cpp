@@ -25,7 +25,7 @@
 
 #include "gfx/charset.h"
 #include "monthlog/month_file.h"
-#include "support/scratch_dir.h"
+#include "tool_folder_test.h"
 
 namespace {
 
@@ -89,19 +89,19 @@ void Month(const fs::path& path, int days, const std::map<std::pair<int, int>, s
       .write(reinterpret_cast<const char*>(month.data()), static_cast<std::streamsize>(month.size()));
 }
 
-TEST(DocumentGolden, CoverContentsYearAndMonthPages) {
-  testing_support::ScratchDir scratch;
-  const fs::path dir = scratch.path();
+class DocumentGolden : public testing_support::ToolFolderTest {};
+
+TEST_F(DocumentGolden, CoverContentsYearAndMonthPages) {
+  const fs::path dir = dir_;
   std::map<std::pair<int, int>, std::string> march;
   for (int day = 1; day <= 31; ++day)
     for (int slot = 1; slot <= (day * 7) % 11; ++slot) march[{day, slot}] = "ประชุมทีม ก๋วยเตี๋ยวเที่ยง ผู้ใหญ่บ้านมาด้วย";
   Month(dir / "MAR2026.DTA", 31, march);
   Month(dir / "APR2026.DTA", 30, {{{1, 1}, "ตื่นนอน ดื่มน้ำ ออกกำลังกาย"}, {{1, 4}, "meeting at 9"}});
-  const std::string command =
-      "cd " + dir.string() + " && " + LOGBOOK_BINARY_DIR +
-      "/logbook-tool print . --out golden.pdf 2>err.txt && for p in 1 2 3 4; do pdftoppm -r 40 -png "
-      "-f $p -l $p -singlefile golden.pdf page-$p 2>>err.txt || exit 1; done";
-  ASSERT_EQ(std::system(command.c_str()), 0) << "see " << (scratch.Keep(), dir / "err.txt");
+  ASSERT_EQ(Run("print . --out golden.pdf"), 0) << Err();
+  ASSERT_EQ(
+      Shell("for p in 1 2 3 4; do pdftoppm -r 40 -png -f $p -l $p -singlefile golden.pdf page-$p || exit 1; done"), 0)
+      << Err();
 
   const fs::path references = fs::path(LOGBOOK_SOURCE_DIR) / "tests" / "tools" / "golden";
   const char* names[] = {"document-cover", "document-contents", "document-year", "document-month"};

@@ -20,7 +20,7 @@
 
 #include "gfx/charset.h"
 #include "monthlog/month_file.h"
-#include "support/scratch_dir.h"
+#include "tool_folder_test.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ constexpr std::string_view kLong =
     "ประชุมเช้า เรื่องงบประมาณปีหน้า และแผนงานของฝ่ายบัญชี ต้องเตรียมเอกสารให้ครบก่อนวันศุกร์ มิฉะนั้นจะไม่ทันกำหนด";
 constexpr std::string_view kMarkup = "night shift <script>alert(1)</script> & \"tea\"";
 
-class DocumentTest : public ::testing::Test {
+class DocumentTest : public testing_support::ToolFolderTest {
  protected:
   // A month file of `days` empty days with the given entries: {day, slot} -> UTF-8.
   void Month(const std::string& name, int days, const std::map<std::pair<int, int>, std::string_view>& entries) {
@@ -53,26 +53,11 @@ class DocumentTest : public ::testing::Test {
         .write(reinterpret_cast<const char*>(month.data()), static_cast<std::streamsize>(month.size()));
   }
 
-  int Run(const std::string& command) {
-    const std::string line = "cd " + dir_.string() + " && " + command + " 2>.stderr";
-    const int status = std::system(line.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  int Tool(const std::string& args) { return Run(std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool " + args); }
-  std::string Read(const std::string& name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
   // The PDF's text layer in the order it was written.
   std::string PdfText(const std::string& pdf) {
-    EXPECT_EQ(Run("pdftotext -raw " + pdf + " .text"), 0) << "pdftotext (poppler-utils) is needed";
+    EXPECT_EQ(Shell("pdftotext -raw " + pdf + " .text"), 0) << "pdftotext (poppler-utils) is needed";
     return Read(".text");
   }
-
-  testing_support::ScratchDir scratch_;
-  fs::path dir_ = scratch_.path();
 };
 
 std::string WithoutSpace(std::string_view text) {
@@ -97,7 +82,7 @@ void ExpectInOrder(const std::string& haystack, const std::vector<std::string_vi
 TEST_F(DocumentTest, PdfTextLayerHoldsTheEntriesInOrder) {
   Month("JAN2026.DTA", 31,
         {{{1, 1}, kMorning}, {{1, 10}, kMarkup}, {{5, 2}, kLong}, {{5, 4}, kMarks}, {{31, 9}, "สิ้นเดือน"}});
-  ASSERT_EQ(Tool("print JAN2026.DTA --out jan.pdf"), 0) << Read(".stderr");
+  ASSERT_EQ(Run("print JAN2026.DTA --out jan.pdf"), 0) << Read(".stderr");
   ASSERT_EQ(Read("jan.pdf").substr(0, 5), "%PDF-");
   const std::string text = PdfText("jan.pdf");
   // The cover, the contents, the year at a glance, then the month and its days; the
@@ -128,12 +113,12 @@ TEST_F(DocumentTest, PdfTextLayerHoldsTheEntriesInOrder) {
   // Days without entries are left out.
   EXPECT_EQ(text.find("ที่ 2 มกราคม"), std::string::npos);
   // Read for words, not in drawing order, the marks still stay inside their words.
-  ASSERT_EQ(Run("pdftotext jan.pdf .words"), 0);
+  ASSERT_EQ(Shell("pdftotext jan.pdf .words"), 0);
   EXPECT_NE(Read(".words").find(kMarks), std::string::npos) << Read(".words");
 
   // Every day and every slot of the month, several days to a page, each page numbered
   // but the cover, the month's name at the head of each page of days.
-  ASSERT_EQ(Tool("print JAN2026.DTA --all-days --all-slots --out all.pdf"), 0) << Read(".stderr");
+  ASSERT_EQ(Run("print JAN2026.DTA --all-days --all-slots --out all.pdf"), 0) << Read(".stderr");
   const std::string all = PdfText("all.pdf");
   std::vector<std::string> headings;
   for (int day = 1; day <= 31; ++day) headings.push_back("ที่ " + std::to_string(day) + " มกราคม พ.ศ. 2569");
@@ -150,7 +135,7 @@ TEST_F(DocumentTest, PdfTextLayerHoldsTheEntriesInOrder) {
   for (std::size_t page = 3; page < pages.size(); ++page)
     EXPECT_EQ(pages[page].find("บันทึกประจำวัน มกราคม พ.ศ. 2569"), 0u) << pages[page];
   // Without the empty slots the same days take fewer pages.
-  ASSERT_EQ(Tool("print JAN2026.DTA --all-days --out days.pdf"), 0) << Read(".stderr");
+  ASSERT_EQ(Run("print JAN2026.DTA --all-days --out days.pdf"), 0) << Read(".stderr");
   const std::string days = PdfText("days.pdf");
   EXPECT_LT(std::count(days.begin(), days.end(), '\f') * 2, std::count(all.begin(), all.end(), '\f')) << days;
   ExpectInOrder(days, {"วันศุกร์ที่ 2 มกราคม พ.ศ. 2569", "ไม่มีบันทึก", "วันเสาร์ที่ 3 มกราคม พ.ศ. 2569"});
@@ -175,7 +160,7 @@ TEST_F(DocumentTest, EveryEntryOfALongDocumentComesBackInOrder) {
     Month(std::string(names[month]) + "2026.DTA", lengths[month], entries);
   }
   expected.insert(expected.end(), texts.begin(), texts.end());
-  ASSERT_EQ(Tool("print . --out long.pdf"), 0) << Read(".stderr");
+  ASSERT_EQ(Run("print . --out long.pdf"), 0) << Read(".stderr");
   const std::string text = WithoutSpace(PdfText("long.pdf"));
   ExpectInOrder(text, expected);
   for (const std::string& entry : texts) {
@@ -187,11 +172,11 @@ TEST_F(DocumentTest, EveryEntryOfALongDocumentComesBackInOrder) {
 // Digits the document writes are Thai when asked; what was typed is left as it was.
 TEST_F(DocumentTest, ThaiDigitsInDatesTimesAndPageNumbersOnly) {
   Month("JAN2026.DTA", 31, {{{5, 2}, "bus 42 ตอน 8 โมง"}});
-  ASSERT_EQ(Tool("print JAN2026.DTA --thai-digits --out th.pdf"), 0) << Read(".stderr");
+  ASSERT_EQ(Run("print JAN2026.DTA --thai-digits --out th.pdf"), 0) << Read(".stderr");
   const std::string text = PdfText("th.pdf");
   ExpectInOrder(text, {"๕ มกราคม พ.ศ. ๒๕๖๙", "หน้า ๒ จาก ๔", "ปี พ.ศ. ๒๕๖๙", "วันจันทร์ที่ ๕ มกราคม พ.ศ. ๒๕๖๙", "๐๘.๐๐–๐๙.๕๙",
                        "bus 42 ตอน 8 โมง", "หน้า ๔ จาก ๔"});
-  ASSERT_EQ(Tool("export JAN2026.DTA --format html --thai-digits >th.html"), 0) << Read(".stderr");
+  ASSERT_EQ(Run("export JAN2026.DTA --format html --thai-digits >th.html"), 0) << Read(".stderr");
   ExpectInOrder(Read("th.html"), {"วันจันทร์ที่ ๕ มกราคม พ.ศ.&nbsp;๒๕๖๙", "๐๘.๐๐–๐๙.๕๙", "bus 42 ตอน 8 โมง"});
 }
 
@@ -215,15 +200,13 @@ TEST_F(DocumentTest, BookmarksAndLinksLeadToTheirPages) {
   Month("JAN2026.DTA", 31, {{{1, 1}, "ปีใหม่"}, {{2, 3}, kLong}, {{20, 5}, kMarks}});
   Month("FEB2026.DTA", 28, {});
   Month("MAR2026.DTA", 31, {{{3, 2}, "ต้นเดือนมีนาคม"}});
-  ASSERT_EQ(Run("SOURCE_DATE_EPOCH=1767225600 " + std::string(LOGBOOK_BINARY_DIR) +
-                "/logbook-tool print . --author 'สมชาย ใจดี' --out nav.pdf"),
-            0)
+  ASSERT_EQ(Run("print . --author 'สมชาย ใจดี' --out nav.pdf", {.before = "SOURCE_DATE_EPOCH=1767225600"}), 0)
       << Read(".stderr");
   const std::vector<std::string> pages = Pages(PdfText("nav.pdf"));
 
   // The bookmarks: years, their months (one without entries too), the months' days,
   // each on the page that shows it.
-  ASSERT_EQ(Run("qpdf --json --json-key=outlines --json-key=qpdf nav.pdf >nav.json"), 0) << "qpdf is needed";
+  ASSERT_EQ(Shell("qpdf --json --json-key=outlines --json-key=qpdf nav.pdf >nav.json"), 0) << "qpdf is needed";
   const nlohmann::json json = nlohmann::json::parse(Read("nav.json"));
   std::vector<std::string> titles;
   std::map<std::string, int> bookmarked;
@@ -251,7 +234,7 @@ TEST_F(DocumentTest, BookmarksAndLinksLeadToTheirPages) {
   // The contents page links to the years' pictures and to the months; each year's
   // picture links to the days with entries. Links name their place, and the place is
   // on the page its bookmark gives.
-  ASSERT_EQ(Run("pdfinfo -dests nav.pdf >dests.txt"), 0);
+  ASSERT_EQ(Shell("pdfinfo -dests nav.pdf >dests.txt"), 0);
   std::map<std::string, int> destinations;
   {
     std::istringstream lines(Read("dests.txt"));
@@ -286,7 +269,7 @@ TEST_F(DocumentTest, BookmarksAndLinksLeadToTheirPages) {
   EXPECT_EQ(destinations["d2026-01-20"], bookmarked["วันอังคารที่ 20 มกราคม พ.ศ. 2569"]);
 
   // The properties a reader shows, the language and the headings as structure.
-  ASSERT_EQ(Run("pdfinfo nav.pdf >info.txt && qpdf --show-object=trailer nav.pdf >trailer.txt"), 0);
+  ASSERT_EQ(Shell("pdfinfo nav.pdf >info.txt && qpdf --show-object=trailer nav.pdf >trailer.txt"), 0);
   const std::string info = Read("info.txt");
   for (std::string_view line : {"Title:           บันทึกประจำวัน ธันวาคม พ.ศ. 2568 – มีนาคม พ.ศ. 2569",
                                 "Subject:         บันทึกประจำวัน 30 ธันวาคม พ.ศ. 2568 – 3 มีนาคม พ.ศ. 2569",
@@ -294,11 +277,11 @@ TEST_F(DocumentTest, BookmarksAndLinksLeadToTheirPages) {
     EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
   const std::string trailer = Read("trailer.txt");
   const std::string root = trailer.substr(trailer.find("/Root ") + 6);
-  ASSERT_EQ(Run("qpdf --check nav.pdf >/dev/null && qpdf --show-object=" + root.substr(0, root.find(' ')) +
-                " nav.pdf >catalogue.txt"),
+  ASSERT_EQ(Shell("qpdf --check nav.pdf >/dev/null && qpdf --show-object=" + root.substr(0, root.find(' ')) +
+                  " nav.pdf >catalogue.txt"),
             0);
   EXPECT_NE(Read("catalogue.txt").find("/Lang (th)"), std::string::npos) << Read("catalogue.txt");
-  ASSERT_EQ(Run("pdfinfo -struct nav.pdf >struct.txt"), 0);
+  ASSERT_EQ(Shell("pdfinfo -struct nav.pdf >struct.txt"), 0);
   const std::string structure = Read("struct.txt");
   auto count = [&](std::string_view tag) {
     std::size_t n = 0;
@@ -309,8 +292,8 @@ TEST_F(DocumentTest, BookmarksAndLinksLeadToTheirPages) {
   EXPECT_EQ(count("H3 (block)"), 6u);  // the days
 
   // No name goes into a diary's PDF unless it is given.
-  ASSERT_EQ(Tool("print . --out anonymous.pdf"), 0) << Read(".stderr");
-  ASSERT_EQ(Run("pdfinfo anonymous.pdf >info.txt"), 0);
+  ASSERT_EQ(Run("print . --out anonymous.pdf"), 0) << Read(".stderr");
+  ASSERT_EQ(Shell("pdfinfo anonymous.pdf >info.txt"), 0);
   EXPECT_EQ(Read("info.txt").find("Author:"), std::string::npos) << Read("info.txt");
 }
 
@@ -322,8 +305,8 @@ TEST_F(DocumentTest, YearPictureShadesEachDayByItsFilledSlots) {
   Month("JAN2026.DTA", 31, january);
   Month("MAR2026.DTA", 31, {});  // read, and empty; February has no file
   Month("DEC2025.DTA", 31, {{{1, 1}, "ปีก่อน"}});
-  ASSERT_EQ(Tool("overview . --out year.svg"), 0) << Read(".stderr");  // the latest year
-  ASSERT_EQ(Tool("overview . --year 2026 --out year.png"), 0) << Read(".stderr");
+  ASSERT_EQ(Run("overview . --out year.svg"), 0) << Read(".stderr");  // the latest year
+  ASSERT_EQ(Run("overview . --year 2026 --out year.png"), 0) << Read(".stderr");
   const std::string svg = Read("year.svg");
   ASSERT_NE(svg.find("ปี พ.ศ. 2569"), std::string::npos);
 
@@ -378,10 +361,10 @@ TEST_F(DocumentTest, YearPictureShadesEachDayByItsFilledSlots) {
         Case{"a picture it cannot write", "overview . --out x.gif", 2}, Case{"no --out", "overview .", 2},
         Case{"nothing to read", "overview nothing --out x.png", 1}}) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Tool(c.args), c.status) << Read(".stderr");
+    EXPECT_EQ(Run(c.args), c.status) << Read(".stderr");
     EXPECT_FALSE(fs::exists(dir_ / "x.png"));
   }
-  ASSERT_EQ(Tool("overview DEC2025.DTA --out old.pdf"), 0) << Read(".stderr");
+  ASSERT_EQ(Run("overview DEC2025.DTA --out old.pdf"), 0) << Read(".stderr");
   EXPECT_NE(PdfText("old.pdf").find("ปี พ.ศ. 2568"), std::string::npos);
 }
 
@@ -395,7 +378,7 @@ TEST_F(DocumentTest, FullDaysGoOnOverThePageBreakWithNothingLostOrTwice) {
                       std::to_string(day) + "ช่อง" + std::to_string(slot) + "จบ");
   for (int i = 0; i < 40; ++i) entries[{i / 10 + 1, i % 10 + 1}] = texts[static_cast<std::size_t>(i)];
   Month("JAN2026.DTA", 31, entries);
-  ASSERT_EQ(Tool("print JAN2026.DTA --out full.pdf"), 0) << Read(".stderr");
+  ASSERT_EQ(Run("print JAN2026.DTA --out full.pdf"), 0) << Read(".stderr");
   const std::string text = WithoutSpace(PdfText("full.pdf"));
   ExpectInOrder(text, std::vector<std::string_view>(texts.begin(), texts.end()));
   for (const std::string& entry : texts) {
@@ -431,7 +414,7 @@ TEST_F(DocumentTest, RangeTakesTheDaysOfTheMonthsBesideTheFile) {
   for (const Case& c : {Case{"a file, the months beside it", "MAR2026.DTA"}, Case{"a folder", "."},
                         Case{"a file by a path", "other/../JAN2026.DTA"}}) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(Tool("print " + c.args + " --from 2026-01-15 --to 2026-03-02 --out q1.pdf"), 0) << Read(".stderr");
+    ASSERT_EQ(Run("print " + c.args + " --from 2026-01-15 --to 2026-03-02 --out q1.pdf"), 0) << Read(".stderr");
     const std::string text = PdfText("q1.pdf");
     ExpectInOrder(text, inRange);
     for (std::string_view absent : outside) EXPECT_EQ(text.find(absent), std::string::npos) << absent;
@@ -442,7 +425,7 @@ TEST_F(DocumentTest, HtmlIsOnePageOfTheSameDays) {
   Month("JAN2026.DTA", 31, {{{1, 1}, kMorning}, {{1, 10}, kMarkup}, {{5, 2}, kLong}, {{6, 3}, "ตื่นสาย    ไม่ทันรถ"}});
   Month("FEB2024.DTA", 29, {{{29, 5}, "วันอธิกสุรทิน"}});
   Month("JAN2000.DTA", 31, {{{1, 1}, "ปีใหม่"}});
-  ASSERT_EQ(Tool("export JAN2026.DTA FEB2024.DTA JAN2000.DTA --format html >out.html"), 0) << Read(".stderr");
+  ASSERT_EQ(Run("export JAN2026.DTA FEB2024.DTA JAN2000.DTA --format html >out.html"), 0) << Read(".stderr");
   const std::string html = Read("out.html");
   EXPECT_EQ(html.substr(0, 32), "<!DOCTYPE html>\n<html lang=\"th\">");
   // Calendar order whatever the order given; contents that link to the years and
@@ -486,7 +469,7 @@ TEST_F(DocumentTest, HtmlIsOnePageOfTheSameDays) {
   for (std::string_view outside : {"src=", "url(", "@import", "href=\"h", "href=\"/", "href=\"f"})
     EXPECT_EQ(html.find(outside), std::string::npos) << outside;
   EXPECT_EQ(html.find("<time datetime=\"2026-01-02\">"), std::string::npos);
-  ASSERT_EQ(Tool("export JAN2026.DTA --format html --all-days --all-slots >all.html"), 0);
+  ASSERT_EQ(Run("export JAN2026.DTA --format html --all-days --all-slots >all.html"), 0);
   const std::string all = Read("all.html");
   EXPECT_NE(all.find("<time datetime=\"2026-01-02\">วันศุกร์ที่ 2 มกราคม พ.ศ.&nbsp;2569"), std::string::npos);
   std::size_t headings = 0, rows = 0;
@@ -514,7 +497,7 @@ TEST_F(DocumentTest, DamageIsToldAndTheRestIsPrinted) {
   for (const std::string& command :
        {std::string("print JAN2026.DTA --out d.pdf"), std::string("export JAN2026.DTA --format html >d.html")}) {
     SCOPED_TRACE(command);
-    EXPECT_EQ(Tool(command), 1);
+    EXPECT_EQ(Run(command), 1);
     const std::string err = Read(".stderr");
     EXPECT_NE(err.find("not a whole day record"), std::string::npos) << err;
     EXPECT_NE(err.find("day 2, 10.00-11.59: codes with no character, written as U+FFFD: 0, 7, 240"), std::string::npos)
@@ -544,10 +527,33 @@ TEST_F(DocumentTest, RefusesWhatItCannotMakeAndWritesNothing) {
            Case{"a missing file", "print MAR2026.DTA --out x.pdf", 1},
        }) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Tool(c.args), c.status) << Read(".stderr");
+    EXPECT_EQ(Run(c.args), c.status) << Read(".stderr");
     EXPECT_FALSE(Read(".stderr").empty());
     EXPECT_FALSE(fs::exists(dir_ / "x.pdf"));
     EXPECT_FALSE(fs::exists(dir_ / "x.png"));
+  }
+}
+
+// Fonts as fontconfig finds them through a configuration of the test's own: none at all,
+// or only a Latin face. The document is refused; the day's printout, drawn in the
+// program's own font, needs none.
+TEST_F(DocumentTest, WithoutAThaiFaceTheDocumentIsRefusedAndTheDayPrinted) {
+  Month("JAN2026.DTA", 31, {{{1, 1}, kMorning}});
+  fs::create_directories(dir_ / "fonts/latin");
+  fs::create_symlink("/usr/share/fonts/truetype/dejavu", dir_ / "fonts/latin/dejavu");
+  for (const char* fonts : {"empty", "latin"}) {
+    SCOPED_TRACE(fonts);
+    fs::create_directories(dir_ / "fonts" / fonts);
+    std::ofstream(dir_ / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig><dir>"
+                                       << (dir_ / "fonts" / fonts).string() << "</dir><cachedir>"
+                                       << (dir_ / "fonts/cache").string() << "</cachedir></fontconfig>\n";
+    const testing_support::ToolRun fontconfig{.before = "FONTCONFIG_FILE=" + (dir_ / "fonts.conf").string()};
+    EXPECT_EQ(Run("print JAN2026.DTA --out x.pdf", fontconfig), 1);
+    EXPECT_NE(Read(".stderr").find("fonts-thai-tlwg"), std::string::npos) << Read(".stderr");
+    EXPECT_FALSE(fs::exists(dir_ / "x.pdf"));
+    EXPECT_EQ(Run("print JAN2026.DTA 1 --out day.png", fontconfig), 0) << Read(".stderr");
+    EXPECT_TRUE(fs::exists(dir_ / "day.png"));
+    fs::remove(dir_ / "day.png");
   }
 }
 

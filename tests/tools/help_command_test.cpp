@@ -1,4 +1,4 @@
-// logbook-tool help, run as the build runs it: UTF-8 text in, pages of line slots out.
+// logbook-tool help-file, run as the build runs it: UTF-8 text in, pages of line slots out.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "gfx/charset.h"
-#include "support/scratch_dir.h"
+#include "tool_folder_test.h"
 
 namespace {
 
@@ -26,20 +26,11 @@ std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class HelpCommandTest : public ::testing::Test {
+class HelpCommandTest : public testing_support::ToolFolderTest {
  protected:
   int Build(const std::string& text) {
-    std::ofstream(dir_ / "help.txt", std::ios::binary) << text;
-    std::string command = std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool help " + (dir_ / "help.txt").string() + " " +
-                          Output().string() + " 2>" + (dir_ / "stderr").string();
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::string Errors() {
-    std::ifstream in(dir_ / "stderr");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    Write("help.txt", text);
+    return Run("help-file help.txt HELP.VGA");
   }
   fs::path Output() const { return dir_ / "HELP.VGA"; }
   // The stored line of a page's slot, length byte first.
@@ -54,9 +45,6 @@ class HelpCommandTest : public ::testing::Test {
     std::copy(text.begin(), text.end(), slot.begin() + 1);
     return slot;
   }
-
-  testing_support::ScratchDir scratch_;
-  fs::path dir_ = scratch_.path();
 };
 
 TEST_F(HelpCommandTest, LaysLinesOutInPagesOfTenSlots) {
@@ -64,7 +52,7 @@ TEST_F(HelpCommandTest, LaysLinesOutInPagesOfTenSlots) {
   std::string text = "Hello\r\n\nกา น้ำ\n---\n";
   for (int i = 1; i <= 10; ++i) text += "line " + std::to_string(i) + "\n";
   text += "---\nÉ\n---\n";
-  ASSERT_EQ(Build(text), 0) << Errors();
+  ASSERT_EQ(Build(text), 0) << Err();
   ASSERT_EQ(ReadBytes(Output()).size(), 3 * kPage);
 
   EXPECT_EQ(Slot(0, 0), Stored({'H', 'e', 'l', 'l', 'o'}));
@@ -76,7 +64,7 @@ TEST_F(HelpCommandTest, LaysLinesOutInPagesOfTenSlots) {
 }
 
 TEST_F(HelpCommandTest, EmptyTextGivesAFileOfNoPages) {
-  ASSERT_EQ(Build(""), 0) << Errors();
+  ASSERT_EQ(Build(""), 0) << Err();
   EXPECT_TRUE(fs::exists(Output()));
   EXPECT_EQ(fs::file_size(Output()), 0u);
 }
@@ -105,24 +93,27 @@ TEST_F(HelpCommandTest, RefusesWhatThePagesCannotHoldNamingTheLine) {
     fs::remove(Output());
     int code = Build(c.text);
     if (std::string(c.error).empty()) {
-      EXPECT_EQ(code, 0) << Errors();
+      EXPECT_EQ(code, 0) << Err();
       continue;
     }
     EXPECT_EQ(code, 1);
-    EXPECT_NE(Errors().find(c.error), std::string::npos) << Errors();
+    EXPECT_NE(Err().find(c.error), std::string::npos) << Err();
     EXPECT_FALSE(fs::exists(Output()));
   }
 }
 
 TEST_F(HelpCommandTest, HelpAndWrongArguments) {
-  std::string tool = std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool help";
-  int status = std::system((tool + " --help >" + (dir_ / "out").string()).c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_GT(fs::file_size(dir_ / "out"), 0u);
-  status = std::system((tool + " only-one 2>/dev/null").c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_EQ(Run("help-file --help"), 0);
+  EXPECT_FALSE(Out().empty());
+  EXPECT_EQ(Run("help-file only-one"), 2);
+}
+
+// The command's old name, help TEXT OUTPUT, still builds the file, and says the new one.
+TEST_F(HelpCommandTest, TheOldNameStillBuildsTheFile) {
+  Write("help.txt", "one line\n");
+  EXPECT_EQ(Run("help help.txt HELP.VGA"), 0) << Err();
+  EXPECT_EQ(fs::file_size(Output()), kPage);
+  EXPECT_NE(Err().find("is now \"help-file TEXT OUTPUT\""), std::string::npos) << Err();
 }
 
 // The help text the build makes: whole pages, and every line inside the page frame.

@@ -26,7 +26,10 @@ for f in bin/logbook bin/logbook-tool bin/logbook-launch; do
 done
 for f in share/logbook/TITLE6.FIG share/logbook/HELP.VGA share/applications/logbook.desktop \
          share/icons/hicolor/scalable/apps/logbook.svg share/icons/hicolor/64x64/apps/logbook.png \
-         share/man/man1/logbook.1 share/man/man1/logbook-tool.1 \
+         share/icons/hicolor/48x48/apps/logbook.png share/logbook/logbook.png \
+         share/man/man1/logbook.1.gz share/man/man1/logbook-tool.1.gz share/man/man1/logbook-launch.1.gz \
+         share/doc/logbook/copyright share/doc/logbook/changelog.gz \
+         share/bash-completion/completions/logbook-tool \
          share/metainfo/org.logbook.LogBook.metainfo.xml; do
   [ -s "$root/$f" ] || fail "$f is missing"
 done
@@ -44,8 +47,8 @@ if command -v appstreamcli >/dev/null; then
     { cat "$work/appstream.log"; fail "appstreamcli validate"; }
 fi
 if command -v groff >/dev/null; then
-  for page in logbook logbook-tool; do
-    out=$(groff -man -Tutf8 -ww -z "$root/share/man/man1/$page.1" 2>&1)
+  for page in logbook logbook-tool logbook-launch; do
+    out=$(zcat "$root/share/man/man1/$page.1.gz" | groff -man -Tutf8 -ww -z 2>&1)
     [ -z "$out" ] || fail "man page $page: $out"
   done
 fi

@@ -96,6 +96,31 @@ TEST_F(MonthToolsTest, ExportThenImportGivesBackTheSameEntries) {
   EXPECT_NE(Out().find("FEB2000.DTA,2000-02-01,2543-02-01,1,10,24.00,05.59,Café crème"), std::string::npos);
 }
 
+// Standard input (-, /dev/stdin or no file) keeps import's promises: read whole and
+// checked before anything is written.
+TEST_F(MonthToolsTest, ImportReadsAPipe) {
+  MonthBytes feb(29);
+  feb.Set(3, 2, Code("ตลาดนัด"));
+  Write("FEB2000.DTA", feb.bytes);
+  const std::string tool = std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool";
+  for (const char* into : {"import - --into back", "import --into back", "import /dev/stdin --into back"}) {
+    SCOPED_TRACE(into);
+    fs::remove_all(dir_ / "back");
+    fs::create_directories(dir_ / "back");
+    ASSERT_EQ(Shell(tool + " export FEB2000.DTA --format json | " + tool + " " + into), 0) << Err();
+    EXPECT_EQ(Significant(Bytes("back/FEB2000.DTA")), Significant(feb.bytes));
+  }
+  // A good month first and a broken line after it: nothing at all is written.
+  fs::remove_all(dir_ / "back");
+  fs::create_directories(dir_ / "back");
+  Write("in.csv", "file,day,slot,text\nMAR2000.DTA,1,1,ok\nFEB2000.DTA,30,1,no such day\n");
+  EXPECT_EQ(Run("import - --into back <in.csv"), 1);
+  EXPECT_NE(Err().find("standard input:3"), std::string::npos) << Err();
+  EXPECT_TRUE(fs::is_empty(dir_ / "back"));
+  EXPECT_EQ(Shell("true | " + tool + " import --into back"), 0) << Err();  // an empty pipe, like an empty file
+  EXPECT_TRUE(fs::is_empty(dir_ / "back"));
+}
+
 TEST_F(MonthToolsTest, ExportShowsEmptyDaysOnlyWhenAsked) {
   MonthBytes apr(30);
   apr.Set(30, 2, Code("สวัสดี"));
@@ -275,16 +300,21 @@ TEST_F(MonthToolsTest, EachCommandsHelpAndUsageErrorsComeFromItsOneDefinition) {
     SCOPED_TRACE(c.args);
     EXPECT_EQ(Run(c.args), 2);
     EXPECT_NE(Err().find(c.message), std::string::npos) << Err();
-    EXPECT_NE(Err().find("\nusage: logbook-tool "), std::string::npos) << Err();  // followed by the help
+    // Followed by the usage and where to read more, not by the whole help.
+    EXPECT_NE(Err().find("\nusage: logbook-tool "), std::string::npos) << Err();
+    EXPECT_NE(Err().find("\nTry 'logbook-tool "), std::string::npos) << Err();
+    EXPECT_EQ(Err().find("Options:"), std::string::npos) << Err();
   }
   struct Help {
     const char* command;
     std::vector<const char*> lines;
   } helps[] = {
       {"import",
-       {"usage: logbook-tool import FILE.csv|FILE.json [--into DIR] [--overwrite]\n", "\n  --into DIR ",
+       {"usage: logbook-tool import [FILE.csv|FILE.json] [--into DIR] [--overwrite]\n", "\n  --into DIR ",
         "\n  --overwrite "}},
-      {"search", {"usage: logbook-tool search TEXT [DIR] [--case] [--regex]\n", "\n  --case ", "\n  --regex "}},
+      {"search",
+       {"usage: logbook-tool search TEXT [DIR] [--case] [--regex] [--color auto|always|never]\n", "\n  --case ",
+        "\n  --regex "}},
       {"print", {"usage: logbook-tool print FILE.DTA DAY [--out FILE.pdf|FILE.png|FILE.prn]\n"}},
   };
   for (const Help& h : helps) {
@@ -292,6 +322,41 @@ TEST_F(MonthToolsTest, EachCommandsHelpAndUsageErrorsComeFromItsOneDefinition) {
     ASSERT_EQ(Run(std::string(h.command) + " --help"), 0);
     for (const char* line : h.lines) EXPECT_NE(Out().find(line), std::string::npos) << line << "\n" << Out();
   }
+}
+
+// Colour as people set it: --color first, then NO_COLOR and TERM=dumb, then whether
+// standard output is a terminal (a pseudo-terminal from script(1) here).
+TEST_F(MonthToolsTest, SearchColoursTheMatchesAsPeopleSetIt) {
+  MonthBytes jan(31);
+  jan.Set(2, 1, Code("ไปตลาด"));
+  Write("JAN2024.DTA", jan.bytes);
+  struct Case {
+    const char* env;
+    const char* option;
+    bool terminal;
+    bool coloured;
+  } cases[] = {
+      {"", "", true, true},
+      {"", "", false, false},
+      {"NO_COLOR=1", "", true, false},
+      {"NO_COLOR=", "", true, true},  // set but empty counts as unset
+      {"TERM=dumb", "", true, false},
+      {"", "--color=never", true, false},
+      {"", "--color=auto", false, false},
+      {"", "--color=always", false, true},
+      {"NO_COLOR=1", "--color always", false, true},
+  };
+  const std::string tool = std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.env) + " " + c.option + (c.terminal ? " terminal" : " file"));
+    const std::string search = tool + " search ตลาด " + c.option;
+    const std::string command = "env -u NO_COLOR TERM=xterm " + std::string(c.env) + " " +
+                                (c.terminal ? "script -qec '" + search + "' /dev/null" : search);
+    ASSERT_EQ(Shell(command + " >.stdout"), 0) << Err();
+    EXPECT_NE(Out().find("ไป"), std::string::npos) << Out();
+    EXPECT_EQ(Out().find("\x1b[1;31mตลาด\x1b[0m") != std::string::npos, c.coloured) << Out();
+  }
+  EXPECT_EQ(Run("search ตลาด --color=red"), 2);
 }
 
 TEST_F(MonthToolsTest, SearchFindsThaiInTheProgramsCode) {

@@ -13,13 +13,13 @@
 
 #include "gfx/charset.h"
 #include "monthlog/month_file.h"
-#include "support/scratch_dir.h"
+#include "tool_folder_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class PrintCommandTest : public ::testing::Test {
+class PrintCommandTest : public testing_support::ToolFolderTest {
  protected:
   void SetUp() override {
     // JAN1995: day 7 has two entries, day 8 none.
@@ -36,20 +36,6 @@ class PrintCommandTest : public ::testing::Test {
     std::ofstream(dir_ / "JAN1995.DTA", std::ios::binary)
         .write(reinterpret_cast<const char*>(month.data()), static_cast<std::streamsize>(month.size()));
   }
-
-  int Run(const std::string& args) {
-    std::string command =
-        "cd " + dir_.string() + " && " + std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool " + args + " 2>.stderr";
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::vector<std::uint8_t> Bytes(const std::string& name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
-  testing_support::ScratchDir scratch_;
-  fs::path dir_ = scratch_.path();
 };
 
 TEST_F(PrintCommandTest, PrintsTheDayAsTheProgramsHardCopy) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "support/png_file.h"
-#include "support/scratch_dir.h"
+#include "tool_folder_test.h"
 
 namespace {
 
@@ -25,29 +25,14 @@ std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class TitleCommandTest : public ::testing::Test {
+class TitleCommandTest : public testing_support::ToolFolderTest {
  protected:
   // Runs the tool on `picture`; returns its exit code and keeps its stderr.
   int Build(const RgbaPicture& picture) {
     EXPECT_TRUE(testing_support::WritePng((dir_ / "in.png").string(), picture));
     return Run("title " + (dir_ / "in.png").string() + " " + Output().string());
   }
-  int Run(const std::string& args) {
-    std::string command = std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool " + args + " >" +
-                          (dir_ / "stdout").string() + " 2>" + (dir_ / "stderr").string();
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::string Stream(const char* name) {
-    std::ifstream in(dir_ / name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
   fs::path Output() const { return dir_ / "OUT.FIG"; }
-
-  testing_support::ScratchDir scratch_;
-  fs::path dir_ = scratch_.path();
 };
 
 constexpr std::array<std::uint8_t, 4> kBlack{0, 0, 0, 255};
@@ -59,7 +44,7 @@ TEST_F(TitleCommandTest, WritesHeaderAndRowsInPlaneOrder) {
   picture.at(2, 0) = {170, 85, 0, 255};                              // 6: planes 2 and 1
   picture.at(9, 0) = {255, 255, 255, 255};                           // 15: every plane, second byte
   for (int x = 0; x < 10; ++x) picture.at(x, 1) = {0, 170, 0, 255};  // 2: plane 1
-  ASSERT_EQ(Build(picture), 0) << Stream("stderr");
+  ASSERT_EQ(Build(picture), 0) << Err();
 
   std::vector<std::uint8_t> expected = {32};
   for (char c : std::string("ORU_*.FIG  save screen for  ORU ")) expected.push_back(static_cast<std::uint8_t>(c));
@@ -95,13 +80,13 @@ TEST_F(TitleCommandTest, RefusesWhatCannotBeShown) {
     RgbaPicture picture(c.width, c.height, kBlack);
     picture.at(c.x, c.y) = c.colour;
     EXPECT_EQ(Build(picture), 1);
-    EXPECT_NE(Stream("stderr").find(c.message), std::string::npos) << Stream("stderr");
+    EXPECT_NE(Err().find(c.message), std::string::npos) << Err();
     EXPECT_FALSE(fs::exists(Output()));
   }
 }
 
 TEST_F(TitleCommandTest, TheWidestPictureFillsTheLoadersRowBuffer) {
-  ASSERT_EQ(Build(RgbaPicture(640, 1, kBlack)), 0) << Stream("stderr");
+  ASSERT_EQ(Build(RgbaPicture(640, 1, kBlack)), 0) << Err();
   std::vector<std::uint8_t> bytes = ReadBytes(Output());
   ASSERT_EQ(bytes.size(), 42u + 326u);
   EXPECT_EQ(bytes[38] | bytes[39] << 8, 326);
@@ -109,7 +94,7 @@ TEST_F(TitleCommandTest, TheWidestPictureFillsTheLoadersRowBuffer) {
 
 TEST_F(TitleCommandTest, HelpAndWrongArguments) {
   EXPECT_EQ(Run("title --help"), 0);
-  EXPECT_NE(Stream("stdout").find("usage: logbook-tool title"), std::string::npos);
+  EXPECT_NE(Out().find("usage: logbook-tool title"), std::string::npos);
   EXPECT_EQ(Run("title only-one.png"), 2);
   EXPECT_EQ(Run("title " + (dir_ / "missing.png").string() + " " + Output().string()), 1);
   EXPECT_FALSE(fs::exists(Output()));

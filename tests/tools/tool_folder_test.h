@@ -1,6 +1,7 @@
 #pragma once
 // A test of logbook-tool run as a program in a scratch folder of its own, with what it
-// wrote to stdout and stderr kept there for the test to read.
+// wrote to stdout and stderr kept there for the test to read. Every test of the tool
+// runs it through Run, so that each one meets the tool in the same way.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -19,17 +20,34 @@
 
 namespace testing_support {
 
+// How one run is set up beyond its arguments.
+struct ToolRun {
+  // Shell words before the program: variable settings ("A=1 B=2") or what prepares
+  // the run ("ulimit -n 32 && exec", "setsid -w").
+  std::string before = {};
+  // Where its standard output goes: a file of the folder, or an absolute path.
+  std::string out = ".stdout";
+};
+
 class ToolFolderTest : public ::testing::Test {
  protected:
-  // Runs logbook-tool in dir_ through sh (so that "3<file" gives a descriptor); with
-  // `noInput`, its standard input is /dev/null.
-  int Run(const std::string& args, bool noInput = false) {
-    std::string command = "cd " + dir_.string() + " && " + std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool " + args +
-                          " >" + (dir_ / ".stdout").string() + " 2>" + (dir_ / ".stderr").string() +
-                          (noInput ? " </dev/null" : "");
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  // The shell command that runs logbook-tool in dir_: standard input /dev/null, stdout
+  // to `run.out`, stderr to .stderr. The arguments come last, so that they may redirect
+  // a descriptor themselves ("3<file", ">day.prn").
+  std::string ToolCommand(const std::string& args, const ToolRun& run = {}) const {
+    const std::string limit = limitSeconds_ > 0 ? "timeout " + std::to_string(limitSeconds_) + " " : "";
+    return "cd " + dir_.string() + " && " + run.before + " " + limit + std::string(LOGBOOK_BINARY_DIR) +
+           "/logbook-tool >" + (dir_ / run.out).string() + " 2>" + (dir_ / ".stderr").string() + " </dev/null " + args;
   }
+  // Its exit status; -1 when it did not exit.
+  int Run(const std::string& args, const ToolRun& run = {}) {
+    return Status(std::system(ToolCommand(args, run).c_str()));
+  }
+  // Another program in dir_, through sh, its stderr to .stderr.
+  int Shell(const std::string& command) {
+    return Status(std::system(("cd " + dir_.string() + " && " + command + " 2>.stderr").c_str()));
+  }
+
   std::string Read(const std::filesystem::path& name) {
     std::ifstream in(dir_ / name, std::ios::binary);
     std::stringstream text;
@@ -51,7 +69,14 @@ class ToolFolderTest : public ::testing::Test {
   }
 
   ScratchDir scratch_;
+  // Where the tool runs and the names above are read and written (absolute names
+  // stand for themselves).
   std::filesystem::path dir_ = scratch_.path();
+  // A run that would hang is ended after this long, with status 124; 0: never.
+  int limitSeconds_ = 0;
+
+ private:
+  static int Status(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 };
 
 }  // namespace testing_support

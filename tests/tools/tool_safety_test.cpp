@@ -23,7 +23,7 @@
 
 #include "monthlog/month_file.h"
 #include "support/png_file.h"
-#include "support/scratch_dir.h"
+#include "tool_folder_test.h"
 
 namespace {
 
@@ -38,13 +38,15 @@ std::string January() {
   return bytes;
 }
 
-class ToolSafetyTest : public ::testing::Test {
+class ToolSafetyTest : public testing_support::ToolFolderTest {
  protected:
   void SetUp() override {
-    // A folder of this run's own: test runs side by side on one machine never share it.
-    root_ = scratch_.path();
+    // The book in a folder of its own, with room beside it for what links point to.
+    root_ = dir_;
     dir_ = root_ / "book";
     fs::create_directories(dir_);
+    // A command that waits on an odd entry fails its case instead of the whole run.
+    limitSeconds_ = 20;
   }
   void TearDown() override {
     if (holder_ > 0) {
@@ -53,32 +55,10 @@ class ToolSafetyTest : public ::testing::Test {
     }
   }
 
-  // Runs logbook-tool in dir_ with `env` before it, stdout to `out` (a file of dir_
-  // unless it starts with /); a run that would hang is ended after 20 s (status 124).
-  int Run(const std::string& args, const std::string& env = "", const std::string& out = ".stdout") {
-    const std::string stdoutPath = out.front() == '/' ? out : (dir_ / out).string();
-    std::string command = "cd " + dir_.string() + " && " + env + " timeout 20 " + std::string(LOGBOOK_BINARY_DIR) +
-                          "/logbook-tool " + args + " >" + stdoutPath + " 2>" + (dir_ / ".stderr").string();
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
   // The preloaded disk faults; the sanitizers' runtime need not come first then.
   static std::string Faults(const std::string& settings) {
     return "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 LD_PRELOAD=" +
            std::string(LOGBOOK_BINARY_DIR) + "/liblogbook_io_faults.so " + settings;
-  }
-  std::string Read(const fs::path& path) {
-    std::ifstream in(path.is_absolute() ? path : dir_ / path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  std::string Out() { return Read(".stdout"); }
-  std::string Err() { return Read(".stderr"); }
-  void Write(const fs::path& path, std::string_view text) {
-    const fs::path full = path.is_absolute() ? path : dir_ / path;
-    fs::create_directories(full.parent_path());
-    std::ofstream(full, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
   }
   // Names in dir_ that start with `prefix`: temporaries left behind.
   std::vector<std::string> Leftovers(const std::string& prefix) {
@@ -102,9 +82,7 @@ class ToolSafetyTest : public ::testing::Test {
     ASSERT_NE(std::system(test.c_str()), 0) << "the lock was never taken";
   }
 
-  testing_support::ScratchDir scratch_;
   fs::path root_;
-  fs::path dir_;
   pid_t holder_ = -1;
 };
 
@@ -164,7 +142,7 @@ TEST_F(ToolSafetyTest, OddEntriesAreRefusedByEveryCommand) {
       {"backup", "backup . --to a.lbk", 0, "a.lbk: 1 month files", false},
       {"import", "import in.csv", 1, nullptr, true},
       {"import's input", "import FEB2024.DTA", 1, nullptr, false},
-      {"help's input", "help FEB2024.DTA OUT.VGA", 1, nullptr, false},
+      {"help-file's input", "help-file FEB2024.DTA OUT.VGA", 1, nullptr, false},
       {"title's input", "title FEB2024.DTA OUT.FIG", 1, nullptr, false},
   };
   for (const Entry& entry : entries) {
@@ -249,7 +227,7 @@ TEST_F(ToolSafetyTest, AnImportThatOpenedTheMonthBeforeAnotherRenamedKeepsBothEn
   Write("first.csv", "file,day,slot,text\nJAN2026.DTA,2,1,first\n");
   Write("second.csv", "file,day,slot,text\nJAN2026.DTA,5,3,second\n");
   const std::string first = std::string(LOGBOOK_BINARY_DIR) + "/logbook-tool import first.csv >/dev/null";
-  ASSERT_EQ(Run("import second.csv", Faults("LOGBOOK_TEST_BEFORE_FLOCK='" + first + "'")), 0) << Err();
+  ASSERT_EQ(Run("import second.csv", {.before = Faults("LOGBOOK_TEST_BEFORE_FLOCK='" + first + "'")}), 0) << Err();
   const std::string month = Read("JAN2026.DTA");
   EXPECT_EQ(month.substr(1 * kRecord, 6),
             "\x05"
@@ -297,7 +275,7 @@ TEST_F(ToolSafetyTest, LostStandardOutputIsAFailure) {
         "print JAN2026.DTA 1", "print JAN2026.DTA", "export JAN2026.DTA --format html", "import in.csv",
         "backup . --to a.lbk", "export --help", "--help", "--version"}) {
     SCOPED_TRACE(args);
-    EXPECT_EQ(Run(args, "", "/dev/full"), 1);
+    EXPECT_EQ(Run(args, {.out = "/dev/full"}), 1);
     EXPECT_NE(Err().find("cannot write the standard output: No space left on device"), std::string::npos) << Err();
     fs::remove(dir_ / "FEB2026.DTA");
   }
@@ -323,27 +301,27 @@ TEST_F(ToolSafetyTest, AFailingDiskLeavesTheEarlierFileWhole) {
     ASSERT_EQ(Run(w.first), 0) << Err();
     const std::string good = Read(out);
     // A full disk, then a folder that cannot be flushed (the new file is in place by then).
-    EXPECT_EQ(Run(w.again, Faults(std::string("LOGBOOK_TEST_FAIL_WRITE=.") + w.stem + ".")), 1);
+    EXPECT_EQ(Run(w.again, {.before = Faults(std::string("LOGBOOK_TEST_FAIL_WRITE=.") + w.stem + ".")}), 1);
     EXPECT_NE(Err().find(w.stem), std::string::npos) << Err();
     EXPECT_EQ(Read(out), good);
     EXPECT_TRUE(Leftovers(std::string(".") + w.stem).empty());
-    EXPECT_EQ(Run(w.again, Faults("LOGBOOK_TEST_FAIL_DIR_FSYNC=1")), 1);
+    EXPECT_EQ(Run(w.again, {.before = Faults("LOGBOOK_TEST_FAIL_DIR_FSYNC=1")}), 1);
     EXPECT_NE(Err().find("could not be flushed to the disk"), std::string::npos) << Err();
     EXPECT_TRUE(Leftovers(std::string(".") + w.stem).empty());
   }
 
   Write("in.csv", "file,day,slot,text\nJAN2026.DTA,2,1,new\n");
-  EXPECT_EQ(Run("import in.csv", Faults("LOGBOOK_TEST_FAIL_WRITE=.JAN2026.")), 1);
+  EXPECT_EQ(Run("import in.csv", {.before = Faults("LOGBOOK_TEST_FAIL_WRITE=.JAN2026.")}), 1);
   EXPECT_NE(Err().find("No space left on device"), std::string::npos) << Err();
   EXPECT_EQ(Read("JAN2026.DTA"), January());
   EXPECT_TRUE(Leftovers(".JAN2026").empty());
-  EXPECT_EQ(Run("import in.csv", Faults("LOGBOOK_TEST_FAIL_DIR_FSYNC=1")), 1);
+  EXPECT_EQ(Run("import in.csv", {.before = Faults("LOGBOOK_TEST_FAIL_DIR_FSYNC=1")}), 1);
   EXPECT_NE(Err().find("could not be flushed to the disk: Input/output error"), std::string::npos) << Err();
 
   // restore writes every month whole before it replaces any.
   ASSERT_EQ(Run("backup . --to a.lbk"), 0) << Err();
   Write("JAN2026.DTA", "edited since");
-  EXPECT_EQ(Run("restore a.lbk --into . --overwrite", Faults("LOGBOOK_TEST_FAIL_WRITE=.JAN2026.")), 1);
+  EXPECT_EQ(Run("restore a.lbk --into . --overwrite", {.before = Faults("LOGBOOK_TEST_FAIL_WRITE=.JAN2026.")}), 1);
   EXPECT_NE(Err().find("No space left on device; nothing written"), std::string::npos) << Err();
   EXPECT_EQ(Read("JAN2026.DTA"), "edited since");
   EXPECT_TRUE(Leftovers(".JAN2026").empty());

@@ -119,7 +119,7 @@ std::string YearSvg(const YearPicture& picture, bool links);
 struct PdfResult {
   std::vector<std::uint8_t> bytes;
   Status status;
-  std::string warning;  // the Thai typeface was not found and another one stands in
+  std::string warning;  // no Thai typeface was found: the Thai would be lost
 };
 PdfResult PdfDocument(const Document& document, const DocumentStyle& style = {});
 // The year picture alone, as PNG (at `scale` pixels a point), PDF or SVG.

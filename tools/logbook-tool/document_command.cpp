@@ -84,7 +84,11 @@ int RunPrintDocument(const PrintDocumentOptions& options) {
   style.author = options.author;
   style.created = CreationDate();
   const PdfResult pdf = PdfDocument(collected.document, style);
-  if (!pdf.warning.empty()) std::fprintf(stderr, "logbook-tool print: %s\n", pdf.warning.c_str());
+  // Without a Thai face every Thai word of the document would be lost.
+  if (!pdf.warning.empty()) {
+    std::fprintf(stderr, "logbook-tool print: %s; nothing was written\n", pdf.warning.c_str());
+    return 1;
+  }
   const Status written = pdf.status.ok() ? WriteOut(out, pdf.bytes) : pdf.status;
   if (!written.ok()) {
     std::fprintf(stderr, "logbook-tool print: %s\n", written.message().c_str());

@@ -266,11 +266,10 @@ PangoContext* PointContext(cairo_t* cr) {
 std::string MissingThaiFace(PangoContext* context) {
   std::string warning;
   const FontPtr font = Font(14);
-  if (PangoFont* loaded = pango_font_map_load_font(pango_context_get_font_map(context), context, font.get())) {
-    if (!pango_font_has_char(loaded, U'ก'))
-      warning = "no Thai typeface found (install fonts-thai-tlwg): the Thai letters will not show";
-    g_object_unref(loaded);
-  }
+  PangoFont* loaded = pango_font_map_load_font(pango_context_get_font_map(context), context, font.get());
+  if (!loaded || !pango_font_has_char(loaded, U'ก'))
+    warning = "no Thai typeface found: install the package fonts-thai-tlwg";
+  if (loaded) g_object_unref(loaded);
   return warning;
 }
 

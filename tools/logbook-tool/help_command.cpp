@@ -1,4 +1,4 @@
-// logbook-tool help: lays a UTF-8 help text out in the pages the help viewer reads:
+// logbook-tool help-file: lays a UTF-8 help text out in the pages the help viewer reads:
 // records of ten 161-byte line slots, each a length byte and the line in the program's
 // character code.
 
@@ -79,7 +79,7 @@ std::optional<std::vector<Page>> LayOut(const std::string& path, std::istream& i
     pageOpen = true;
     if (linesOnPage == kLinesPerPage) {
       std::fprintf(stderr,
-                   "logbook-tool help: %s:%zu: page %zu has more than %zu lines; end it with a "
+                   "logbook-tool help-file: %s:%zu: page %zu has more than %zu lines; end it with a "
                    "line holding only %s\n",
                    path.c_str(), number, pages.size() + 1, kLinesPerPage, std::string(kPageBreak).c_str());
       return std::nullopt;
@@ -88,7 +88,7 @@ std::optional<std::vector<Page>> LayOut(const std::string& path, std::istream& i
     gfx::Utf8Encoding encoding = gfx::EncodeUtf8(std::string_view(line), std::span<std::uint8_t>(code));
     if (encoding.failedAt) {
       std::fprintf(stderr,
-                   "logbook-tool help: %s:%zu: character %zu of the line, %s, is not in the "
+                   "logbook-tool help-file: %s:%zu: character %zu of the line, %s, is not in the "
                    "program's character code\n",
                    path.c_str(), number, CharacterNumber(line, *encoding.failedAt),
                    CharacterAt(line, *encoding.failedAt).c_str());
@@ -96,7 +96,7 @@ std::optional<std::vector<Page>> LayOut(const std::string& path, std::istream& i
     }
     if (encoding.length > kLineCapacity) {
       std::fprintf(stderr,
-                   "logbook-tool help: %s:%zu: the line takes %zu bytes in the program's code; "
+                   "logbook-tool help-file: %s:%zu: the line takes %zu bytes in the program's code; "
                    "at most %zu fit\n",
                    path.c_str(), number, encoding.length, kLineCapacity);
       return std::nullopt;
@@ -116,7 +116,7 @@ int Help(const std::string& input, const std::string& output) {
   constexpr std::size_t kLargestText = std::size_t{4} << 20;
   tool::FileBytes text = tool::ReadWholeFile(input, kLargestText);
   if (!text.ok()) {
-    std::fprintf(stderr, "logbook-tool help: cannot read %s: %s\n", input.c_str(), text.message().c_str());
+    std::fprintf(stderr, "logbook-tool help-file: cannot read %s: %s\n", input.c_str(), text.message().c_str());
     return 1;
   }
   std::istringstream in(std::string(text.value().begin(), text.value().end()));
@@ -125,7 +125,7 @@ int Help(const std::string& input, const std::string& output) {
   std::vector<std::uint8_t> bytes;
   for (const Page& page : *pages) bytes.insert(bytes.end(), page.begin(), page.end());
   if (tool::Status written = tool::WriteFileAtomically(output, bytes); !written.ok()) {
-    std::fprintf(stderr, "logbook-tool help: cannot write %s: %s\n", output.c_str(), written.message().c_str());
+    std::fprintf(stderr, "logbook-tool help-file: cannot write %s: %s\n", output.c_str(), written.message().c_str());
     return 1;
   }
   return 0;
@@ -139,6 +139,7 @@ std::function<int()> DefineHelp(CLI::App& app) {
   return [files] { return Help(files->first, files->second); };
 }
 
-const tool::Registration kRegistration("help", "build the help file (HELP.VGA) from a UTF-8 help text", DefineHelp);
+const tool::Registration kRegistration("help-file", "build the help file (HELP.VGA) from a UTF-8 help text",
+                                       DefineHelp);
 
 }  // namespace

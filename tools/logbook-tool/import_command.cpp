@@ -3,6 +3,7 @@
 
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -35,6 +36,9 @@ constexpr char kDetails[] =
     "A row whose slot is empty only makes sure the month file exists.\n"
     "JSON: objects {\"file\":..., \"day\":..., \"entries\":[{\"slot\":..., \"text\":...}]},\n"
     "one per line (NDJSON), or in an array.\n"
+    "\n"
+    "Without FILE, or with -, the entries are read from standard input, CSV or JSON by\n"
+    "their first character, so that `export --format json | import - --into DIR` works.\n"
     "\n"
     "Nothing is written when anything is wrong; every problem is reported with its line:\n"
     "a text that is not valid UTF-8, that has a character the log book's code cannot hold,\n"
@@ -102,8 +106,26 @@ tool::Status OpenMonth(MonthWork& work) {
   return {};
 }
 
+// All of standard input, up to `limit` bytes: a pipe tells no size beforehand, so the
+// bound is kept while reading. Like a file, it is read whole before anything is checked.
+tool::FileBytes ReadStandardInput(std::size_t limit) {
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t block[65536];
+  for (;;) {
+    const ssize_t n = read(STDIN_FILENO, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return tool::Failure{std::strerror(errno)};
+    if (n == 0) return bytes;
+    if (bytes.size() + static_cast<std::size_t>(n) > limit)
+      return tool::Failure{"more than " + std::to_string(limit) + " bytes long", true};
+    bytes.insert(bytes.end(), block, block + n);
+  }
+}
+
+constexpr char kStandardInput[] = "standard input";
+
 struct ImportOptions {
-  std::string source;
+  std::string source = "-";
   std::string dir = ".";
   bool overwrite = false;
 };
@@ -117,16 +139,18 @@ int Import(const ImportOptions& options) {
     std::fprintf(stderr, "logbook-tool import: %s is not a directory\n", dir.c_str());
     return 1;
   }
-  tool::FileBytes input = tool::ReadWholeFile(source);
+  const bool piped = source == "-" || source == "/dev/stdin";
+  const std::string name = piped ? kStandardInput : source;
+  tool::FileBytes input = piped ? ReadStandardInput(tool::kDefaultReadLimit) : tool::ReadWholeFile(source);
   if (!input.ok()) {
     std::fprintf(stderr, "logbook-tool import: %s%s: %s\n", input.failure().refused ? "not a CSV or JSON file: " : "",
-                 source.c_str(), input.message().c_str());
+                 name.c_str(), input.message().c_str());
     return 1;
   }
   const std::string_view text(reinterpret_cast<const char*>(input.value().data()), input.value().size());
 
-  tool::Importer importer(source);
-  if (tool::IsJsonInput(source, text))
+  tool::Importer importer(name);
+  if (tool::IsJsonInput(piped ? "" : source, text))
     tool::ReadImportJson(text, importer);
   else
     tool::ReadImportCsv(text, importer);
@@ -227,7 +251,8 @@ int Import(const ImportOptions& options) {
 
 std::function<int()> DefineImport(CLI::App& app) {
   auto options = std::make_shared<ImportOptions>();
-  app.add_option("FILE.csv|FILE.json", options->source, "the entries, as export writes them")->required();
+  app.add_option("FILE.csv|FILE.json", options->source,
+                 "the entries, as export writes them (- or none: standard input)");
   app.add_option("--into", options->dir, "the folder of the month files (default: the current one)")->type_name("DIR");
   app.add_flag("--overwrite", options->overwrite, "replace entries that hold another text");
   app.footer(kDetails);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -25,7 +26,16 @@ const std::vector<Command>& Commands() { return Registry(); }
 static void PrintUsage(std::FILE* out) {
   std::fprintf(out, "usage: logbook-tool COMMAND [ARGS...]\n\nCommands:\n");
   for (const auto& command : tool::Commands()) std::fprintf(out, "  %-10s %s\n", command.name, command.summary);
-  std::fprintf(out, "\nEvery command takes --help.\n");
+  std::fprintf(out, "  %-10s %s\n", "help", "show this help, or a command's (help COMMAND)");
+  std::fprintf(out,
+               "\nEvery command takes --help; --help and --version may stand anywhere (a word\n"
+               "after -- is none).\n");
+}
+
+// Every usage error is told the same way: what is wrong, the usage, where to read more.
+static int UsageError(const std::string& who, const std::string& what, const std::string& usage) {
+  std::fprintf(stderr, "%s: %s\n%sTry '%s --help' for more.\n", who.c_str(), what.c_str(), usage.c_str(), who.c_str());
+  return 2;
 }
 
 namespace {
@@ -65,7 +75,8 @@ class ToolFormatter : public CLI::Formatter {
 
 int RunDefined(const tool::Command& command, int argc, char** argv) {
   CLI::App app(command.summary, std::string("logbook-tool ") + command.name);
-  app.formatter(std::make_shared<ToolFormatter>(command.usage));
+  const auto formatter = std::make_shared<ToolFormatter>(command.usage);
+  app.formatter(formatter);
   app.get_formatter()->column_width(24);
   app.set_help_flag("-h,--help", "show this help");
   app.allow_extras();
@@ -83,15 +94,12 @@ int RunDefined(const tool::Command& command, int argc, char** argv) {
   } catch (const CLI::ParseError& failure) {
     error = failure.what();
   }
-  if (!error.empty()) {
-    std::fprintf(stderr, "logbook-tool %s: %s\n\n%s", command.name, error.c_str(), app.help().c_str());
-    return 2;
-  }
+  const std::string usage = formatter->make_usage(&app, app.get_name());
+  if (!error.empty()) return UsageError(app.get_name(), error, usage);
   try {
     return run();
   } catch (const tool::UsageError& failure) {
-    std::fprintf(stderr, "logbook-tool %s: %s\n\n%s", command.name, failure.what(), app.help().c_str());
-    return 2;
+    return UsageError(app.get_name(), failure.what(), usage);
   } catch (const std::bad_alloc&) {
     // Every file is written whole under a temporary name and renamed, or not at all,
     // so a command stopped half-way leaves no file cut short.
@@ -115,29 +123,57 @@ static int CheckedExit(const char* command, int status) {
   return status;
 }
 
+static const tool::Command* FindCommand(std::string_view name) {
+  for (const auto& command : tool::Commands())
+    if (name == command.name) return &command;
+  return nullptr;
+}
+
+static constexpr char kUsageLine[] = "usage: logbook-tool COMMAND [ARGS...]\n";
+
 static int Run(int argc, char** argv, const char*& running) {
-  if (argc < 2) {
-    PrintUsage(stderr);
-    return 2;
-  }
-  std::string name = argv[1];
-  if (name == "--help" || name == "-h") {
-    PrintUsage(stdout);
-    return 0;
-  }
-  if (name == "--version") {
-    std::printf("logbook-tool %s\n", LOGBOOK_VERSION);
-    return 0;
-  }
-  for (const auto& command : tool::Commands()) {
-    if (name == command.name) {
-      running = command.name;
-      return RunDefined(command, argc, argv);
+  // --help and --version are answered wherever they stand, up to a word "--".
+  for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i) {
+    if (std::string_view(argv[i]) == "--version") {
+      std::printf("logbook-tool %s\n", LOGBOOK_VERSION);
+      return 0;
     }
   }
-  std::fprintf(stderr, "logbook-tool: unknown command '%s'\n", name.c_str());
-  PrintUsage(stderr);
-  return 2;
+  if (argc < 2) return UsageError("logbook-tool", "no command given", kUsageLine);
+  const std::string name = argv[1];
+  if (name == "help") {
+    if (argc == 2 || (argc == 3 && std::string_view(argv[2]).starts_with("-"))) {
+      PrintUsage(stdout);
+      return 0;
+    }
+    if (argc == 3) {
+      const tool::Command* command = FindCommand(argv[2]);
+      if (!command)
+        return UsageError("logbook-tool", std::string("unknown command ") + argv[2],
+                          "usage: logbook-tool help [COMMAND]\n");
+      char help[] = "--help";
+      char* asked[] = {argv[0], argv[2], help, nullptr};
+      running = command->name;
+      return RunDefined(*command, 3, asked);
+    }
+    // help TEXT OUTPUT built the help file before it had a name of its own.
+    std::fprintf(stderr, "logbook-tool: \"help TEXT OUTPUT\" is now \"help-file TEXT OUTPUT\"\n");
+    argv[1] = const_cast<char*>("help-file");
+    return Run(argc, argv, running);
+  }
+  if (const tool::Command* command = FindCommand(name)) {
+    running = command->name;
+    return RunDefined(*command, argc, argv);
+  }
+  for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "--help" || word == "-h") {
+      PrintUsage(stdout);
+      return 0;
+    }
+  }
+  return UsageError("logbook-tool", (name.starts_with("-") ? "unknown option " : "unknown command ") + name,
+                    kUsageLine);
 }
 
 int main(int argc, char** argv) {

@@ -9,12 +9,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 #include <re2/re2.h>
 
+#include "colour.h"
 #include "command.h"
 #include "gfx/charset.h"
 #include "month_data.h"
@@ -36,8 +38,10 @@ constexpr char kDetails[] =
     "match, and entries are printed in the order Unicode writes them. A capital the log\n"
     "book has no code for matches its small letter. With --regex TEXT is a regular\n"
     "expression in RE2 syntax (no backreferences or lookaround; it runs in time linear in\n"
-    "the entry) over the entry's text in UTF-8, where . is one character. When standard\n"
-    "output is a terminal the matches are shown in bold red.\n"
+    "the entry) over the entry's text in UTF-8, where . is one character. The matches are\n"
+    "shown in bold red when standard output is a terminal, NO_COLOR is not set and TERM\n"
+    "is not dumb (--color=auto, the default), always with --color=always, never with\n"
+    "--color=never.\n"
     "\n"
     "Exit status: 0 when an entry was found, 1 when none was (or the output could not be\n"
     "written), 2 for wrong arguments, a TEXT the log book's code cannot hold, a regular\n"
@@ -199,6 +203,7 @@ struct SearchOptions {
   std::string dir = ".";
   bool caseMatters = false;
   bool regex = false;
+  std::string colour = "auto";
 };
 
 int Search(const SearchOptions& options) {
@@ -241,7 +246,8 @@ int Search(const SearchOptions& options) {
     return 2;
   }
 
-  const bool highlight = isatty(STDOUT_FILENO) == 1;
+  const bool highlight =
+      tool::UseColour(options.colour, isatty(STDOUT_FILENO) == 1, std::getenv("NO_COLOR"), std::getenv("TERM"));
   const std::string_view on = highlight ? kMatchOn : "", off = highlight ? kMatchOff : "";
   int found = 0;
   bool unreadable = false;
@@ -280,6 +286,11 @@ std::function<int()> DefineSearch(CLI::App& app) {
   app.add_option("DIR", options->dir, "the folder of the month files (default: the current one)");
   app.add_flag("--case", options->caseMatters, "Latin letters match only in the same case");
   app.add_flag("--regex", options->regex, "TEXT is a regular expression");
+  app.add_option("--color", options->colour, "colour the matches: auto (the default), always or never")
+      ->type_name("auto|always|never")
+      ->check([](const std::string& when) {
+        return when == "auto" || when == "always" || when == "never" ? "" : "takes auto, always or never, not " + when;
+      });
   app.footer(kDetails);
   return [options] { return Search(*options); };
 }

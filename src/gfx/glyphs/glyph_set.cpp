@@ -2,6 +2,7 @@
 
 #include "gfx/glyphs/glyph.h"
 #include "gfx/graph/graph.h"
+#include "platform/machine.h"
 
 namespace glyphs {
 
@@ -35,6 +36,8 @@ void DrawCode(std::uint8_t code, std::int16_t& x, std::int16_t y) {
   const Glyph* glyph = GlyphOf(code);
   if (glyph == nullptr) return;
   if (gfx::IsNonSpacingMark(code)) x = static_cast<std::int16_t>(x - gfx::kCellWidth);
+  // A screen drawn without its text shows which of its lines the text would touch.
+  if (platform::HasMachine() && !platform::CurrentMachine().config().drawText) return;
   for (int r = 0; r < glyph->height; ++r)
     for (int c = 0; c < glyph->width; ++c)
       if (glyph->At(c, r)) graph::PutPixel(x + glyph->left + c, y + glyph->top + r, graph::GetColor());

@@ -139,6 +139,11 @@ void SetViewPort(int x1, int y1, int x2, int y2, bool clip) {
   state.clip = clip;
 }
 
+void GetViewSettings(ViewPortType& viewport) {
+  const GraphState& state = State();
+  viewport = {state.vx1, state.vy1, state.vx2, state.vy2, state.clip};
+}
+
 void ClearViewPort() {
   GraphState& state = State();
   auto& video = Video();

@@ -24,6 +24,11 @@ struct Point {
   std::int16_t y = 0;
 };
 
+struct ViewPortType {
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  bool clip = true;
+};
+
 // Reports the adapter of the installed machine: kHercMono or kVga.
 void DetectGraph(int& driver, int& mode);
 // Enters graphics mode: pages cleared, page 0 active and on view, viewport the whole
@@ -37,6 +42,7 @@ int GetMaxY();
 int GetMaxColor();
 
 void SetViewPort(int x1, int y1, int x2, int y2, bool clip);
+void GetViewSettings(ViewPortType& viewport);
 void ClearViewPort();
 void SetActivePage(int page);
 void SetVisualPage(int page);

@@ -297,10 +297,12 @@ bool OnPath(const std::string& program) {
 
 }  // namespace
 
-std::optional<std::string> SendToPrintQueue(const std::string& pdf_path, const std::string& queue) {
+std::optional<std::string> SendToPrintQueue(const std::string& pdf_path, const std::string& queue,
+                                            const std::string& title) {
   // A file name that starts with '-' would be read as an option.
   std::vector<std::string> args = {"lp"};
   if (!queue.empty()) args.insert(args.end(), {"-d", queue});
+  if (!title.empty()) args.insert(args.end(), {"-t", title});
   args.push_back(pdf_path.starts_with('-') ? "./" + pdf_path : pdf_path);
   const Finished run = RunCaptured(std::move(args), false);
   if (run.notRun) return run.notRun;
@@ -342,7 +344,11 @@ void NotifyDesktop(const std::string& summary, const std::string& body) {
   const char* bus = getenv("DBUS_SESSION_BUS_ADDRESS");
   const char* runtime = getenv("XDG_RUNTIME_DIR");
   if (!(bus && *bus) && !(runtime && *runtime && access((std::string(runtime) + "/bus").c_str(), F_OK) == 0)) return;
-  std::vector<std::string> args = {"notify-send", "--app-name=logbook", "--icon=logbook", "--", summary, body};
+  // The desktop entry's name lets the notification service show the log book's own
+  // name and icon, and group its notices.
+  std::vector<std::string> args = {
+      "notify-send", "--app-name=logbook", "--icon=logbook", "--hint=string:desktop-entry:logbook", "--", summary,
+      body};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

@@ -25,8 +25,10 @@ std::optional<std::string> WritePdf(const Paper& paper, const std::string& path,
 // Opens PATH for writing as `creation` says; the descriptor, or -1 with errno set.
 int OpenForWriting(const std::string& path, Creation creation);
 
-// Hands a PDF to `lp`, to `queue` or, when it is empty, to the default destination.
-std::optional<std::string> SendToPrintQueue(const std::string& pdf_path, const std::string& queue);
+// Hands a PDF to `lp`, to `queue` or, when it is empty, to the default destination, as
+// a job named `title` (what the queue shows instead of the temporary file's name).
+std::optional<std::string> SendToPrintQueue(const std::string& pdf_path, const std::string& queue,
+                                            const std::string& title);
 
 // Why a job for `queue` (the default one when empty) would not be printed now: lp is
 // missing, or lpstat says there is no such queue, no default one, or that it refuses

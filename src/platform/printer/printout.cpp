@@ -29,7 +29,8 @@ std::vector<std::string> RenderPrintout(std::span<const std::uint8_t> bytes,
   return failures;
 }
 
-std::optional<std::string> SpoolPrintout(std::span<const std::uint8_t> bytes, const std::string& queue) {
+std::optional<std::string> SpoolPrintout(std::span<const std::uint8_t> bytes, const std::string& queue,
+                                         const std::string& title) {
   const char* tmp = getenv("TMPDIR");
   std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/logbook-printout-XXXXXX.pdf";
   std::vector<char> path(name.begin(), name.end());
@@ -45,7 +46,7 @@ std::optional<std::string> SpoolPrintout(std::span<const std::uint8_t> bytes, co
   } catch (const std::bad_alloc&) {
     failure = std::string("cannot draw the printout: ") + kNoMemory;
   }
-  if (!failure) failure = SendToPrintQueue(pdf, queue);
+  if (!failure) failure = SendToPrintQueue(pdf, queue, title);
   unlink(pdf.c_str());
   return failure;
 }

@@ -19,7 +19,8 @@ std::vector<std::string> RenderPrintout(std::span<const std::uint8_t> bytes,
                                         const std::string& base_path_without_extension);
 
 // Prints the printout on a system print queue (the default one when `queue` is
-// empty). Returns nothing on success, or what went wrong.
-std::optional<std::string> SpoolPrintout(std::span<const std::uint8_t> bytes, const std::string& queue);
+// empty) as a job named `title`. Returns nothing on success, or what went wrong.
+std::optional<std::string> SpoolPrintout(std::span<const std::uint8_t> bytes, const std::string& queue,
+                                         const std::string& title);
 
 }  // namespace platform::printer

@@ -11,7 +11,7 @@ struct Cell {
   std::uint8_t ascii = 0;
   std::uint8_t scan = 0;
 };
-constexpr Cell None{};
+constexpr Cell kNoCell{};
 constexpr Cell C(int ascii, int scan) {
   return {true, static_cast<std::uint8_t>(ascii), static_cast<std::uint8_t>(scan)};
 }
@@ -32,12 +32,12 @@ struct KeyRow {
 constexpr KeyRow Letter(SDL_Scancode key, char lower, int scan) {
   return {key, Kind::Letter, C(lower, scan), C(lower - 'a' + 'A', scan), C(lower - 'a' + 1, scan), X(scan)};
 }
-constexpr KeyRow Plain(SDL_Scancode key, Cell normal, Cell shift, Cell ctrl = None, Cell alt = None) {
+constexpr KeyRow Plain(SDL_Scancode key, Cell normal, Cell shift, Cell ctrl = kNoCell, Cell alt = kNoCell) {
   return {key, Kind::Plain, normal, shift, ctrl, alt};
 }
 // `navigation` without Num Lock, `digit` with it; Ctrl gives `ctrl` either way.
-constexpr KeyRow Pad(SDL_Scancode key, Cell navigation, Cell digit, Cell ctrl = None) {
-  return {key, Kind::Keypad, navigation, digit, ctrl, None};
+constexpr KeyRow Pad(SDL_Scancode key, Cell navigation, Cell digit, Cell ctrl = kNoCell) {
+  return {key, Kind::Keypad, navigation, digit, ctrl, kNoCell};
 }
 
 // clang-format off
@@ -57,18 +57,18 @@ constexpr std::array kRows = {
     Letter(SDL_SCANCODE_V, 'v', 0x2F), Letter(SDL_SCANCODE_B, 'b', 0x30),
     Letter(SDL_SCANCODE_N, 'n', 0x31), Letter(SDL_SCANCODE_M, 'm', 0x32),
     // The digit row (Alt+digit has scan codes of its own, 120-131).
-    Plain(SDL_SCANCODE_1, C('1', 2), C('!', 2), None, X(0x78)),
+    Plain(SDL_SCANCODE_1, C('1', 2), C('!', 2), kNoCell, X(0x78)),
     Plain(SDL_SCANCODE_2, C('2', 3), C('@', 3), X(3), X(0x79)),
-    Plain(SDL_SCANCODE_3, C('3', 4), C('#', 4), None, X(0x7A)),
-    Plain(SDL_SCANCODE_4, C('4', 5), C('$', 5), None, X(0x7B)),
-    Plain(SDL_SCANCODE_5, C('5', 6), C('%', 6), None, X(0x7C)),
+    Plain(SDL_SCANCODE_3, C('3', 4), C('#', 4), kNoCell, X(0x7A)),
+    Plain(SDL_SCANCODE_4, C('4', 5), C('$', 5), kNoCell, X(0x7B)),
+    Plain(SDL_SCANCODE_5, C('5', 6), C('%', 6), kNoCell, X(0x7C)),
     Plain(SDL_SCANCODE_6, C('6', 7), C('^', 7), C(0x1E, 7), X(0x7D)),
-    Plain(SDL_SCANCODE_7, C('7', 8), C('&', 8), None, X(0x7E)),
-    Plain(SDL_SCANCODE_8, C('8', 9), C('*', 9), None, X(0x7F)),
-    Plain(SDL_SCANCODE_9, C('9', 10), C('(', 10), None, X(0x80)),
-    Plain(SDL_SCANCODE_0, C('0', 11), C(')', 11), None, X(0x81)),
+    Plain(SDL_SCANCODE_7, C('7', 8), C('&', 8), kNoCell, X(0x7E)),
+    Plain(SDL_SCANCODE_8, C('8', 9), C('*', 9), kNoCell, X(0x7F)),
+    Plain(SDL_SCANCODE_9, C('9', 10), C('(', 10), kNoCell, X(0x80)),
+    Plain(SDL_SCANCODE_0, C('0', 11), C(')', 11), kNoCell, X(0x81)),
     Plain(SDL_SCANCODE_MINUS, C('-', 0x0C), C('_', 0x0C), C(0x1F, 0x0C), X(0x82)),
-    Plain(SDL_SCANCODE_EQUALS, C('=', 0x0D), C('+', 0x0D), None, X(0x83)),
+    Plain(SDL_SCANCODE_EQUALS, C('=', 0x0D), C('+', 0x0D), kNoCell, X(0x83)),
     // US punctuation.
     Plain(SDL_SCANCODE_LEFTBRACKET, C('[', 0x1A), C('{', 0x1A), C(0x1B, 0x1A)),
     Plain(SDL_SCANCODE_RIGHTBRACKET, C(']', 0x1B), C('}', 0x1B), C(0x1D, 0x1B)),
@@ -113,7 +113,7 @@ constexpr std::array kRows = {
     Pad(SDL_SCANCODE_KP_8, X(0x48), C('8', 0x48)),
     Pad(SDL_SCANCODE_KP_9, X(0x49), C('9', 0x49), X(0x84)),
     Pad(SDL_SCANCODE_KP_4, X(0x4B), C('4', 0x4B), X(0x73)),
-    Pad(SDL_SCANCODE_KP_5, None, C('5', 0x4C)),
+    Pad(SDL_SCANCODE_KP_5, kNoCell, C('5', 0x4C)),
     Pad(SDL_SCANCODE_KP_6, X(0x4D), C('6', 0x4D), X(0x74)),
     Pad(SDL_SCANCODE_KP_1, X(0x4F), C('1', 0x4F), X(0x75)),
     Pad(SDL_SCANCODE_KP_2, X(0x50), C('2', 0x50)),

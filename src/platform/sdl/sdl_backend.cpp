@@ -30,6 +30,7 @@
 #include "platform/sdl/picture.h"
 #include "platform/sdl/poll_pacer.h"
 #include "platform/sdl/square_wave.h"
+#include "platform/sdl/window_icon.h"
 #include "platform/wall_clock.h"
 
 // Last: it brings the X11 headers and their macros (None, Status, ...).
@@ -262,6 +263,7 @@ bool SdlBackend::Open(std::string& error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, frameWidth_, PictureHeight(frameWidth_, frameHeight_, 1, aspect4x3_));
+  SetWindowIcon(window_);
   // On X11 the waits watch the server connection themselves: SDL's own wait sends the
   // window a wake-up message from a second connection, which can reach the server after
   // the window is gone when it closes, and the X error then ends the process with 1.

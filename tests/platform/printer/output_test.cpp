@@ -122,20 +122,20 @@ TEST_F(PrinterFiles, PdfIsOneA4PageWithTheInkWhereItWasPrinted) {
 TEST_F(PrinterFiles, PrintQueueGetsThePdfThroughLp) {
   fs::path args = dir_ / "args";
   FakeLp("echo \"$@\" > '" + args.string() + "'");
-  EXPECT_EQ(SendToPrintQueue("/some/page.pdf", "office"), std::nullopt);
-  EXPECT_EQ(Read(args), "-d office /some/page.pdf\n");
-  EXPECT_EQ(SendToPrintQueue("-odd name.pdf", ""), std::nullopt);
+  EXPECT_EQ(SendToPrintQueue("/some/page.pdf", "office", "บันทึกประจำวัน: 5"), std::nullopt);
+  EXPECT_EQ(Read(args), "-d office -t บันทึกประจำวัน: 5 /some/page.pdf\n");
+  EXPECT_EQ(SendToPrintQueue("-odd name.pdf", "", ""), std::nullopt);
   EXPECT_EQ(Read(args), "./-odd name.pdf\n");
 }
 
 TEST_F(PrinterFiles, PrintQueueFailuresAreReported) {
   FakeLp("echo 'lp: The printer or class does not exist.' >&2; exit 1");
-  auto failure = SendToPrintQueue("/some/page.pdf", "nowhere");
+  auto failure = SendToPrintQueue("/some/page.pdf", "nowhere", "t");
   ASSERT_TRUE(failure);
   EXPECT_NE(failure->find("The printer or class does not exist."), std::string::npos) << *failure;
 
   setenv("PATH", (dir_ / "empty").c_str(), 1);
-  failure = SendToPrintQueue("/some/page.pdf", "");
+  failure = SendToPrintQueue("/some/page.pdf", "", "t");
   ASSERT_TRUE(failure);
   EXPECT_NE(failure->find("lp"), std::string::npos) << *failure;
 }
@@ -147,8 +147,8 @@ TEST_F(PrinterFiles, PrintoutsAreRenderedAndSpooled) {
 
   // The fake lp keeps a copy and the name it was given.
   fs::path copy = dir_ / "spooled.pdf", name = dir_ / "name";
-  FakeLp("/bin/cp \"$3\" '" + copy.string() + "'; echo \"$3\" > '" + name.string() + "'");
-  EXPECT_EQ(SpoolPrintout(Block(), "office"), std::nullopt);
+  FakeLp("/bin/cp \"$5\" '" + copy.string() + "'; echo \"$5\" > '" + name.string() + "'");
+  EXPECT_EQ(SpoolPrintout(Block(), "office", "day 5"), std::nullopt);
   EXPECT_EQ(Read(copy).substr(0, 5), "%PDF-");
   std::string spooled = Read(name);
   ASSERT_FALSE(spooled.empty());

@@ -20,7 +20,7 @@ struct KeyCase {
 constexpr std::optional<KeyEvent> K(int ascii, int scan) {
   return KeyEvent{static_cast<std::uint8_t>(ascii), static_cast<std::uint8_t>(scan)};
 }
-constexpr std::optional<KeyEvent> Dropped = std::nullopt;
+constexpr std::optional<KeyEvent> kDropped = std::nullopt;
 
 const KeyCase kCases[] = {
     {"letter", SDL_SCANCODE_A, KMOD_NONE, K('a', 0x1E)},
@@ -46,7 +46,7 @@ const KeyCase kCases[] = {
     {"F10", SDL_SCANCODE_F10, KMOD_NONE, K(0, 68)},
     {"shift F1", SDL_SCANCODE_F1, KMOD_LSHIFT, K(0, 84)},
     {"alt F10", SDL_SCANCODE_F10, KMOD_LALT, K(0, 113)},
-    {"F12 is not a BIOS key", SDL_SCANCODE_F12, KMOD_NONE, Dropped},
+    {"F12 is not a BIOS key", SDL_SCANCODE_F12, KMOD_NONE, kDropped},
     {"up", SDL_SCANCODE_UP, KMOD_NONE, K(0, 0x48)},
     {"down", SDL_SCANCODE_DOWN, KMOD_NONE, K(0, 0x50)},
     {"left", SDL_SCANCODE_LEFT, KMOD_NONE, K(0, 0x4B)},
@@ -66,21 +66,21 @@ const KeyCase kCases[] = {
     {"keypad 3 with num lock", SDL_SCANCODE_KP_3, KMOD_NUM, K('3', 0x51)},
     {"keypad point with num lock", SDL_SCANCODE_KP_PERIOD, KMOD_NUM, K('.', 0x53)},
     {"shift undoes num lock", SDL_SCANCODE_KP_8, KMOD_NUM | KMOD_LSHIFT, K(0, 0x48)},
-    {"keypad 5 without num lock", SDL_SCANCODE_KP_5, KMOD_NONE, Dropped},
+    {"keypad 5 without num lock", SDL_SCANCODE_KP_5, KMOD_NONE, kDropped},
     {"keypad minus", SDL_SCANCODE_KP_MINUS, KMOD_NONE, K('-', 0x4A)},
     {"ctrl a", SDL_SCANCODE_A, KMOD_LCTRL, K(1, 0x1E)},
     {"ctrl c", SDL_SCANCODE_C, KMOD_RCTRL, K(3, 0x2E)},
     {"ctrl z with caps lock", SDL_SCANCODE_Z, KMOD_LCTRL | KMOD_CAPS, K(26, 0x2C)},
     {"ctrl enter", SDL_SCANCODE_RETURN, KMOD_LCTRL, K(0x0A, 0x1C)},
-    {"ctrl 1 is dropped", SDL_SCANCODE_1, KMOD_LCTRL, Dropped},
+    {"ctrl 1 is dropped", SDL_SCANCODE_1, KMOD_LCTRL, kDropped},
     {"alt x", SDL_SCANCODE_X, KMOD_LALT, K(0, 0x2D)},
     {"alt gr x", SDL_SCANCODE_X, KMOD_MODE, K(0, 0x2D)},
     {"alt wins over ctrl", SDL_SCANCODE_S, KMOD_LALT | KMOD_LCTRL, K(0, 0x1F)},
     {"alt 1", SDL_SCANCODE_1, KMOD_RALT, K(0, 120)},
-    {"alt enter is not a BIOS key", SDL_SCANCODE_RETURN, KMOD_LALT, Dropped},
+    {"alt enter is not a BIOS key", SDL_SCANCODE_RETURN, KMOD_LALT, kDropped},
     {"ctrl break", SDL_SCANCODE_PAUSE, KMOD_LCTRL, K(0, 0)},
-    {"pause alone", SDL_SCANCODE_PAUSE, KMOD_NONE, Dropped},
-    {"a modifier alone", SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, Dropped},
+    {"pause alone", SDL_SCANCODE_PAUSE, KMOD_NONE, kDropped},
+    {"a modifier alone", SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, kDropped},
 };
 
 TEST(SdlKeyTable, TranslatesAsTheBios) {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The real window under Xvfb: keys from the X server reach the program as the BIOS
 # gives them, the picture is scaled and centred whatever full screen and resizes did,
-# the title is in Thai, and the close button, SIGTERM, SIGINT and SIGHUP end the program
-# with exit code 0. Last, the X server dies under a pass of day entry: what was typed is
-# written back, and the program ends with exit code 0 as after the close button.
+# the title is in Thai, the icon is the log book's, and the close button, SIGTERM,
+# SIGINT and SIGHUP end the program with exit code 0. Last, the X server dies under a
+# pass of day entry: what was typed is written back, and the program ends with exit
+# code 0 as after the close button.
 # Usage: window.test.sh LOGBOOK_BINARY BUILD_DIR
 set -euo pipefail
 binary=$(realpath "$1")
@@ -141,6 +142,9 @@ await_end
 LC_ALL=C LANG=C launch "$binary"
 title=$(LC_ALL=C.UTF-8 xprop -id "$win" -notype _NET_WM_NAME)
 [ "$title" = "_NET_WM_NAME = \"สมุดบันทึก — $work/scratch\"" ] || fail "the window's title: $title"
+# Its icon, for task bars (_NET_WM_ICON, which xprop draws).
+icon=$(xprop -id "$win" -notype _NET_WM_ICON | head -n 1)
+[[ $icon == *"Icon (48 x 48)"* ]] || fail "the window's icon: $icon"
 close_window "$win"
 await_end
 [ "$rc" = 0 ] || fail "closing the program's window gave $rc, expected 0"
