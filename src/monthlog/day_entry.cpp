@@ -21,6 +21,7 @@
 #include "monthlog/day_entry.h"
 #include "monthlog/open_month.h"
 #include "monthlog/pass_rescue.h"
+#include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/errors.h"
 #include "platform/keyboard.h"
@@ -232,7 +233,11 @@ bool DayForm(std::int16_t day, DayRecord& record, platform::DosFile& monthFile,
   platform::FileLock lock;
   if (lock.Take(monthFile.name()) == platform::FileLock::State::Busy) return false;
   // A journal left by a write-back that did not end is settled before anything is read.
-  SettleJournal(".", monthFile.name());
+  if (const Settlement settled = SettleJournal(".", monthFile.name()); settled.what == Settled::KeptAside)
+    platform::WriteStderr("logbook: a journal of day " + std::to_string(settled.day) + " of " + monthFile.name() +
+                          " does not fit the day as this folder holds it (written on another machine?); it is left "
+                          "out of the month and its entries are kept in " +
+                          settled.keptPath + "\n");
   monthFile.Reset(kDayRecordBytes);
   monthFile.Seek(day - 1);
   RecordBytes standing{};
