@@ -1041,6 +1041,24 @@ else:
             fail("%s: settled, the month is not the %s one" % (label, "new" if after == NEW else "old"))
     print("part 7: %d torn records and journals" % len(torn_cases))
 
+    # The log book's own readers, the browser and its calendar, show the day as the
+    # journal has it, and write nothing.
+    BROWSE_KEYS = ("x<Right><Right><Enter>R<Enter>jan2026<Enter><wait 3000><Left><Enter>R<Enter>"
+                   "<PgDn><PgDn><PgDn><shot day4><F3><shot calendar><Esc><Esc><Enter><Esc><Esc>")
+
+    def browsed(name, month, journal=None):
+        def setup(work):
+            write(os.path.join(work, MONTH), month)
+            if journal:
+                write(os.path.join(work, JOURNAL), journal)
+        r = run(name, BROWSE_KEYS, setup=setup)
+        if r.rc != 0 or r.files.get(MONTH) != month or r.files.get(JOURNAL) != journal:
+            fail("%s: the browser ended with %d or wrote: %s" % (name, r.rc, r.err.strip()))
+        return r.shots
+
+    if browsed("browse-pending", OLD, pending_journal) != browsed("browse-new", NEW):
+        fail("the browser or its calendar does not show the day a pending journal holds")
+
     # The journal reaches another machine by a folder sync, where day 4 holds that
     # machine's own entries: it is never applied there, and its entries are kept aside.
     theirs = bytearray(OLD)
@@ -1053,7 +1071,8 @@ else:
         os.makedirs(work)
         write(os.path.join(work, MONTH), theirs)
         write(os.path.join(work, JOURNAL), pending_journal)
-        if reader_view(work) != view_of(theirs):
+        if reader_view(work) != view_of(theirs) or (not by_tool and browsed(
+                "browse-theirs", theirs, pending_journal) != browsed("browse-theirs-alone", theirs)):
             fail("%s: a reader took the journal in" % label)
         checked = subprocess.run([TOOL, "check", MONTH], cwd=work, capture_output=True, text=True)
         if "does not fit the day" not in checked.stdout:
