@@ -4,8 +4,12 @@
 //                                   fail with ENOSPC (a full disk);
 //   LOGBOOK_TEST_FAIL_DIR_FSYNC=1   fsync() of a directory fails with EIO;
 //   LOGBOOK_TEST_BEFORE_FLOCK=CMD   the first flock() runs CMD with the shell first: another
-//                                   writer that acts between a file's open and its lock.
+//                                   writer that acts between a file's open and its lock;
+//   LOGBOOK_TEST_KILL_IN_WRITE=TEXT a write() to a file whose path holds TEXT writes half
+//                                   its bytes and the process is killed (SIGKILL): a power
+//                                   cut or a kill half-way through a file.
 #include <dlfcn.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -18,8 +22,8 @@
 
 namespace {
 
-bool WriteFails(int fd) {
-  const char* text = getenv("LOGBOOK_TEST_FAIL_WRITE");
+bool PathHolds(int fd, const char* variable) {
+  const char* text = getenv(variable);
   if (text == nullptr || *text == '\0' || fd < 0) return false;
   char link[64];
   snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
@@ -37,8 +41,14 @@ Function Next(const char* name) {
 
 }  // namespace
 
+static bool WriteFails(int fd) { return PathHolds(fd, "LOGBOOK_TEST_FAIL_WRITE"); }
+
 extern "C" ssize_t write(int fd, const void* data, size_t size) {
   static const auto real = Next<ssize_t (*)(int, const void*, size_t)>("write");
+  if (PathHolds(fd, "LOGBOOK_TEST_KILL_IN_WRITE")) {
+    real(fd, data, size / 2);
+    kill(getpid(), SIGKILL);
+  }
   if (WriteFails(fd)) {
     errno = ENOSPC;
     return -1;

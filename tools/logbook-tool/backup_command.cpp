@@ -25,12 +25,23 @@
 #include <CLI/CLI.hpp>
 
 #include "backup_archive.h"
+#include "backup_files.h"
 #include "backup_passphrase.h"
 #include "command.h"
 #include "files.h"
+#include "gfx/charset.h"
 #include "month_data.h"
+#include "month_merge.h"
+#include "platform/dos_names.h"
 
 namespace {
+
+using backup::AddPassphraseFd;
+using backup::ArchiveFile;
+using backup::KeyFromPassphrase;
+using backup::NoKey;
+using backup::PassphraseFrom;
+using backup::ReadArchiveFile;
 
 constexpr char kBackupDetails[] =
     "Writes one archive FILE of every month file in DIR (JAN2026.DTA and the like; other\n"
@@ -86,102 +97,14 @@ constexpr char kRestoreDetails[] =
     "two names, nothing is written. Temporaries a killed restore or import left in DIR\n"
     "are removed.\n"
     "\n"
+    "--month MMMYYYY takes only that month from the archive. With --day N as well, only\n"
+    "that day's record: it is merged into the month in DIR slot by slot (made when\n"
+    "missing), an empty slot taking the archive's text; a slot that holds another text is\n"
+    "replaced only with --overwrite (without it, the slots are listed and nothing is\n"
+    "written). logbook-tool diff ARCHIVE DIR shows beforehand what a restore would change.\n"
+    "\n"
     "Exit status: 0 when every month file is in DIR, 1 when nothing (or, for a failure of\n"
     "the disk on the way, not everything) was written, 2 for wrong arguments.\n";
-
-// --passphrase-fd N: a descriptor the caller opened. Nothing when not given.
-backup::PassphraseSource PassphraseFrom(const std::string& text) {
-  backup::PassphraseSource source;
-  if (text.empty()) return source;
-  char* end = nullptr;
-  errno = 0;
-  const long fd = std::strtol(text.c_str(), &end, 10);
-  if (fd < 0 || errno != 0 || *end != '\0' || fd > 1 << 20)
-    throw tool::UsageError("--passphrase-fd needs a file descriptor number");
-  if (fcntl(static_cast<int>(fd), F_GETFD) < 0) throw tool::UsageError("file descriptor " + text + " is not open");
-  source.fd = static_cast<int>(fd);
-  return source;
-}
-
-void AddPassphraseFd(CLI::App& app, std::string& fd) {
-  app.add_option("--passphrase-fd", fd, "read the passphrase from the first line of the open file\ndescriptor N")
-      ->type_name("N");
-}
-
-// The key of an encrypted archive, asked for once and kept for a second read of the
-// same archive; wiped when it goes.
-class KeyFromPassphrase {
- public:
-  explicit KeyFromPassphrase(const backup::PassphraseSource& source) : source_(source) {}
-  ~KeyFromPassphrase() { sodium_memzero(key_.data(), key_.size()); }
-  KeyFromPassphrase(const KeyFromPassphrase&) = delete;
-  KeyFromPassphrase& operator=(const KeyFromPassphrase&) = delete;
-
-  backup::DeriveKey Derive() {
-    return [this](const backup::KeySettings& settings, backup::KeyMaterial& key) -> tool::Status {
-      if (!derived_ || settings.opslimit != settings_.opslimit || settings.memlimit != settings_.memlimit ||
-          settings.salt != settings_.salt) {
-        tool::Result<backup::Passphrase> passphrase = backup::GetPassphrase(source_, false);
-        if (!passphrase.ok()) return passphrase.failure();
-        if (!backup::DeriveFromPassphrase(passphrase.value().text(), settings, key_))
-          return tool::Failure{"not enough memory to derive the key (" + std::to_string(settings.memlimit >> 20) +
-                               " MiB)"};
-        settings_ = settings;
-        derived_ = true;
-      }
-      key = key_;
-      return {};
-    };
-  }
-
- private:
-  backup::PassphraseSource source_;
-  backup::KeySettings settings_;
-  backup::KeyMaterial key_{};
-  bool derived_ = false;
-};
-
-tool::Status NoKey(const backup::KeySettings&, backup::KeyMaterial&) { return tool::Failure{"it is encrypted"}; }
-
-// An archive file open for reading, read with pread in pieces.
-class ArchiveFile {
- public:
-  ~ArchiveFile() {
-    if (fd_ >= 0) close(fd_);
-  }
-  tool::Status Open(const std::string& path) {
-    // O_NONBLOCK: a FIFO of that name must not keep the tool waiting.
-    fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd_ < 0) return tool::Failure{std::string("cannot read it: ") + std::strerror(errno)};
-    struct stat info {};
-    if (fstat(fd_, &info) != 0) return tool::Failure{std::string("cannot read it: ") + std::strerror(errno)};
-    if (!S_ISREG(info.st_mode)) return tool::Failure{"cannot read it: " + tool::FileKind(info.st_mode), true};
-    source_.size = static_cast<std::uint64_t>(info.st_size);
-    const int fd = fd_;
-    source_.read = [fd](std::uint64_t offset, std::span<std::uint8_t> into) -> tool::Result<std::size_t> {
-      for (;;) {
-        const ssize_t n = pread(fd, into.data(), into.size(), static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return tool::Failure{std::strerror(errno)};
-        return static_cast<std::size_t>(n);
-      }
-    };
-    return {};
-  }
-  const backup::Source& source() const { return source_; }
-
- private:
-  int fd_ = -1;
-  backup::Source source_;
-};
-
-// Reads and checks an archive file, handing its files' bytes to `data`.
-tool::Result<backup::Manifest> ReadArchiveFile(const std::string& path, const backup::DeriveKey& deriveKey,
-                                               const backup::FileData& data = {}) {
-  ArchiveFile file;
-  if (tool::Status opened = file.Open(path); !opened.ok()) return opened.failure();
-  return backup::ReadArchive(file.source(), deriveKey, data);
-}
 
 std::string Hex(const backup::Sha256& sha) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -427,9 +350,79 @@ std::function<int()> DefineVerify(CLI::App& app) {
 }
 
 struct RestoreOptions {
-  std::string file, into, passphraseFd;
+  std::string file, into, passphraseFd, month;
+  int day = 0;
   bool overwrite = false;
 };
+
+// "JAN2026" or "JAN2026.DTA", in any case, as the month's file name.
+std::string MonthAsked(const std::string& month) {
+  const std::optional<tool::MonthName> name =
+      tool::ParseMonthName(month.find('.') == std::string::npos ? month + ".DTA" : month);
+  if (!name) throw tool::UsageError("--month needs a month such as JAN2026");
+  return name->canonical;
+}
+
+// One day's record of the archive put into the month on disk, slot by slot as merge
+// does: an empty slot takes the archive's text, one that holds another is replaced only
+// with --overwrite.
+int RestoreDay(const RestoreOptions& options, const std::string& month, const backup::DeriveKey& derive) {
+  auto fail = [](const std::string& what) {
+    std::fprintf(stderr, "logbook-tool restore: %s\n", what.c_str());
+    return 1;
+  };
+  tool::Result<backup::MonthBytes> months =
+      backup::ReadArchiveMonths(options.file, derive, [&](const std::string& n) { return n == month; });
+  if (!months.ok()) return fail(options.file + ": " + months.message() + "; nothing written");
+  if (months.value().empty()) return fail(options.file + " holds no " + month + "; nothing written");
+  const std::vector<std::uint8_t>& archived = months.value().begin()->second;
+  const int days = tool::ParseMonthName(month)->days;
+  if (options.day < 1 || options.day > days)
+    throw tool::UsageError(month + " has no day " + std::to_string(options.day));
+  if (archived.size() < static_cast<std::size_t>(options.day) * monthlog::kDayRecordBytes)
+    return fail(options.file + ": its " + month + " holds no day " + std::to_string(options.day) + "; nothing written");
+
+  tool::MonthToWrite target;
+  target.path = options.into + "/" + platform::dos_names::FindEntryIn(options.into, month).value_or(month);
+  if (tool::Status opened = tool::OpenMonthToWrite(target); !opened.ok())
+    return fail(
+        (target.lock.busy() ? target.path + " is in use by another program (the log book?)" : opened.message()) +
+        "; nothing written");
+  std::vector<std::uint8_t> now =
+      target.exists ? target.bytes
+                    : std::vector<std::uint8_t>(static_cast<std::size_t>(days) * monthlog::kDayRecordBytes);
+  if (now.size() != static_cast<std::size_t>(days) * monthlog::kDayRecordBytes)
+    return fail(target.path + " is damaged (" + std::to_string(now.size()) +
+                " bytes); see logbook-tool check; nothing written");
+  // The month as it would be with the archive's day in it, merged into the month as it is.
+  std::vector<std::uint8_t> withDay = now;
+  const auto record = std::span<const std::uint8_t>(archived)
+                          .subspan(static_cast<std::size_t>(options.day - 1) * monthlog::kDayRecordBytes)
+                          .first<monthlog::kDayRecordBytes>();
+  monthlog::PutDayRecord(withDay, options.day - 1, monthlog::ReadDay(record).record);
+  tool::Result<tool::MergePlan> planned = tool::PlanMerge(now, withDay, std::nullopt);
+  if (!planned.ok()) return fail(planned.message() + "; nothing written");
+  tool::MergePlan& plan = planned.value();
+  if (!plan.conflicts.empty() && !options.overwrite) {
+    for (const tool::MergeConflict& c : plan.conflicts)
+      std::printf("%s day %d, %s\n  now: %s\n  archive: %s\n", month.c_str(), c.day, tool::SlotRange(c.slot).c_str(),
+                  gfx::DecodeToUtf8(c.a.text).c_str(), gfx::DecodeToUtf8(c.b.text).c_str());
+    return fail(target.path + " holds other texts in " + std::to_string(plan.conflicts.size()) + " slots of day " +
+                std::to_string(options.day) + "; nothing written (give --overwrite to replace them)");
+  }
+  for (const tool::MergeConflict& c : plan.conflicts) tool::Settle(plan, c, c.b.text);
+  const int slots = plan.fromB + static_cast<int>(plan.conflicts.size());
+  if (target.exists && plan.bytes == target.bytes) {
+    std::printf("%s: day %d already as the archive holds it\n", target.path.c_str(), options.day);
+    return 0;
+  }
+  tool::TemporaryRun run;
+  tool::Status written = run.Begin(options.into);
+  if (written.ok()) written = tool::CommitMonth(target, plan.bytes, run);
+  if (!written.ok()) return fail(written.message() + "; nothing written");
+  std::printf("%s: day %d restored, %d %s\n", target.path.c_str(), options.day, slots, slots == 1 ? "slot" : "slots");
+  return 0;
+}
 
 // One month of the archive on its way into the folder.
 struct Restored {
@@ -464,6 +457,14 @@ int Restore(const RestoreOptions& options) {
     std::fprintf(stderr, "logbook-tool restore: %s\n", what.c_str());
     return 1;
   };
+  if (options.day != 0 && options.month.empty()) throw tool::UsageError("--day goes with --month");
+  const std::string month = options.month.empty() ? "" : MonthAsked(options.month);
+  if (options.day != 0) {
+    if (struct stat info{}; stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+      return fail(dir + " is not a folder; nothing written");
+    KeyFromPassphrase key(source);
+    return RestoreDay(options, month, key.Derive());
+  }
 
   // Read twice from one descriptor: checked whole first, then written out piece by
   // piece, checked again on the way.
@@ -492,6 +493,7 @@ int Restore(const RestoreOptions& options) {
   std::size_t same = 0;
   for (std::size_t i = 0; i < archive.files.size(); ++i) {
     const backup::Entry& file = archive.files[i];
+    if (!month.empty() && tool::ParseMonthName(file.name)->canonical != month) continue;
     auto work = std::make_unique<Restored>();
     work->index = i;
     const std::vector<std::string>& names = present[tool::ParseMonthName(file.name)->canonical];
@@ -534,6 +536,7 @@ int Restore(const RestoreOptions& options) {
     work->mode = locked.st_mode & 07777;
     toWrite.push_back(std::move(work));
   }
+  if (!month.empty() && toWrite.empty() && same == 0) return fail(path + " holds no " + month + "; nothing written");
   if (!conflicts.empty()) {
     std::string list;
     for (const std::string& name : conflicts) list += (list.empty() ? "" : ", ") + name;
@@ -593,7 +596,9 @@ std::function<int()> DefineRestore(CLI::App& app) {
   auto options = std::make_shared<RestoreOptions>();
   app.add_option("FILE", options->file, "the backup archive")->required();
   app.add_option("--into", options->into, "the folder to write the month files into")->type_name("DIR")->required();
-  app.add_flag("--overwrite", options->overwrite, "replace month files that hold other contents");
+  app.add_flag("--overwrite", options->overwrite, "replace month files (with --day: slots) that hold other contents");
+  app.add_option("--month", options->month, "only this month of the archive (JAN2026)")->type_name("MMMYYYY");
+  app.add_option("--day", options->day, "with --month: only this day's record, merged into the month")->type_name("N");
   AddPassphraseFd(app, options->passphraseFd);
   app.footer(kRestoreDetails);
   return [options] { return Restore(*options); };

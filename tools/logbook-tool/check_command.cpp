@@ -1,6 +1,11 @@
 // logbook-tool check: what is wrong with month files.
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,7 +16,9 @@
 #include "command.h"
 #include "gfx/charset.h"
 #include "month_data.h"
+#include "month_merge.h"
 #include "monthlog/month_journal.h"
+#include "platform/posix_io.h"
 
 namespace {
 
@@ -26,10 +33,17 @@ constexpr char kDetails[] =
     "  - an entry whose length byte is above 130;\n"
     "  - bytes in an entry's text that have no glyph;\n"
     "  - a journal beside the month (JAN1995.JNL): a write-back of a day that did not\n"
-    "    end. Readers take the day from it; the next writer (day entry, import,\n"
+    "    end. Readers take the day from it; the next writer (day entry, import, merge,\n"
     "    restore) completes it, or keeps its entries aside when it does not fit the\n"
     "    day the file holds. The month is not written here.\n"
     "Prints \"FILE: ok\" for a file with none of these.\n"
+    "\n"
+    "A FOLDER stands for its month files, and for the conflict copies beside them: each\n"
+    "copy a synchronising service kept when two machines changed a month before they met\n"
+    "(Syncthing's JAN2026.sync-conflict-20260105-120000-ABCDEFG.DTA, Nextcloud's\n"
+    "JAN2026 (conflicted copy 2026-01-05 120000).DTA, Dropbox's JAN2026 (Desk's conflicted\n"
+    "copy 2026-01-05).DTA, a numbered JAN2026 (1).DTA) is named with its month; logbook-tool\n"
+    "merge --conflicts FOLDER merges them.\n"
     "\n"
     "Exit status: 0 when every file is sound, 1 when anything is wrong or a file cannot\n"
     "be read, 2 for wrong arguments.\n";
@@ -130,13 +144,44 @@ bool CheckFile(const std::string& path) {
   return sound;
 }
 
+// Checks the month files of a folder and names its conflict copies; false when
+// anything is wrong or there are copies.
+bool CheckFolder(const std::string& dir) {
+  const auto listed = platform::posix::ListFolder(dir);
+  if (!listed) {
+    std::fprintf(stderr, "logbook-tool check: %s: %s\n", dir.c_str(), std::strerror(errno));
+    return false;
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : *listed) names.push_back(entry.name);
+  std::sort(names.begin(), names.end(), monthlog::ListedBefore);
+  bool sound = true;
+  for (const std::string& name : names) {
+    const std::string path = dir + "/" + name;
+    if (const std::optional<tool::ConflictCopy> copy = tool::ConflictCopyOf(name)) {
+      std::printf("%s: a conflict copy (%s) of %s; logbook-tool merge --conflicts %s merges it\n", path.c_str(),
+                  copy->service.c_str(), copy->month.c_str(), dir.c_str());
+      sound = false;
+    } else if (tool::ParseMonthName(name)) {
+      sound = CheckFile(path) && sound;
+    }
+  }
+  return sound;
+}
+
 std::function<int()> DefineCheck(CLI::App& app) {
   auto files = std::make_shared<std::vector<std::string>>();
-  app.add_option("FILE.DTA", *files, "the month files")->required();
+  app.add_option("FILE.DTA|FOLDER", *files, "the month files, or folders of them")->required();
   app.footer(kDetails);
   return [files] {
     bool allSound = true;
-    for (const std::string& path : *files) allSound = CheckFile(path) && allSound;
+    for (const std::string& path : *files) {
+      struct stat info {};
+      // A folder named as a month file is an odd entry where a month should be.
+      const bool folder =
+          stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && !tool::ParseMonthName(tool::BaseName(path));
+      allSound = (folder ? CheckFolder(path) : CheckFile(path)) && allSound;
+    }
     return allSound ? 0 : 1;
   };
 }

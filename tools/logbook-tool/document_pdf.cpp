@@ -3,11 +3,13 @@
 
 #include <cairo-pdf.h>
 #include <pango/pangocairo.h>
+#include <png.h>
 #include <sys/mman.h>
 
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <thread>
 
@@ -761,6 +763,64 @@ PdfResult PdfDocument(const Document& document, const DocumentStyle& style) {
   return result;
 }
 
+namespace {
+
+// The picture as an RGB PNG. cairo's own writer lets libpng try every row filter on
+// every row and compress hard, which costs most of the picture's time; one filter (Up:
+// the calendars repeat row after row) and light compression make the same pixels in a
+// file of about the same size.
+std::optional<std::string> EncodePng(cairo_surface_t* surface, std::vector<std::uint8_t>& out) {
+  const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* pixels = cairo_image_surface_get_data(surface);
+  std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return "out of memory";
+  }
+  // libpng ends a failed write by jumping back here; no exception may cross its frames,
+  // so running out of memory in the sink is turned into such a failure.
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return "out of memory";
+  }
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t length) {
+        bool full = false;
+        try {
+          auto* bytes = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(p));
+          bytes->insert(bytes->end(), data, data + length);
+        } catch (const std::bad_alloc&) {
+          full = true;
+        }
+        if (full) png_error(p, "out of memory");
+      },
+      nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  png_set_compression_level(png, 3);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    // RGB24 keeps a pixel as one native 32-bit word, 0x00RRGGBB.
+    const auto* source = reinterpret_cast<const std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < width; ++x) {
+      row[3 * x] = static_cast<png_byte>(source[x] >> 16);
+      row[3 * x + 1] = static_cast<png_byte>(source[x] >> 8);
+      row[3 * x + 2] = static_cast<png_byte>(source[x]);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::nullopt;
+}
+
+}  // namespace
+
 PdfResult YearPictureFile(const YearPicture& picture, const std::string& format, double scale) {
   PdfResult result;
   if (format == "svg") {
@@ -794,9 +854,8 @@ PdfResult YearPictureFile(const YearPicture& picture, const std::string& format,
     cairo_surface_finish(surface);
   } else if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
     cairo_surface_flush(surface);
-    const cairo_status_t written = cairo_surface_write_to_png_stream(surface, Append, &result.bytes);
-    if (written != CAIRO_STATUS_SUCCESS)
-      result.status = Failure{std::string("cannot make the picture: ") + cairo_status_to_string(written)};
+    if (const std::optional<std::string> failed = EncodePng(surface, result.bytes))
+      result.status = Failure{"cannot make the picture: " + *failed};
   }
   if (result.status.ok() && cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
     result.status =

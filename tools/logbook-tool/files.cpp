@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "monthlog/month_file.h"
 #include "monthlog/month_journal.h"
 #include "platform/posix_io.h"
 
@@ -220,6 +221,44 @@ Status LockMonth(platform::FileLock& lock, const std::string& path) {
   if (lock.error() != 0) return Failure{path + ": " + std::strerror(lock.error())};
   struct stat st {};
   return Failure{path + " is " + (lstat(path.c_str(), &st) == 0 ? FileKind(st.st_mode) : "gone")};
+}
+
+Status OpenMonthToWrite(MonthToWrite& month) {
+  struct stat st {};
+  if (lstat(month.path.c_str(), &st) != 0) {
+    if (errno != ENOENT) return Failure{month.path + ": " + Errno()};
+    month.exists = false;
+    return {};
+  }
+  month.exists = true;
+  if (S_ISLNK(st.st_mode)) {
+    // Replacing the link would part it from the file it points to; writing through it
+    // is what no writer here does.
+    struct stat target {};
+    const std::string to = stat(month.path.c_str(), &target) == 0 ? " to " + FileKind(target.st_mode) : "";
+    return Failure{month.path + " is a symbolic link" + to +
+                   "; no month is written through a link (name the folder of the file it points to)"};
+  }
+  if (!S_ISREG(st.st_mode)) return Failure{"not a month file: " + month.path + " is " + FileKind(st.st_mode)};
+  if (Status taken = LockMonth(month.lock, month.path); !taken.ok()) return taken;
+  FileBytes file = ReadOpenFile(month.lock.fd(), monthlog::kLargestMonthBytes);
+  if (!file.ok())
+    return Failure{(file.failure().refused ? "not a month file: " + month.path + " is " : month.path + ": ") +
+                   file.message()};
+  struct stat locked {};
+  if (fstat(month.lock.fd(), &locked) != 0) return Failure{month.path + ": " + Errno()};
+  month.bytes = std::move(file.value());
+  month.mode = locked.st_mode & 07777;
+  return {};
+}
+
+Status CommitMonth(const MonthToWrite& month, std::span<const std::uint8_t> bytes, const TemporaryRun& run) {
+  StagedFile staged;
+  Status written = staged.Stage(month.path, bytes, month.exists ? month.mode : NewFileMode(), run.Tag());
+  if (written.ok() && flock(staged.fd(), LOCK_EX | LOCK_NB) != 0)
+    written = Failure{"cannot lock the new " + month.path + ": " + Errno()};
+  if (written.ok()) written = staged.Commit(!month.exists);
+  return written;
 }
 
 mode_t NewFileMode() {

@@ -107,6 +107,25 @@ class TemporaryRun {
 // failure, lock.busy() tells another program's lock from any other reason.
 Status LockMonth(platform::FileLock& lock, const std::string& path);
 
+// A month about to be rewritten: what stands at its name and, for a month file, its
+// bytes, read under its lock, which is held until the month is replaced.
+struct MonthToWrite {
+  std::string path;
+  bool exists = false;
+  std::vector<std::uint8_t> bytes;
+  mode_t mode = 0;
+  platform::FileLock lock;
+};
+// Looks at the name, refusing a symbolic link and anything but a regular file, and for a
+// month file takes its lock and reads it (no more than the largest month). After a
+// failure, lock.busy() tells a month another program holds.
+Status OpenMonthToWrite(MonthToWrite& month);
+// Writes the month's new bytes whole under a temporary of `run`, flushed and locked
+// before it takes the name (so the name never stands for a month open to another
+// writer meanwhile), then renames it; a month that was not there does not replace one
+// another program made in the meantime.
+Status CommitMonth(const MonthToWrite& month, std::span<const std::uint8_t> bytes, const TemporaryRun& run);
+
 // The mode of a new file: 0666 less the umask.
 mode_t NewFileMode();
 // The folder that holds `path` ("." for a bare name).

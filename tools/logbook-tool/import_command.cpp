@@ -64,47 +64,11 @@ std::string MonthPath(const std::string& dir, const std::string& canonical) {
 }
 
 struct MonthWork {
-  std::string path;
-  std::vector<std::uint8_t> bytes;
-  bool exists = false;
+  tool::MonthToWrite month;  // locked from reading the month until its replacement is in place
   bool changed = false;
   int entries = 0;  // entries written
   bool usable = true;
-  mode_t mode = 0;
-  platform::FileLock lock;  // held from reading the month until its replacement is in place
 };
-
-// Finds out what stands at the month's name and, for a month file, takes its lock and
-// reads it. After a failure the lock's busy() tells a month another program holds.
-tool::Status OpenMonth(MonthWork& work) {
-  struct stat st {};
-  if (lstat(work.path.c_str(), &st) != 0) {
-    if (errno != ENOENT) return tool::Failure{work.path + ": " + std::strerror(errno)};
-    work.exists = false;
-    return {};
-  }
-  work.exists = true;
-  if (S_ISLNK(st.st_mode)) {
-    // Replacing the link would part it from the file it points to; writing through it
-    // is what no writer here does.
-    struct stat target {};
-    const std::string to = stat(work.path.c_str(), &target) == 0 ? " to " + tool::FileKind(target.st_mode) : "";
-    return tool::Failure{work.path + " is a symbolic link" + to +
-                         "; import writes no month through a link (import into the folder of the file it points to)"};
-  }
-  if (!S_ISREG(st.st_mode))
-    return tool::Failure{"not a month file: " + work.path + " is " + tool::FileKind(st.st_mode)};
-  if (tool::Status taken = tool::LockMonth(work.lock, work.path); !taken.ok()) return taken;
-  tool::FileBytes file = tool::ReadOpenFile(work.lock.fd(), monthlog::kLargestMonthBytes);
-  if (!file.ok())
-    return tool::Failure{(file.failure().refused ? "not a month file: " + work.path + " is " : work.path + ": ") +
-                         file.message()};
-  struct stat locked {};
-  if (fstat(work.lock.fd(), &locked) != 0) return tool::Failure{work.path + ": " + std::strerror(errno)};
-  work.bytes = std::move(file.value());
-  work.mode = locked.st_mode & 07777;
-  return {};
-}
 
 // All of standard input, up to `limit` bytes: a pipe tells no size beforehand, so the
 // bound is kept while reading. Like a file, it is read whole before anything is checked.
@@ -161,24 +125,24 @@ int Import(const ImportOptions& options) {
     auto [it, isNew] = months.try_emplace(a.month.canonical);
     MonthWork& work = it->second;
     if (isNew) {
-      work.path = MonthPath(dir, a.month.canonical);
-      const tool::Status opened = OpenMonth(work);
-      if (!opened.ok() && work.lock.busy()) {
+      work.month.path = MonthPath(dir, a.month.canonical);
+      const tool::Status opened = tool::OpenMonthToWrite(work.month);
+      if (!opened.ok() && work.month.lock.busy()) {
         std::fprintf(stderr,
                      "logbook-tool import: %s is in use: the log book (or another logbook-tool) is writing it; "
                      "nothing was written\n",
-                     work.path.c_str());
+                     work.month.path.c_str());
         return 1;
       }
       if (!opened.ok()) {
         importer.Error(a.line, opened.message());
         work.usable = false;
-      } else if (!work.exists) {
-        work.bytes.assign(static_cast<std::size_t>(a.month.days) * monthlog::kDayRecordBytes, 0);
+      } else if (!work.month.exists) {
+        work.month.bytes.assign(static_cast<std::size_t>(a.month.days) * monthlog::kDayRecordBytes, 0);
         work.changed = true;
-      } else if (work.bytes.size() % monthlog::kDayRecordBytes != 0 ||
-                 work.bytes.size() / monthlog::kDayRecordBytes < static_cast<std::size_t>(a.month.days)) {
-        importer.Error(a.line, work.path + " is damaged (" + std::to_string(work.bytes.size()) +
+      } else if (work.month.bytes.size() % monthlog::kDayRecordBytes != 0 ||
+                 work.month.bytes.size() / monthlog::kDayRecordBytes < static_cast<std::size_t>(a.month.days)) {
+        importer.Error(a.line, work.month.path + " is damaged (" + std::to_string(work.month.bytes.size()) +
                                    " bytes); see logbook-tool check");
         work.usable = false;
       }
@@ -195,7 +159,7 @@ int Import(const ImportOptions& options) {
     }
     seen.emplace(key, &a);
     const auto dayIndex = static_cast<std::size_t>(a.day - 1);
-    monthlog::LookedDay day = monthlog::ReadDay(std::span<const std::uint8_t>(work.bytes)
+    monthlog::LookedDay day = monthlog::ReadDay(std::span<const std::uint8_t>(work.month.bytes)
                                                     .subspan(dayIndex * monthlog::kDayRecordBytes)
                                                     .first<monthlog::kDayRecordBytes>());
     monthlog::SlotEntry& stored = day.record.slots[static_cast<std::size_t>(a.slot - 1)];
@@ -203,13 +167,13 @@ int Import(const ImportOptions& options) {
     // What reads the same is the same entry, whichever order its marks were typed in.
     if (gfx::WrittenOrder(current) == gfx::WrittenOrder(a.code)) continue;
     if (!current.empty() && !overwrite) {
-      importer.Error(a.line, "day " + std::to_string(a.day) + ", " + tool::SlotRange(a.slot) + " of " + work.path +
-                                 " already holds \"" + gfx::DecodeToUtf8(current) +
+      importer.Error(a.line, "day " + std::to_string(a.day) + ", " + tool::SlotRange(a.slot) + " of " +
+                                 work.month.path + " already holds \"" + gfx::DecodeToUtf8(current) +
                                  "\"; give --overwrite to replace it");
       continue;
     }
     stored = monthlog::SlotEntry(a.code);
-    monthlog::PutDayRecord(work.bytes, a.day - 1, day.record);
+    monthlog::PutDayRecord(work.month.bytes, a.day - 1, day.record);
     work.changed = true;
     ++work.entries;
   }
@@ -229,22 +193,14 @@ int Import(const ImportOptions& options) {
   }
   for (auto& [name, work] : months) {
     if (!work.changed) continue;
-    tool::StagedFile staged;
-    tool::Status written =
-        staged.Stage(work.path, work.bytes, work.exists ? work.mode : tool::NewFileMode(), run.Tag());
-    // Locked before it takes the name, so the name never stands for a month that is
-    // open to another writer while import is at it.
-    if (written.ok() && flock(staged.fd(), LOCK_EX | LOCK_NB) != 0)
-      written = tool::Failure{std::string("cannot lock the new ") + work.path + ": " + std::strerror(errno)};
-    // A month that was not there must not replace one that another program made meanwhile.
-    if (written.ok()) written = staged.Commit(!work.exists);
+    const tool::Status written = tool::CommitMonth(work.month, work.month.bytes, run);
     if (!written.ok()) {
       std::fprintf(stderr, "logbook-tool import: %s\n", written.message().c_str());
       status = 1;
       continue;
     }
-    std::printf("%s: %s, %d %s written\n", work.path.c_str(), work.exists ? "updated" : "created", work.entries,
-                work.entries == 1 ? "entry" : "entries");
+    std::printf("%s: %s, %d %s written\n", work.month.path.c_str(), work.month.exists ? "updated" : "created",
+                work.entries, work.entries == 1 ? "entry" : "entries");
   }
   return status;
 }

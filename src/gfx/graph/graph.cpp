@@ -177,6 +177,22 @@ void PutPixel(int x, int y, int colour) {
   video.Touch(state.activePage);
 }
 
+PixelPen::PixelPen(int colour) {
+  const GraphState& state = State();
+  auto& video = Video();
+  const Clip c = ClipRect();
+  page_ = video.Page(state.activePage);
+  width_ = video.width();
+  activePage_ = state.activePage;
+  x1_ = c.x1, y1_ = c.y1, x2_ = c.x2, y2_ = c.y2, ox_ = c.ox, oy_ = c.oy;
+  value_ = Stored(colour);
+}
+
+// As PutPixel, the page is marked changed by any pixel asked for, clipped or not.
+PixelPen::~PixelPen() {
+  if (drawn_) Video().Touch(activePage_);
+}
+
 namespace {
 // The pixel at (x, y) of the viewport on the active page; 0 off the screen.
 int PixelOf(const GraphState& state, platform::VideoMemory& video, int x, int y) {

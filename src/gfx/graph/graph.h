@@ -55,6 +55,29 @@ int GetBkColor();
 void SetFillStyle(int pattern, int colour);
 
 void PutPixel(int x, int y, int colour);
+// Pixels of one colour put as PutPixel puts them, with the state (page, viewport,
+// clipping, colour) looked up once instead of per pixel: text is drawn pixel by pixel.
+// The state must not change while one is in use.
+class PixelPen {
+ public:
+  explicit PixelPen(int colour);
+  ~PixelPen();
+  PixelPen(const PixelPen&) = delete;
+  PixelPen& operator=(const PixelPen&) = delete;
+  void Put(int x, int y) {
+    drawn_ = true;
+    const int sx = x + ox_, sy = y + oy_;
+    if (sx < x1_ || sx > x2_ || sy < y1_ || sy > y2_) return;
+    page_[sy * width_ + sx] = value_;
+  }
+
+ private:
+  std::uint8_t* page_;
+  int width_, activePage_;
+  int x1_, y1_, x2_, y2_, ox_, oy_;
+  std::uint8_t value_;
+  bool drawn_ = false;
+};
 // Colour of a pixel of the active page; 0 outside the screen.
 int GetPixel(int x, int y);
 void Line(int x1, int y1, int x2, int y2);
