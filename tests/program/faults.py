@@ -50,7 +50,7 @@ cut short (the file: printer cut back to what it held).
 Part 7 is the journal a write-back puts beside the month (JAN2026.JNL) before it
 overwrites day 4, whose record spans two disk blocks. Faults on the journal's own files
 change nothing the user sees. The session is killed before every file call it makes
-(strace, on entry, so the call is never made): a reader (export) sees the old or the new
+that can change the disk (strace, on entry, so the call is never made): a reader (export) sees the old or the new
 month, never a mix, and a writer (the day form, or an import) settles what it finds to
 exactly what the reader saw. Records torn sector by sector between old and new, with
 the journal beside them, read and settle as the new record; journals torn while they
@@ -949,9 +949,10 @@ for rule, r in zip(journal_fault_runs, pool.map(
         fail("%s: the journal left behind is not one the month already holds" % rule)
 print("part 7: %d faults on the journal's files, each run as without them" % len(journal_fault_runs))
 
-# A kill before every file call the session makes (strace stops it on entry, so that
-# the call is never made).
-KILL_CALLS = ["openat", "read", "write", "lseek", "fsync", "close", "unlink", "ftruncate", "flock"]
+# A kill before every file call of the session that can change the disk (strace stops
+# it on entry, so that the call is never made); a kill before a read or a seek leaves
+# the disk as one before the next of these.
+KILL_CALLS = ["openat", "write", "fsync", "close", "unlink", "ftruncate"]
 if shutil.which("strace") and subprocess.run(["strace", "-o", "/dev/null", "true"]).returncode == 0:
     def kill_run(call, k):
         name = "kill-%s-%d" % (call, k)
