@@ -6,12 +6,12 @@
 #include <string>
 
 #include "../tests/support/printout_stream.h"
-#include "platform/printer/escp.h"
-#include "platform/printer/output.h"
+#include "platform/printing/private/escp.h"
+#include "platform/printing/private/paper_files.h"
 
 namespace {
 
-using namespace platform::printer;
+using namespace platform::printing;
 
 const std::vector<std::uint8_t>& DayPageBytes() {
   static const auto bytes = testing_support::PrintoutStream(testing_support::SampleDayPage());

@@ -30,7 +30,7 @@
 #include "platform/headless/bios_keys.h"
 #include "platform/headless/key_script.h"
 #include "platform/machine.h"
-#include "platform/printer/escp.h"
+#include "platform/printing/private/escp.h"
 #include "support/key_feed.h"
 #include "support/scratch_dir.h"
 #include "support/test_machine.h"
@@ -152,7 +152,7 @@ inline void MonthFile(const ScratchDirectory& scratch, std::span<const std::uint
   }
 }
 
-inline void PrinterStream(std::span<const std::uint8_t> bytes) { platform::printer::PrintStream(bytes); }
+inline void PrinterStream(std::span<const std::uint8_t> bytes) { platform::printing::PrintStream(bytes); }
 
 // A headless key script; one that cannot be read is refused with its line named.
 inline void KeyScript(std::span<const std::uint8_t> bytes) {

@@ -15,8 +15,7 @@
 #include "platform/errors.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/machine.h"
-#include "platform/printer/output.h"
-#include "platform/printer_port.h"
+#include "platform/printing/printing.h"
 #include "platform/quit_signals.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/timing.h"
@@ -96,13 +95,14 @@ int Run(const shell::Arguments& arguments) {
   for (const std::string& word : arguments.words) words.push_back(word.c_str());
   platform::SetCommandLine(static_cast<int>(words.size()), words.data());
   // In a window, the stderr line about a saved printout is out of sight.
-  if (config.video == platform::VideoKind::Sdl) platform::SetPrintoutNotifier(platform::printer::NotifyDesktop);
+  if (config.video == platform::VideoKind::Sdl)
+    platform::printing::SetPrintoutNotifier(platform::printing::NotifyDesktop);
   platform::NoSound();  // the speaker starts silent, and the sound log empty
   // Each way out says what it has to say before the display closes: a display that
   // does not let go may end the process there, with the exit code decided here.
   const auto leave = [&machine](int code) {
     platform::DecideExitCode(code);
-    machine.backend().CloseDisplay();
+    machine.CloseDisplay();
     return code;
   };
   try {
@@ -113,7 +113,7 @@ int Run(const shell::Arguments& arguments) {
     if (!error.kept().empty()) {
       platform::WriteStderr(error.kept() + "\n");
       if (config.video == platform::VideoKind::Sdl)
-        platform::printer::NotifyDesktop(error.kept_summary(), error.kept());
+        platform::printing::NotifyDesktop(error.kept_summary(), error.kept());
     }
     return leave(error.code());
   } catch (const platform::QuitRequest&) {

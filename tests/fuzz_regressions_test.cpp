@@ -46,7 +46,10 @@ std::vector<fs::path> FilesIn(const fs::path& dir) {
   std::vector<fs::path> files;
   if (fs::is_directory(dir))
     for (const auto& entry : fs::directory_iterator(dir))
-      if (entry.is_regular_file() && entry.path().filename().string().front() != '.') files.push_back(entry.path());
+      // A folder's README says what its inputs are; it is none of them.
+      if (entry.is_regular_file() && entry.path().filename().string().front() != '.' &&
+          entry.path().filename() != "README.md")
+        files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   return files;
 }

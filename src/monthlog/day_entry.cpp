@@ -225,6 +225,27 @@ void WalkSlots(DayRecord& record, RecordBytes& standing, std::int64_t position, 
   WriteBack(record, standing, position, monthFile);
 }
 
+// The day form of day `day` on page 1, on view.
+void ShowDayForm(const DayRecord& record, std::span<const std::uint8_t> monthFileName, std::int16_t day) {
+  gfx::CurrentPage() = 1;
+  graph::SetActivePage(1);
+  gfx::SetDrawColor(7);
+  gfx::ClearWorkArea();
+  DrawDayHeader(texts::kDayEntryTitle.view(), monthFileName, day - 1);
+  gfx::SetDrawColor(7);
+  DrawDaySlots(record);
+  gfx::SetDrawColor(7);
+  gfx::MessageBox(57, gfx::kHintBar, texts::kFormHint.view());
+  graph::SetVisualPage(1);
+}
+
+// Ctrl-P on the day form on view.
+void PrintShownDayForm(const DayRecord& record) {
+  if (!printer::WaitPrinterReady(1)) return;
+  PrintDayPage(record, 7);
+  if (platform::IoResult() != 0) throw platform::RunTimeError(kWriteFault, printer::PrinterDevice().name());
+}
+
 // Shows and handles one day; false, with nothing read or written, when another writer
 // holds the month. The month is locked from the reading of the record to its last
 // write-back, so that no other writer's entries are put back to what was read here.
@@ -243,17 +264,7 @@ bool DayForm(std::int16_t day, DayRecord& record, platform::DosFile& monthFile,
   RecordBytes standing{};
   monthFile.Read(standing, 1);
   record = DayRecordFromBytes(standing);
-
-  gfx::CurrentPage() = 1;
-  graph::SetActivePage(1);
-  gfx::SetDrawColor(7);
-  gfx::ClearWorkArea();
-  DrawDayHeader(texts::kDayEntryTitle.view(), monthFileName.view(), day - 1);
-  gfx::SetDrawColor(7);
-  DrawDaySlots(record);
-  gfx::SetDrawColor(7);
-  gfx::MessageBox(57, gfx::kHintBar, texts::kFormHint.view());
-  graph::SetVisualPage(1);
+  ShowDayForm(record, monthFileName.view(), day);
 
   const std::uint8_t key = ReadOneOf({'1', kEnter, kCtrlP});
   if (key == '1') {
@@ -271,16 +282,18 @@ bool DayForm(std::int16_t day, DayRecord& record, platform::DosFile& monthFile,
       next = ReadOneOf({kCtrlC, kEnter});
     }
   } else if (key == kCtrlP) {
-    if (printer::WaitPrinterReady(1)) {
-      PrintDayPage(record, 7);
-      if (platform::IoResult() != 0) throw platform::RunTimeError(kWriteFault, printer::PrinterDevice().name());
-    }
+    PrintShownDayForm(record);
   }
   monthFile.Close();
   return true;
 }
 
 }  // namespace
+
+void PrintDay(const DayRecord& record, std::span<const std::uint8_t> monthFileName, std::int16_t day) {
+  ShowDayForm(record, monthFileName, day);
+  PrintShownDayForm(record);
+}
 
 void DayEntryScreen(platform::DosFile& monthFile, gfx::ByteString<130>& monthFileName) {
   if (monthFileName.empty()) {

@@ -11,7 +11,7 @@
 #include "monthlog/day_texts.h"
 #include "platform/dos_file.h"
 #include "platform/machine.h"
-#include "platform/printer_port.h"
+#include "platform/printing/printing.h"
 #include "printer/hard_copy.h"
 
 namespace monthlog {
@@ -90,11 +90,11 @@ void PrintDayPage(const DayRecord& record, std::uint8_t gridColour) {
   // The printout is ended here, not by its last byte: a feed that is skipped or fails
   // must not lose the page or glue it to the next printout.
   // The print queue shows the page's own title for the job.
-  platform::BeginPrintout(gfx::DecodeToUtf8(title.view()));
+  platform::printing::BeginPrintout(gfx::DecodeToUtf8(title.view()));
   printer::HardCopy(0, 30);
   static constexpr std::uint8_t kFeed[] = {27, 'J', 70};  // forward 70/216 inch
   printer::PrinterDevice().WriteText(kFeed, platform::Io::Unchecked);
-  platform::EndPrintout();
+  platform::printing::EndPrintout();
 }
 
 }  // namespace monthlog

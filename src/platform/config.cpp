@@ -142,6 +142,12 @@ std::optional<LocalDateTime> ParseClockSetting(std::string_view text) {
   return t;
 }
 
+std::optional<std::string> BackupDirSetting(const EnvLookup& lookup) {
+  const char* value = lookup("LOGBOOK_BACKUP_DIR");
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::string(value);
+}
+
 Config ParseConfig(const EnvLookup& lookup) {
   // An empty value counts as not set.
   auto get = [&](const char* name) -> std::optional<std::string> {
@@ -174,6 +180,8 @@ Config ParseConfig(const EnvLookup& lookup) {
     config.clockStart = *v;
   }
   config.soundLogPath = get("LOGBOOK_SOUND_LOG");
+  config.tracePresentPath = get("LOGBOOK_TRACE_PRESENT");
+  config.backupDir = BackupDirSetting(lookup);
   if (auto v = get("LOGBOOK_PRINTER")) config.printer = ParsePrinter(*v);
   config.dataDir = get("LOGBOOK_DATA_DIR");
   if (auto v = get("LOGBOOK_FAULTS")) config.faults = ParseFaults(*v);

@@ -47,8 +47,10 @@ struct Config {
   std::optional<std::string> dataDir;
   std::vector<FaultRule> faults;
   std::optional<std::int64_t> diskFreeBytes;
-  bool aspect4x3 = false;  // LOGBOOK_ASPECT=4:3
-  bool drawText = true;    // LOGBOOK_TEXT=off: every screen without its text
+  bool aspect4x3 = false;                       // LOGBOOK_ASPECT=4:3
+  std::optional<std::string> backupDir;         // where the daily backups go
+  std::optional<std::string> tracePresentPath;  // the window's trace of keys and pictures
+  bool drawText = true;                         // LOGBOOK_TEXT=off: every screen without its text
 };
 
 // Thrown for a setting that cannot be read; the message names the variable and
@@ -60,6 +62,8 @@ class ConfigError : public std::runtime_error {
 
 using EnvLookup = std::function<const char*(const char* name)>;
 Config ParseConfig(const EnvLookup& lookup);
+// LOGBOOK_BACKUP_DIR alone, for logbook-tool, which reads none of the other settings.
+std::optional<std::string> BackupDirSetting(const EnvLookup& lookup);
 
 // "YYYY-MM-DD HH:MM:SS" as LOGBOOK_CLOCK gives it; nothing when it is not a real moment.
 std::optional<LocalDateTime> ParseClockSetting(std::string_view text);

@@ -22,7 +22,7 @@
 #include "platform/errors.h"
 #include "platform/machine.h"
 #include "platform/posix_io.h"
-#include "platform/printer_port.h"
+#include "platform/printing/printing.h"
 
 namespace platform {
 namespace {
@@ -292,7 +292,7 @@ void DosFile::WriteBytes(std::span<const std::uint8_t> bytes, Io io) {
   if (access_ == FileAccess::ReadOnly) return Fail(io, 5, name_);
   if (kind_ == Kind::Device) {
     int error = TakeFault(FileOp::Write, name_).value_or(0);
-    if (error == 0) error = PrinterDeviceWrite(bytes);
+    if (error == 0) error = printing::PrinterDeviceWrite(bytes);
     if (error != 0) FailDevice(io, Op::Write, error, name_);
     return;
   }

@@ -33,7 +33,7 @@
 // are first delivered to the critical-error handler (codes 0, 2, 12 on drive C:), before
 // the operation returns its failure. Every failure of the printer device is a device
 // critical error (ENOSPC: 9, out of paper; others as for a disk, else 12), then 29.
-// The bytes written to "LPT1" go to the printer port's printout (printer_port.h).
+// The bytes written to "LPT1" go to the printout (platform/printing/printing.h).
 
 #include <cerrno>
 #include <cstddef>

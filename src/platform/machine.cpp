@@ -25,6 +25,8 @@ void Machine::PresentNow() {
   backend_->ShowNow();
 }
 
+void Machine::CloseDisplay() { backend_->CloseDisplay(); }
+
 void Machine::CheckQuit() {
   if (backend_->QuitRequested()) throw QuitRequest();
 }

@@ -39,6 +39,8 @@ class Machine {
   // Shows the visible page on the screen now, before a long operation during which
   // nothing looks at the keyboard (a printout).
   void PresentNow();
+  // Leaves graphics mode: the display goes away on the way out.
+  void CloseDisplay();
   // Throws QuitRequest once the backend reports a request to end.
   void CheckQuit();
 

@@ -9,7 +9,7 @@
 #include "gfx/widgets.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "platform/printer_port.h"
+#include "platform/printing/printing.h"
 #include "platform/timing.h"
 #include "printer/texts.h"
 #include "platform/key_codes.h"
@@ -36,7 +36,7 @@ void Send(std::initializer_list<std::uint8_t> bytes) {
 int PrintWidth() { return gfx::MonoDisplay() ? 720 : 640; }
 
 bool LooksOffLine(std::uint8_t status) {
-  return (status & platform::kPrinterSelected) == 0 || (status & platform::kPrinterIoError) != 0;
+  return (status & platform::printing::kPrinterSelected) == 0 || (status & platform::printing::kPrinterIoError) != 0;
 }
 
 void AlertThrice() {
@@ -89,13 +89,13 @@ std::uint8_t ColumnByte(int x, int band) {
   return column;
 }
 
-void PrinterPutByte(std::uint8_t b) { platform::BiosPrinter(0, 0, b); }
+void PrinterPutByte(std::uint8_t b) { platform::printing::BiosPrinter(0, 0, b); }
 
 std::uint8_t PrinterStatus(int service, int printerNumber) {
   const auto port = static_cast<std::uint16_t>(printerNumber - 1);
-  if (service != 1) return platform::BiosPrinter(static_cast<std::uint8_t>(service), port);
+  if (service != 1) return platform::printing::BiosPrinter(static_cast<std::uint8_t>(service), port);
   platform::Delay(1000);
-  const std::uint8_t status = platform::BiosPrinter(1, port);
+  const std::uint8_t status = platform::printing::BiosPrinter(1, port);
   platform::Delay(2000);
   return status;
 }
@@ -110,7 +110,7 @@ bool WaitPrinterReady(int printerNumber) {
       status = PrinterStatus(2, printerNumber);
     }
     const bool offLine = LooksOffLine(status);
-    const bool noPaper = (status & platform::kPrinterOutOfPaper) != 0;
+    const bool noPaper = (status & platform::printing::kPrinterOutOfPaper) != 0;
     if (offLine) {
       AlertThrice();
       gfx::MessageBox(66, gfx::kHintBar, texts::kNotReady.view());

@@ -32,10 +32,12 @@ namespace fs = std::filesystem;
 
 struct Golden {
   const char* name = "";
-  const char* keys = nullptr;     // a headless run's key script
-  const char* env = "";           // settings of that run besides the usual ones
-  const char* picture = nullptr;  // what the run leaves to compare (default shots/NAME.png)
-  const char* command = nullptr;  // or a companion program: "{tool}" and "{out}" filled in
+  const char* keys = nullptr;       // a headless run's key script
+  const char* env = "";             // settings of that run besides the usual ones
+  const char* picture = nullptr;    // what the run leaves to compare (default shots/NAME.png)
+  const char* command = nullptr;    // or a companion program: "{tool}" and "{out}" filled in
+  const char* then = nullptr;       // after the headless run, a companion program in its folder
+  const char* reference = nullptr;  // another row's reference, which this picture must match
 };
 
 // The tune plays out before the first key; the menu then starts on item 1.
@@ -115,6 +117,12 @@ const Golden kGoldens[] = {
     {.name = "printout",
      .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY "<Ctrl+C>5<Enter><Ctrl+P><wait 1000>",
      .picture = "PRINTOUT/printout-0001.png"},
+    // logbook-tool prints the same day from the month file: the page must be the same.
+    {.name = "printout-by-tool",
+     .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY "<Ctrl+C>",
+     .picture = "tool.png",
+     .then = "{tool}/logbook-tool print JAN2026.DTA 5 --out tool.png",
+     .reference = "printout"},
     {.name = "glyph-sheet", .command = "{tool}/glyph-sheet {out} 1"},
     // Our additions: today (F2), the calendar page (F3) and search (F4, Ctrl-F).
     {.name = "day-today", .keys = MENU NEW_MONTH("jan2026") DAY_5 TYPE_DAY "<Ctrl+C><F2><shot day-today>"},
@@ -248,6 +256,11 @@ fs::path Make(const Golden& golden, const fs::path& dir) {
               " LOGBOOK_CLOCK='2026-01-05 08:30:00' LOGBOOK_PRINTER=dir:PRINTOUT LOGBOOK_DATA_DIR=" +
               Quoted((build / "data").string()) + " " + golden.env + " " + Quoted((build / "logbook").string()) +
               " >out.txt 2>&1";
+    if (golden.then != nullptr) {
+      std::string then = golden.then;
+      then.replace(then.find("{tool}"), 6, Quoted(build.string()));
+      command += "; " + then + " >>out.txt 2>&1";
+    }
   }
   const int status = std::system(command.c_str());
   if (golden.command != nullptr) {
@@ -265,7 +278,8 @@ class GoldenPicture : public ::testing::TestWithParam<Golden> {};
 TEST_P(GoldenPicture, MatchesItsReference) {
   const Golden& golden = GetParam();
   const fs::path references = fs::path(LOGBOOK_SOURCE_DIR) / "tests" / "golden";
-  const fs::path reference = references / (std::string(golden.name) + ".png");
+  const fs::path reference =
+      references / (std::string(golden.reference != nullptr ? golden.reference : golden.name) + ".png");
   // A directory of this run's own: other builds may run the same rows at once.
   testing_support::ScratchDir work;
   const fs::path made = Make(golden, work.path());
@@ -279,7 +293,8 @@ TEST_P(GoldenPicture, MatchesItsReference) {
   const fs::path diffPath = references / (std::string(golden.name) + "-DIFF.png");
   fs::remove(actualPath);
   fs::remove(diffPath);
-  if (Renewing(golden.name)) {
+  // A row held to another's reference only compares: that row renews it.
+  if (golden.reference == nullptr && Renewing(golden.name)) {
     ASSERT_TRUE(WritePng(reference, *actual)) << reference;
     return;
   }

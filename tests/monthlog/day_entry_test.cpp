@@ -22,7 +22,7 @@
 #include "platform/errors.h"
 #include "platform/headless/key_script.h"
 #include "platform/keyboard.h"
-#include "platform/printer_port.h"
+#include "platform/printing/printing.h"
 #include "printer/hard_copy.h"
 #include "support/key_feed.h"
 

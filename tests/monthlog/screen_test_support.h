@@ -23,7 +23,7 @@
 #include "platform/dos_test_support.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/machine.h"
-#include "platform/printer_port.h"
+#include "platform/printing/printing.h"
 #include "printer/hard_copy.h"
 #include "support/probed_backend.h"
 #include "support/scratch_dir.h"

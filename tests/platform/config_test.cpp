@@ -23,7 +23,8 @@ TEST(Config, NothingSetGivesTheDefaults) {
   EXPECT_EQ(c.shotsDir, ".");
   EXPECT_EQ(c.printer.kind, PrinterKind::Directory);
   EXPECT_EQ(c.printer.target, "PRINTOUT");
-  EXPECT_FALSE(c.keysPath || c.clockStart || c.soundLogPath || c.dataDir || c.diskFreeBytes);
+  EXPECT_FALSE(c.keysPath || c.clockStart || c.soundLogPath || c.tracePresentPath || c.backupDir || c.dataDir ||
+               c.diskFreeBytes);
   EXPECT_TRUE(c.faults.empty());
   EXPECT_FALSE(c.aspect4x3);
   EXPECT_TRUE(c.drawText);
@@ -36,6 +37,8 @@ TEST(Config, GoodValues) {
                     {"LOGBOOK_SHOTS", "shots"},
                     {"LOGBOOK_CLOCK", "2024-02-29 23:59:59"},
                     {"LOGBOOK_SOUND_LOG", "s.log"},
+                    {"LOGBOOK_TRACE_PRESENT", "t.log"},
+                    {"LOGBOOK_BACKUP_DIR", "/b"},
                     {"LOGBOOK_DATA_DIR", "/d"},
                     {"LOGBOOK_DISK_FREE", "123456"},
                     {"LOGBOOK_ASPECT", "4:3"},
@@ -46,6 +49,8 @@ TEST(Config, GoodValues) {
   EXPECT_EQ(c.shotsDir, "shots");
   EXPECT_EQ(*c.clockStart, "2024-02-29 23:59:59");
   EXPECT_EQ(*c.soundLogPath, "s.log");
+  EXPECT_EQ(*c.tracePresentPath, "t.log");
+  EXPECT_EQ(*c.backupDir, "/b");
   EXPECT_EQ(*c.dataDir, "/d");
   EXPECT_EQ(*c.diskFreeBytes, 123456);
   EXPECT_TRUE(c.aspect4x3);

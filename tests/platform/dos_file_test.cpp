@@ -16,7 +16,7 @@
 
 #include "platform/errors.h"
 #include "platform/machine.h"
-#include "platform/printer_port.h"
+#include "platform/printing/printing.h"
 #include "platform/dos_test_support.h"
 
 namespace {
@@ -316,13 +316,13 @@ TEST_F(DosFileTest, AFaultFromItsFirstOperationOnCountsEveryMatchingOperation) {
 TEST_F(DosFileTest, ThePrinterDeviceTakesTextAndReportsDeviceErrors) {
   {
     std::vector<std::uint8_t> printed;
-    platform::SetPrintoutReceiver([&](std::vector<std::uint8_t> bytes) { printed = std::move(bytes); });
+    platform::printing::SetPrintoutReceiver([&](std::vector<std::uint8_t> bytes) { printed = std::move(bytes); });
     DosFile lpt;
     lpt.Assign("lpt1:");
     lpt.RewriteText();
-    platform::BeginPrintout();
+    platform::printing::BeginPrintout();
     lpt.WriteText(Bytes("\x0c"));
-    platform::EndPrintout();
+    platform::printing::EndPrintout();
     EXPECT_EQ(printed, std::vector<std::uint8_t>{0x0c});
     EXPECT_TRUE(Entries().empty());
   }

@@ -12,7 +12,7 @@
 
 #include "gfx/display.h"
 #include "platform/dos_file.h"
-#include "platform/printer_port.h"
+#include "platform/printing/printing.h"
 #include "printer/hard_copy.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_machine.h"

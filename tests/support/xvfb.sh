@@ -16,6 +16,10 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A command that fails outside a check ends the test at once (set -e); say which, so a
+# failure under load is not a silent one.
+set -E
+trap 'echo "FAIL: line $LINENO of ${BASH_SOURCE[0]##*/} ended the test: $BASH_COMMAND (exit $?)"' ERR
 
 failures=0
 fail() {

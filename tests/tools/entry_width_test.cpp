@@ -15,7 +15,7 @@
 #include "platform/dos_test_support.h"
 #include "platform/headless/key_script.h"
 #include "platform/machine.h"
-#include "platform/printer_port.h"
+#include "platform/printing/printing.h"
 #include "printer/hard_copy.h"
 #include "support/key_feed.h"
 

@@ -26,6 +26,7 @@
 #include "gfx/charset.h"
 #include "month_data.h"
 #include "month_merge.h"
+#include "platform/config.h"
 #include "platform/dos_names.h"
 #include "platform/posix_io.h"
 
@@ -245,7 +246,7 @@ std::optional<std::vector<std::uint8_t>> LoadBase(const std::string& path, const
 
 std::string BackupFolder(const MergeOptions& options) {
   if (!options.backups.empty()) return options.backups;
-  if (const char* dir = std::getenv("LOGBOOK_BACKUP_DIR"); dir && *dir) return dir;
+  if (auto dir = platform::BackupDirSetting([](const char* name) { return std::getenv(name); })) return *dir;
   return options.conflicts + "/backups";
 }
 

@@ -16,18 +16,13 @@
 
 #include "command.h"
 #include "document_command.h"
-#include "gfx/display.h"
-#include "gfx/graph/graph.h"
+#include "gfx/byte_string.h"
 #include "month_data.h"
-#include "monthlog/day_page.h"
-#include "monthlog/day_texts.h"
-#include "platform/dos_file.h"
+#include "monthlog/day_entry.h"
 #include "platform/errors.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/machine.h"
-#include "platform/printer/escp.h"
-#include "platform/printer/output.h"
-#include "platform/printer_port.h"
+#include "platform/printing/printing.h"
 #include "shell/program.h"
 
 namespace {
@@ -68,7 +63,7 @@ constexpr char kDetails[] =
 // The printer bytes of one day, or why there are none.
 using Printout = tool::Result<std::vector<std::uint8_t>>;
 
-Printout PrintDay(const std::string& monthName, const monthlog::DayRecord& record, int dayIndex) {
+Printout PrintDay(const std::string& monthName, const monthlog::DayRecord& record, int day) {
   std::vector<std::uint8_t> printed;
   std::string failure;
   platform::Config config;
@@ -78,22 +73,13 @@ Printout PrintDay(const std::string& monthName, const monthlog::DayRecord& recor
     platform::MachineScope scope(machine);
     // The finished printout comes here rather than to a printer.
     bool handed = false;
-    platform::SetPrintoutReceiver([&](std::vector<std::uint8_t> bytes) {
+    platform::printing::SetPrintoutReceiver([&](std::vector<std::uint8_t> bytes) {
       printed = std::move(bytes);
       handed = true;
     });
     shell::StartUp();
-    // The day page on view on page 1, as day entry shows it before it prints.
-    graph::SetActivePage(1);
-    graph::SetVisualPage(1);
-    gfx::SetBackground(1);
-    gfx::SetDrawColor(7);
-    const std::span<const std::uint8_t> name = gfx::AsciiBytes(monthName);
-    monthlog::DrawDayHeader(monthlog::texts::kDayEntryTitle.view(), name, dayIndex);
-    gfx::SetDrawColor(7);
-    monthlog::DrawDaySlots(record);
-    monthlog::PrintDayPage(record, 7);
-    if (platform::IoResult() != 0 || !handed) failure = "the printer did not take the printout";
+    monthlog::PrintDay(record, gfx::AsciiBytes(monthName), static_cast<std::int16_t>(day));
+    if (!handed) failure = "the printer did not take the printout";
   } catch (const platform::RunTimeError& error) {
     failure = platform::FormatRunTimeReport(error);
   } catch (const platform::ProgramExit& exit) {
@@ -155,7 +141,7 @@ int Print(const PrintOptions& options) {
     return days == 0 ? 1 : 2;
   }
   // The program's name for the month: what was typed, upper-cased.
-  Printout printout = PrintDay(month.name.canonical, month.days[static_cast<std::size_t>(day - 1)].record, day - 1);
+  Printout printout = PrintDay(month.name.canonical, month.days[static_cast<std::size_t>(day - 1)].record, day);
   if (!printout.ok()) {
     std::fprintf(stderr, "logbook-tool print: %s\n", printout.message().c_str());
     return 1;
@@ -174,10 +160,10 @@ int Print(const PrintOptions& options) {
   } else {
     // Rendered under a name of its own and renamed into place: a good earlier file is
     // never left cut short by a full disk.
-    const platform::printer::Paper paper = platform::printer::PrintStream(bytes);
+    const auto format =
+        extension == "pdf" ? platform::printing::SheetFormat::Pdf : platform::printing::SheetFormat::Png;
     written = tool::WriteFileAtomically(out, [&](const std::string& temp) {
-      return tool::StatusOf(extension == "pdf" ? platform::printer::WritePdf(paper, temp)
-                                               : platform::printer::WritePng(paper, temp));
+      return tool::StatusOf(platform::printing::WriteSheet(bytes, temp, format));
     });
   }
   if (!written.ok()) {

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -88,9 +87,12 @@ int RunSleep(Backend& backend) {
 int main(int argc, char** argv) {
   const std::string_view mode = argc > 1 ? argv[1] : "clock";
   platform::Config config;
-  if (const char* aspect = std::getenv("LOGBOOK_ASPECT")) config.aspect4x3 = std::strcmp(aspect, "4:3") == 0;
-  if (const char* adapter = std::getenv("LOGBOOK_ADAPTER"))
-    if (std::strcmp(adapter, "herc") == 0) config.adapter = platform::Adapter::Hercules;
+  try {
+    config = platform::ParseConfig([](const char* name) { return std::getenv(name); });
+  } catch (const platform::ConfigError& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 2;
+  }
   std::string error;
   auto backend = platform::sdl::CreateSdlBackend(config, error);
   if (!backend) {

@@ -121,7 +121,7 @@ void CloseGraph() {
   GraphState& state = State();
   if (!state.on) return;
   state.on = false;
-  platform::CurrentMachine().backend().CloseDisplay();
+  platform::CurrentMachine().CloseDisplay();
 }
 
 bool GraphicsOn() { return State().on; }

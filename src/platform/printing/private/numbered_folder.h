@@ -1,6 +1,6 @@
 #pragma once
-// A finished printout kept in a folder: its raw bytes as printout-NNNN.prn, and the
-// virtual printer's paper beside them as .png and .pdf.
+// The numbered folder: each finished printout kept in it as its raw bytes
+// (printout-NNNN.prn) and the virtual printer's paper beside them (.png and .pdf).
 
 #include <cstdint>
 #include <optional>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace platform::printing {
 
 // The number the next printout in `directory` gets: one more than the highest
 // printout-NNNN.prn/.png/.pdf already there (1 for none, or no directory).
@@ -30,4 +30,4 @@ SavedPrintout SavePrintout(std::span<const std::uint8_t> bytes, const std::strin
 // "printout-0007" for 7.
 std::string PrintoutBaseName(int number);
 
-}  // namespace platform
+}  // namespace platform::printing

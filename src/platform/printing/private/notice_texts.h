@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace platform::printer::texts {
+namespace platform::printing::texts {
 
 inline constexpr std::string_view kSaved = "บันทึกงานพิมพ์ไว้แล้ว";
 inline constexpr std::string_view kNotSaved = "เก็บงานพิมพ์ไม่ได้";
@@ -15,4 +15,4 @@ inline constexpr std::string_view kDefaultQueue = "คิวหลักขอ�
 // The title of a print job that came with none.
 inline constexpr std::string_view kJobTitle = "สมุดบันทึก";
 
-}  // namespace platform::printer::texts
+}  // namespace platform::printing::texts

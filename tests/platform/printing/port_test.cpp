@@ -1,4 +1,4 @@
-#include "platform/printer_port.h"
+#include "platform/printing/printing.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,14 +15,13 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/printer/output.h"
-#include "platform/printer/printout.h"
-#include "platform/printout.h"
+#include "platform/printing/private/numbered_folder.h"
+#include "platform/printing/private/paper_files.h"
 #include "support/allocation_limit.h"
 #include "support/scratch_dir.h"
 #include "support/test_machine.h"
 
-namespace platform {
+namespace platform::printing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -427,7 +426,7 @@ TEST(PrinterPort, APrintoutWithoutItsMemoryIsToldAndNothingIsLeftHalfMade) {
 
 TEST(PrinterPort, PicturesThatCannotBeWrittenAreEachALine) {
   const std::vector<std::string> failures =
-      printer::RenderPrintout(std::vector<std::uint8_t>{'x'}, (FreshDir("no-pictures") / "printout-0001").string());
+      RenderPrintout(std::vector<std::uint8_t>{'x'}, (FreshDir("no-pictures") / "printout-0001").string());
   ASSERT_EQ(failures.size(), 2u);
   EXPECT_NE(failures[0].find("printout-0001.png"), std::string::npos) << failures[0];
   EXPECT_NE(failures[1].find("printout-0001.pdf"), std::string::npos) << failures[1];
@@ -439,7 +438,7 @@ TEST(DesktopNotice, GoesToNotifySendWhereASessionBusRuns) {
   FakePrograms programs("notice-programs", {{"notify-send", "echo \"$@\" > \"" + told.string() + ".part\"; /bin/mv \"" +
                                                                 told.string() + ".part\" \"" + told.string() + "\""}});
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
-  printer::NotifyDesktop("บันทึกงานพิมพ์ไว้แล้ว", "/home/u/PRINTOUT/printout-0001.pdf");
+  NotifyDesktop("บันทึกงานพิมพ์ไว้แล้ว", "/home/u/PRINTOUT/printout-0001.pdf");
   for (int i = 0; i < 500 && !fs::exists(told); ++i) usleep(10000);
   EXPECT_EQ(ReadAll(told),
             "--app-name=logbook --icon=logbook --hint=string:desktop-entry:logbook -- บันทึกงานพิมพ์ไว้แล้ว "
@@ -469,7 +468,7 @@ TEST(PrinterPort, PrintoutFilesAreNeverWrittenThroughALink) {
   for (const char* planted : {"printout-0009.png", "printout-0009.pdf"}) {
     SCOPED_TRACE(planted);
     plant(planted);
-    const std::vector<std::string> failures = printer::RenderPrintout(bytes, (dir / "out" / "printout-0009").string());
+    const std::vector<std::string> failures = RenderPrintout(bytes, (dir / "out" / "printout-0009").string());
     EXPECT_EQ(failures.size(), 1u);
     EXPECT_EQ(ReadAll(letter), "Dear reader");
     EXPECT_TRUE(fs::is_symlink(dir / "out" / planted));
@@ -519,4 +518,4 @@ TEST(Printout, BaseNames) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace platform::printing

@@ -1,10 +1,10 @@
-#include "platform/printer/escp.h"
+#include "platform/printing/private/escp.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 
-namespace platform::printer {
+namespace platform::printing {
 namespace {
 
 constexpr std::uint8_t kEsc = 27;
@@ -233,4 +233,4 @@ Paper PrintStream(std::span<const std::uint8_t> bytes) {
   return paper;
 }
 
-}  // namespace platform::printer
+}  // namespace platform::printing

@@ -1,4 +1,4 @@
-#include "platform/printer/output.h"
+#include "platform/printing/private/paper_files.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -13,11 +13,11 @@
 #include <sstream>
 #include <string>
 
-#include "platform/printer/escp.h"
-#include "platform/printer/printout.h"
+#include "platform/printing/private/escp.h"
+#include "platform/printing/private/print_queue.h"
 #include "support/scratch_dir.h"
 
-namespace platform::printer {
+namespace platform::printing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -157,4 +157,4 @@ TEST_F(PrinterFiles, PrintoutsAreRenderedAndSpooled) {
 }
 
 }  // namespace
-}  // namespace platform::printer
+}  // namespace platform::printing

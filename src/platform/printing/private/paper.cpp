@@ -1,9 +1,9 @@
-#include "platform/printer/paper.h"
+#include "platform/printing/private/paper.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace platform::printer {
+namespace platform::printing {
 namespace {
 
 constexpr int kSubpixelSteps = 8;
@@ -102,4 +102,4 @@ void Paper::StrikeDot(std::int32_t x_units, std::int32_t y_units) {
   }
 }
 
-}  // namespace platform::printer
+}  // namespace platform::printing

@@ -1,4 +1,4 @@
-#include "platform/printout.h"
+#include "platform/printing/private/numbered_folder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,10 +11,9 @@
 #include <string_view>
 
 #include "platform/posix_io.h"
-#include "platform/printer/output.h"
-#include "platform/printer/printout.h"
+#include "platform/printing/private/paper_files.h"
 
-namespace platform {
+namespace platform::printing {
 namespace fs = std::filesystem;
 
 std::string PrintoutBaseName(int number) {
@@ -91,7 +90,7 @@ SavedPrintout SavePrintout(std::span<const std::uint8_t> bytes, const std::strin
   for (int n = 0; fd < 0 && n < 100; ++n) {
     temporary =
         (fs::path(directory) / (".printout-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".prn")).string();
-    fd = printer::OpenForWriting(temporary, printer::Creation::NewOnly);
+    fd = OpenForWriting(temporary, Creation::NewOnly);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
@@ -118,8 +117,8 @@ SavedPrintout SavePrintout(std::span<const std::uint8_t> bytes, const std::strin
     return saved;
   }
   // The raw bytes are the record of the printout; the pictures of the paper come beside them.
-  saved.pictureFailures = printer::RenderPrintout(bytes, saved.basePath);
+  saved.pictureFailures = RenderPrintout(bytes, saved.basePath);
   return saved;
 }
 
-}  // namespace platform
+}  // namespace platform::printing

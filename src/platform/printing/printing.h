@@ -1,14 +1,18 @@
 #pragma once
-// The first parallel port as the BIOS drives it (interrupt 17h), and the DOS device
-// "LPT1". Where their bytes go is LOGBOOK_PRINTER.
+// The printer as the program sees it: the first parallel port as the BIOS drives it
+// (interrupt 17h), the DOS device "LPT1", and the life of a printout from its first
+// byte to its destination (LOGBOOK_PRINTER: a numbered folder, a file, the print
+// queue). Everything else here (the virtual printer, its paper and the files of the
+// paper, lp, notify-send) is private to this folder.
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace platform::printing {
 
 // Status bits of the BIOS printer service.
 inline constexpr std::uint8_t kPrinterIoError = 0x08;
@@ -22,10 +26,6 @@ inline constexpr std::uint8_t kPrinterNotBusy = 0x80;
 // refusing jobs, a folder that cannot be made or written, a file that cannot be
 // opened) reports an I/O error, and says why once on stderr.
 std::uint8_t BiosPrinter(std::uint8_t service, std::uint16_t port, std::uint8_t data = 0);
-
-}  // namespace platform
-
-namespace platform {
 
 // The DOS device "LPT1" (opened once at start-up, raw mode): the DOS file layer hands
 // it the bytes written there, which follow the port's bytes in the same printout.
@@ -53,4 +53,14 @@ void SetPrintoutReceiver(PrintoutReceiver receiver);
 using PrintoutNotifier = std::function<void(const std::string& summary, const std::string& body)>;
 void SetPrintoutNotifier(PrintoutNotifier notifier);
 
-}  // namespace platform
+// Shows a desktop notification through notify-send, without waiting for it; where
+// there is no notify-send or no notification service nothing is shown.
+void NotifyDesktop(const std::string& summary, const std::string& body);
+
+// The sheet the virtual printer inks from `bytes`, written to `path` as a grey-scale
+// PNG or an A4 PDF (what is at `path` is replaced). Nothing on success, or a line
+// saying what went wrong.
+enum class SheetFormat { Png, Pdf };
+std::optional<std::string> WriteSheet(std::span<const std::uint8_t> bytes, const std::string& path, SheetFormat format);
+
+}  // namespace platform::printing

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/printer/paper.h"
+#include "platform/printing/private/paper.h"
 
-namespace platform::printer {
+namespace platform::printing {
 
 // Where the top pin stands when the sheet is loaded (top of form).
 inline constexpr std::int32_t kTopOfFormUnits = kUnitsPerInch / 3;
@@ -16,4 +16,4 @@ inline constexpr std::int32_t kTopOfFormUnits = kUnitsPerInch / 3;
 // form feed, is lost with the next sheet.
 Paper PrintStream(std::span<const std::uint8_t> bytes);
 
-}  // namespace platform::printer
+}  // namespace platform::printing

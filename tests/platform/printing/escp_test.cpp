@@ -1,4 +1,4 @@
-#include "platform/printer/escp.h"
+#include "platform/printing/private/escp.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "support/printout_stream.h"
 
-namespace platform::printer {
+namespace platform::printing {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -210,4 +210,4 @@ TEST(VirtualPrinter, EveryCutOfEveryCommandIsSafe) {
 }
 
 }  // namespace
-}  // namespace platform::printer
+}  // namespace platform::printing

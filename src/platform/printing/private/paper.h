@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-namespace platform::printer {
+namespace platform::printing {
 
 // Head and paper positions are kept in 1/2160 inch: every step the printer makes is a
 // whole number of them (1/216 inch feeds, 1/72 inch pins, 1/60 ... 1/240 inch columns,
@@ -55,4 +55,4 @@ class Paper {
   std::optional<PixelBox> inked_;
 };
 
-}  // namespace platform::printer
+}  // namespace platform::printing
