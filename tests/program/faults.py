@@ -960,9 +960,11 @@ if shutil.which("strace") and subprocess.run(["strace", "-o", "/dev/null", "true
         os.makedirs(work)
         write(os.path.join(work, "keys.txt"), JOURNAL_KEYS.encode())
         write(os.path.join(work, MONTH), OLD)
+        # LeakSanitizer cannot watch a program that strace traces.
+        env = program_env(work, {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"})
         proc = subprocess.run(["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call,
                                "-e", "inject=%s:signal=SIGKILL:when=%d" % (call, k), BIN],
-                              cwd=work, env=program_env(work), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                              cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                               timeout=120)
         return proc.returncode, work
 
@@ -974,8 +976,10 @@ if shutil.which("strace") and subprocess.run(["strace", "-o", "/dev/null", "true
             done = False
             for point, (rc, work) in zip(points, pool.map(lambda p: kill_run(call, p), points)):
                 label = "killed before %s #%d" % (call, point)
-                if rc in (0, 3):
+                if rc != -signal.SIGKILL:
                     done = True  # the session went by without reaching this call
+                    if rc not in (0, 3):
+                        fail("%s: not killed, the session ended with %d" % (label, rc))
                     shutil.rmtree(work)
                     continue
                 kills += 1
@@ -1110,7 +1114,8 @@ def power_cut_runs(fs):
     subprocess.run(mkfs + [template], check=True, capture_output=True)
     keys = os.path.join(base, "keys.txt")
     write(keys, JOURNAL_KEYS.encode())
-    env = program_env(base, {"LOGBOOK_KEYS": keys, "LOGBOOK_SHOTS": base})
+    env = program_env(base, {"LOGBOOK_KEYS": keys, "LOGBOOK_SHOTS": base,
+                             "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"})
     cuts, journalled, replayed = 0, 0, 0
 
     def mount(path):
@@ -1128,8 +1133,11 @@ def power_cut_runs(fs):
             cut = image + ".cut"
             subprocess.run(["cp", "--sparse=always", image, cut], check=True)
             subprocess.run(["umount", mnt], check=True)
-            if proc.returncode in (0, 3):
+            if proc.returncode != -signal.SIGKILL:
                 os.remove(cut)
+                if proc.returncode not in (0, 3):
+                    fail("%s: power cut before %s #%d: not killed, the session ended with %d" %
+                         (fs, call, k, proc.returncode))
                 break
             label = "%s: power cut before %s #%d" % (fs, call, k)
             mount(cut)
