@@ -17,9 +17,11 @@
 #include "monthlog/day_texts.h"
 #include "monthlog/month_file.h"
 #include "monthlog/month_folder.h"
+#include "monthlog/month_journal.h"
 #include "monthlog/day_entry.h"
 #include "monthlog/open_month.h"
 #include "monthlog/pass_rescue.h"
+#include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/errors.h"
 #include "platform/keyboard.h"
@@ -173,15 +175,22 @@ void EditSlot(DayRecord& record, int slot, std::int16_t x, std::int16_t y) {
 }
 
 // The record goes back to its place and onto the disk; the file is left open at the
-// record after it, where the form found it. When the disk refuses, the pass is kept
-// aside first, so that the run's end loses nothing that was typed.
-void WriteBack(const DayRecord& record, std::int64_t position, platform::DosFile& monthFile) {
+// record after it, where the form found it. A record that changes is journalled first,
+// so that a power cut in its write cannot leave it torn. When the disk refuses, the
+// pass is kept aside first, so that the run's end loses nothing that was typed; a
+// journal already down stays for the next writer, as the write may have reached the
+// month in part.
+void WriteBack(const DayRecord& record, RecordBytes& standing, std::int64_t position, platform::DosFile& monthFile) {
   try {
     monthFile.Reset(kDayRecordBytes);
     monthFile.Seek(position - 1);
     const auto bytes = DayRecordBytes(record);
+    const bool journalled =
+        bytes != standing && PutJournal(".", monthFile.name(), static_cast<int>(position - 1), standing, bytes);
     monthFile.Write(bytes, 1);
     monthFile.Flush();
+    standing = bytes;
+    if (journalled) TakeJournalAway(".", monthFile.name());
     monthFile.Close();
     monthFile.Reset(kDayRecordBytes);
     monthFile.Seek(position);
@@ -193,7 +202,7 @@ void WriteBack(const DayRecord& record, std::int64_t position, platform::DosFile
 
 // One pass over the ten slots, always ending with the write-back, also when the
 // program is asked to end during it.
-void WalkSlots(DayRecord& record, std::int64_t position, platform::DosFile& monthFile) {
+void WalkSlots(DayRecord& record, RecordBytes& standing, std::int64_t position, platform::DosFile& monthFile) {
   const auto colour = static_cast<std::uint8_t>(graph::GetColor());
   for (int slot = 1; slot <= kSlotCount; ++slot) {
     glyphs::HRun(73, 74, static_cast<std::int16_t>(28 * slot + 27));
@@ -210,10 +219,10 @@ void WalkSlots(DayRecord& record, std::int64_t position, platform::DosFile& mont
       if (key == kSpace) EditSlot(record, slot, 70, SlotY(slot));
     }
   } catch (const platform::QuitRequest&) {
-    WriteBack(record, position, monthFile);
+    WriteBack(record, standing, position, monthFile);
     throw;
   }
-  WriteBack(record, position, monthFile);
+  WriteBack(record, standing, position, monthFile);
 }
 
 // The day form of day `day` on page 1, on view.
@@ -244,11 +253,17 @@ bool DayForm(std::int16_t day, DayRecord& record, platform::DosFile& monthFile,
              const gfx::ByteString<130>& monthFileName) {
   platform::FileLock lock;
   if (lock.Take(monthFile.name()) == platform::FileLock::State::Busy) return false;
+  // A journal left by a write-back that did not end is settled before anything is read.
+  if (const Settlement settled = SettleJournal(".", monthFile.name()); settled.what == Settled::KeptAside)
+    platform::WriteStderr("logbook: a journal of day " + std::to_string(settled.day) + " of " + monthFile.name() +
+                          " does not fit the day as this folder holds it (written on another machine?); it is left "
+                          "out of the month and its entries are kept in " +
+                          settled.keptPath + "\n");
   monthFile.Reset(kDayRecordBytes);
   monthFile.Seek(day - 1);
-  std::array<std::uint8_t, kDayRecordBytes> bytes{};
-  monthFile.Read(bytes, 1);
-  record = DayRecordFromBytes(bytes);
+  RecordBytes standing{};
+  monthFile.Read(standing, 1);
+  record = DayRecordFromBytes(standing);
   ShowDayForm(record, monthFileName.view(), day);
 
   const std::uint8_t key = ReadOneOf({'1', kEnter, kCtrlP});
@@ -258,7 +273,7 @@ bool DayForm(std::int16_t day, DayRecord& record, platform::DosFile& monthFile,
       const std::int64_t position = monthFile.FilePos();
       monthFile.Close();
       ShowEditModeTitle(texts::kDayEntryTitle.view());
-      WalkSlots(record, position, monthFile);
+      WalkSlots(record, standing, position, monthFile);
       gfx::SetColorBlack();
       gfx::FilledPanel(gfx::kHintBar);
       gfx::SetColorWhite();

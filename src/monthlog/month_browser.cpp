@@ -20,6 +20,7 @@
 #include "monthlog/browser_texts.h"
 #include "monthlog/day_page.h"
 #include "monthlog/month_file.h"
+#include "monthlog/month_journal.h"
 #include "monthlog/month_browser.h"
 #include "monthlog/open_month.h"
 #include "platform/dos_file.h"
@@ -142,6 +143,11 @@ class MonthView {
       read = file_->Read(bytes, 1, platform::Io::Unchecked);
     });
     if (status == 0 && read == 1) {
+      // A write-back that did not end has its record in a journal until a writer settles it.
+      const std::string_view name(reinterpret_cast<const char*>(fileName_.bytes.data()), fileName_.size());
+      if (const auto journal = ReadJournal(PendingJournal(".", name).value_or(std::vector<std::uint8_t>{}));
+          journal && journal->dayIndex == index && FitOf(*journal, name, bytes) == JournalFit::Replay)
+        bytes = journal->newRecord;
       record_ = DayRecordFromBytes(bytes);
       readPosition_ = index + 1;
     }

@@ -1,4 +1,5 @@
 #include "monthlog/month_folder.h"
+#include "monthlog/month_journal.h"
 
 #include <algorithm>
 #include <array>
@@ -114,8 +115,9 @@ std::vector<MonthKey> MonthFilesInFolder() {
 
 std::optional<MonthPages> ReadMonthForLooking(std::string_view fileName, int mostDays) {
   const std::size_t most = static_cast<std::size_t>(std::max(mostDays, 0)) * kDayRecordBytes;
-  const std::optional<std::vector<std::uint8_t>> bytes = platform::ReadFileQuietly(fileName, most);
+  std::optional<std::vector<std::uint8_t>> bytes = platform::ReadFileQuietly(fileName, most);
   if (!bytes) return std::nullopt;
+  ApplyPendingJournal(PendingJournal(".", fileName), fileName, *bytes);
   return MonthPages{ReadDays(*bytes, mostDays)};
 }
 

@@ -39,10 +39,11 @@ struct OpName {
   FileOp op;
 };
 constexpr OpName kOpNames[] = {{"open", FileOp::Open},   {"create", FileOp::Create}, {"read", FileOp::Read},
-                               {"write", FileOp::Write}, {"close", FileOp::Close},   {"flush", FileOp::Flush}};
+                               {"write", FileOp::Write}, {"close", FileOp::Close},   {"flush", FileOp::Flush},
+                               {"erase", FileOp::Erase}};
 
 constexpr std::string_view kFaultSyntax =
-    "comma-separated OP:NAME=ERRNO*COUNT@FIRST items, OP one of open create read write close flush, "
+    "comma-separated OP:NAME=ERRNO*COUNT@FIRST items, OP one of open create read write close flush erase, "
     "ERRNO one of EROFS EIO ENOSPC ENXIO EACCES ENOENT ENODEV ENOMEDIUM EPERM EBUSY EMFILE "
     "EBADF, COUNT a whole number from 1 (\"*COUNT\" may be left out for 1), FIRST the "
     "number from 1 of the first such operation that fails (\"@FIRST\" may be left out for 1)";

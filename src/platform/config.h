@@ -14,7 +14,8 @@
 namespace platform {
 
 // Flush is a file's flush to the disk, and the directory's after a rename to the name.
-enum class FileOp { Open, Create, Read, Write, Close, Flush };
+// Erase is the removal of the name.
+enum class FileOp { Open, Create, Read, Write, Close, Flush, Erase };
 
 // LOGBOOK_FAULTS: `count` operations `op` on file `name` fail with `errorNumber`,
 // starting at the `first`-th such operation (the ones before it go through).

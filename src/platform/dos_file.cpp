@@ -411,6 +411,7 @@ void Erase(std::string_view name, Io io) {
   const std::string reported(name);
   if (!Begin(io, reported)) return;
   if (auto refusal = dos_names::RefusalOf(name)) return Fail(io, *refusal, reported);
+  if (auto error = TakeFault(FileOp::Erase, name)) return FailDisk(io, Op::Erase, *error, reported);
   auto entry = dos_names::FindEntry(name);
   if (!entry) return Fail(io, 2, reported);
   struct stat info {};
@@ -471,12 +472,17 @@ int WriteNewFile(const std::string& folder, const std::string& name, std::span<c
 }  // namespace
 
 KeptAside KeepAside(std::string_view stem, std::string_view extension, std::span<const std::uint8_t> bytes) {
-  KeptAside kept;
   std::string here;
   if (char* cwd = ::getcwd(nullptr, 0)) {
     here = cwd;
     std::free(cwd);
   }
+  return KeepAsideIn(here, stem, extension, bytes);
+}
+
+KeptAside KeepAsideIn(const std::string& here, std::string_view stem, std::string_view extension,
+                      std::span<const std::uint8_t> bytes) {
+  KeptAside kept;
   kept.currentFolder = here;
   const std::string home = HomeFolder();
   std::vector<std::string> folders = {here.empty() ? "." : here};
@@ -494,6 +500,111 @@ KeptAside KeepAside(std::string_view stem, std::string_view extension, std::span
     kept.refusals.push_back((folder == "." ? std::string("the current folder") : folder) + ": " + std::strerror(error));
   }
   return kept;
+}
+
+namespace {
+
+int FlushFolder(const std::string& dir) {
+  const int fd = posix::Open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int error = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return error;
+}
+
+// A regular file opened without waiting; -1 with errno set otherwise.
+int OpenRegular(const std::string& path, int flags) {
+  const int fd = posix::Open(path, flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+int WriteSideFile(const std::string& dir, std::string_view name, std::span<const std::uint8_t> bytes) {
+  if (auto error = TakeFault(FileOp::Create, name)) return *error;
+  if (dos_names::FindEntryIn(dir, name)) return EEXIST;
+  const std::string path = dir + "/" + std::string(name);
+  const int fd = posix::Open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = TakeFault(FileOp::Write, name).value_or(0);
+  if (error == 0) error = posix::WriteAll(fd, bytes);
+  if (error == 0) error = TakeFault(FileOp::Flush, name).value_or(0);
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  const std::optional<int> closeFault = TakeFault(FileOp::Close, name);
+  if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  if (error == 0 && closeFault) error = *closeFault;
+  // A new name reaches the disk only with its folder.
+  if (error == 0) error = TakeFault(FileOp::Flush, name).value_or(0);
+  if (error == 0) error = FlushFolder(dir);
+  // Half a file is none, and one the disk would not flush may not outlive the refusal.
+  if (error != 0) ::unlink(path.c_str());
+  return error;
+}
+
+int EraseSideFile(const std::string& dir, std::string_view name, bool flushFolder) {
+  if (auto error = TakeFault(FileOp::Erase, name)) return *error;
+  const std::optional<std::string> entry = dos_names::FindEntryIn(dir, name);
+  if (!entry) return ENOENT;
+  if (::unlink((dir + "/" + *entry).c_str()) != 0) return errno;
+  if (!flushFolder) return 0;
+  if (auto error = TakeFault(FileOp::Flush, name)) return *error;
+  return FlushFolder(dir);
+}
+
+std::optional<std::vector<std::uint8_t>> ReadSideFile(const std::string& dir, std::string_view name,
+                                                      std::size_t most_bytes) {
+  if (TakeFault(FileOp::Open, name)) return std::nullopt;
+  const std::optional<std::string> entry = dos_names::FindEntryIn(dir, name);
+  if (!entry) return std::nullopt;
+  const int fd = OpenRegular(dir + "/" + *entry, O_RDONLY | O_NOFOLLOW);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::vector<std::uint8_t>> bytes;
+  if (!TakeFault(FileOp::Read, name)) {
+    bytes.emplace(most_bytes);
+    if (const ssize_t done = posix::ReadAll(fd, *bytes); done < 0)
+      bytes.reset();
+    else
+      bytes->resize(static_cast<std::size_t>(done));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+int ReadAt(const std::string& path, std::int64_t offset, std::span<std::uint8_t> bytes) {
+  const int fd = OpenRegular(path, O_RDONLY);
+  if (fd < 0) return errno;
+  int error = 0;
+  if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) error = errno;
+  if (error == 0) {
+    const ssize_t done = posix::ReadAll(fd, bytes);
+    if (done < 0)
+      error = errno;
+    else if (static_cast<std::size_t>(done) != bytes.size())
+      error = ERANGE;
+  }
+  ::close(fd);
+  return error;
+}
+
+int WriteAt(const std::string& path, std::int64_t offset, std::span<const std::uint8_t> bytes) {
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  if (auto error = TakeFault(FileOp::Open, name)) return *error;
+  const int fd = OpenRegular(path, O_WRONLY);
+  if (fd < 0) return errno;
+  int error = TakeFault(FileOp::Write, name).value_or(0);
+  if (error == 0 && ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) error = errno;
+  if (error == 0) error = posix::WriteAll(fd, bytes);
+  if (error == 0) error = TakeFault(FileOp::Flush, name).value_or(0);
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  ::close(fd);
+  return error;
 }
 
 FileLock::State FileLock::Take(std::string_view name) {

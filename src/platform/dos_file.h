@@ -149,6 +149,31 @@ struct KeptAside {
   std::string currentFolder;  // the current directory's path; empty when it is gone
 };
 KeptAside KeepAside(std::string_view stem, std::string_view extension, std::span<const std::uint8_t> bytes);
+// The same with `folder` in place of the current directory.
+KeptAside KeepAsideIn(const std::string& folder, std::string_view stem, std::string_view extension,
+                      std::span<const std::uint8_t> bytes);
+
+// The small files a writer puts beside a month (its journal) and the record it puts
+// back in place, apart from the run-time's file variables as KeepAside: the pending
+// status is left alone, no critical error is raised, and injected faults on the name
+// count (open and read for reading; create, write, flush, close and erase for writing).
+// `dir` is the folder ("." for the current one); names are found there in any case.
+// Each answers 0 or the errno that refused it.
+//
+// A new file, written whole and flushed, its entry in the folder too, before it
+// returns 0; a name already there (in any case, whatever it is) is refused with EEXIST
+// and left as it is, and what a failure made of the new file is removed.
+int WriteSideFile(const std::string& dir, std::string_view name, std::span<const std::uint8_t> bytes);
+// Removes it; with flushFolder the removal itself is made to reach the disk.
+int EraseSideFile(const std::string& dir, std::string_view name, bool flushFolder);
+// At most `most_bytes` of it; none when it is missing, a link or cannot be read.
+std::optional<std::vector<std::uint8_t>> ReadSideFile(const std::string& dir, std::string_view name,
+                                                      std::size_t most_bytes);
+// Bytes of the regular file `path` at `offset`: into `bytes` whole (0), or ERANGE
+// for a file that ends before.
+int ReadAt(const std::string& path, std::int64_t offset, std::span<std::uint8_t> bytes);
+// Overwrites bytes of the existing regular file `path` at `offset` and flushes them.
+int WriteAt(const std::string& path, std::int64_t offset, std::span<const std::uint8_t> bytes);
 
 // An exclusive advisory lock (flock(2), whole file) on a month file, taken without
 // waiting and held until Release or the end of the object. Every writer of a month file

@@ -47,6 +47,22 @@ Part 6 prints into a folder and into a file on a disk too full for the printout 
 file size limit): the program carries on, says so on stderr, and leaves no printout
 cut short (the file: printer cut back to what it held).
 
+Part 7 is the journal a write-back puts beside the month (JAN2026.JNL) before it
+overwrites day 4, whose record spans two disk blocks. Faults on the journal's own files
+change nothing the user sees. The session is killed before every file call it makes
+that can change the disk (strace, on entry, so the call is never made): a reader (export) sees the old or the new
+month, never a mix, and a writer (the day form, or an import) settles what it finds to
+exactly what the reader saw. Records torn sector by sector between old and new, with
+the journal beside them, read and settle as the new record; journals torn while they
+were written are dropped and the month stays old. A journal that reached a folder whose
+day 4 holds other entries (a folder sync from another machine) is never applied there:
+the day stays, and the journal's entries are kept aside for import.
+
+Part 8 cuts the power: the same session in a loop-mounted ext4 and btrfs image, killed
+before each write, fsync and unlink, the image copied before the kernel writes back what
+was not flushed, and the copy mounted and checked as in Part 7. Skipped with a notice
+without root, loop devices or strace.
+
 Usage: faults.py LOGBOOK_BINARY BUILD_DIR
 """
 
@@ -310,7 +326,9 @@ def shot_kind(result, shot):
 def check(label, op, name, errno, r):
     month = r.files.get(MONTH)
     rescued = "JAN2026-day%02d-rescued.json"
-    stray = sorted(f for f in r.files if f not in (MONTH, "DUMMY.FIL") + tuple(rescued % d for d in (5, 12)))
+    # A write of the month that failed leaves its journal: the record may be down in part.
+    journalled = (MONTH, "DUMMY.FIL", "JAN2026.JNL") if name == MONTH and op in ("write", "flush") else (MONTH, "DUMMY.FIL")
+    stray = sorted(f for f in r.files if f not in journalled + tuple(rescued % d for d in (5, 12)))
     if stray:
         fail("%s: left %s" % (label, stray))
     if r.files.get("DUMMY.FIL", b"") != b"":
@@ -335,6 +353,8 @@ def check(label, op, name, errno, r):
         restored = put_back(label, r)
         if restored is not None and (restored not in states.values() or restored == states["created"]):
             fail("%s: the pass put back leaves %s in none of the session's states" % (label, MONTH))
+        if restored is not None and os.path.exists(os.path.join(r.work, "JAN2026.JNL")):
+            fail("%s: putting the pass back left the journal" % label)
         return
     if name == "TITLE6.FIG" and not r.shots and month is None:
         return  # a title picture that cannot be read ends the run at once, normally
@@ -857,6 +877,306 @@ for label, printer, setup, left in (
     if open(os.path.join(work, MONTH), "rb").read() != states["created"]:
         fail("a printout to %s on a full disk changed the month" % label)
 print("part 6: printouts on a full disk leave nothing cut short")
+
+# ---------------------------------------------------------------------------------
+# Part 7: the journal of a record, killed at every step, torn, and come from elsewhere.
+
+JOURNAL = "JAN2026.JNL"
+TO_DAY_4 = "x<Right><Right><Enter>R<Enter>jan2026<Enter><wait 3000><Left><Left><Enter>R<Enter>4<Enter>"
+JOURNAL_KEYS = TO_DAY_4 + "1" + pass_keys({1: "`Fourth", 10: "`Night four"}) + "<Ctrl+C>0<Enter><Esc><Esc>"
+SETTLE_KEYS = TO_DAY_4 + "<Enter>0<Enter><Esc><Esc>"  # day 4's form and out: a writer that writes nothing
+OLD = states["pass3"]
+DAY4 = slice(3 * RECORD, 4 * RECORD)  # 3930-5240: cut by the sectors at 4096, 4608 and 5120
+
+
+def month_at(state):
+    return lambda work: write(os.path.join(work, MONTH), state)
+
+
+def reader_view(work):
+    """The month as export reads it (a reader: it takes a pending journal in, writes nothing)."""
+    proc = subprocess.run([TOOL, "export", MONTH, "--format", "json"], cwd=work, capture_output=True, timeout=60)
+    return proc.stdout if proc.returncode == 0 else None
+
+
+def view_of(state):
+    work = tempfile.mkdtemp(dir=WORK)
+    write(os.path.join(work, MONTH), state)
+    return reader_view(work)
+
+
+def settle(label, work, by_tool=False):
+    """A writer opens the month (the log book's day form, or an import of nothing); the
+    month's bytes afterwards. No journal may be left."""
+    if by_tool:
+        write(os.path.join(work, "nothing.json"), b'{"file":"JAN2026.DTA","day":20,"entries":[]}')
+        proc = subprocess.run([TOOL, "import", "nothing.json"], cwd=work, capture_output=True, timeout=60)
+        os.remove(os.path.join(work, "nothing.json"))
+    else:
+        with open(os.path.join(work, "keys.txt"), "w") as f:
+            f.write(SETTLE_KEYS)
+        proc = subprocess.run([BIN], cwd=work, env=program_env(work), capture_output=True, timeout=60)
+    if proc.returncode != 0:
+        fail("%s: the settling writer ended with %d: %s" % (label, proc.returncode, proc.stderr.decode().strip()))
+    if os.path.exists(os.path.join(work, JOURNAL)):
+        fail("%s: the writer left the journal" % label)
+    return open(os.path.join(work, MONTH), "rb").read()
+
+
+r = run("journal-clean", JOURNAL_KEYS, setup=month_at(OLD))
+NEW = r.files.get(MONTH)
+if r.rc != 0 or r.err or NEW is None or NEW[DAY4] == OLD[DAY4] or NEW[:DAY4.start] != OLD[:DAY4.start] or sorted(
+        r.files) != ["DUMMY.FIL", MONTH]:
+    fail("the journal's session: exit %d, files %s: %s" % (r.rc, sorted(r.files), r.err.strip()))
+VIEWS = {"old": view_of(OLD), "new": view_of(NEW)}
+
+# Faults on the journal's own files change nothing the user sees: the record is written
+# without it, as it always could be.
+journal_fault_runs = []
+for op in ("create", "write", "flush", "close", "erase"):
+    for errno in ERRNOS:
+        for k in (1, 2):
+            journal_fault_runs.append("%s:%s=%s*1@%d" % (op, JOURNAL, errno, k))
+for rule, r in zip(journal_fault_runs, pool.map(
+        lambda rule: run("jf-" + rule.replace(":", "-").replace("*", "-").replace("@", "-"), JOURNAL_KEYS,
+                         rule, month_at(OLD)), journal_fault_runs)):
+    # A journal the disk would not let go of is one the month already matches.
+    left = [MONTH, JOURNAL] if rule.startswith("erase:") and JOURNAL in r.files else [MONTH]
+    if r.rc != 0 or r.err or r.files.get(MONTH) != NEW or sorted(r.files) != sorted(["DUMMY.FIL"] + left):
+        fail("%s: exit %d, files %s, month %s: %s" % (rule, r.rc, sorted(r.files),
+                                                       "new" if r.files.get(MONTH) == NEW else "not new", r.err.strip()))
+    elif JOURNAL in left and (reader_view(r.work) != VIEWS["new"] or settle(rule, r.work) != NEW):
+        fail("%s: the journal left behind is not one the month already holds" % rule)
+print("part 7: %d faults on the journal's files, each run as without them" % len(journal_fault_runs))
+
+# A kill before every file call of the session that can change the disk (strace stops
+# it on entry, so that the call is never made); a kill before a read or a seek leaves
+# the disk as one before the next of these.
+KILL_CALLS = ["openat", "write", "fsync", "close", "unlink", "ftruncate"]
+if shutil.which("strace") and subprocess.run(["strace", "-o", "/dev/null", "true"]).returncode == 0:
+    def kill_run(call, k):
+        name = "kill-%s-%d" % (call, k)
+        work = os.path.join(WORK, name)
+        os.makedirs(work)
+        write(os.path.join(work, "keys.txt"), JOURNAL_KEYS.encode())
+        write(os.path.join(work, MONTH), OLD)
+        # LeakSanitizer cannot watch a program that strace traces.
+        env = program_env(work, {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"})
+        proc = subprocess.run(["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call,
+                               "-e", "inject=%s:signal=SIGKILL:when=%d" % (call, k), BIN],
+                              cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                              timeout=120)
+        return proc.returncode, work
+
+    kills, pending, replayed = 0, 0, 0
+    for call in KILL_CALLS:
+        k = 0
+        while True:
+            points = list(range(k + 1, k + 17))
+            done = False
+            for point, (rc, work) in zip(points, pool.map(lambda p: kill_run(call, p), points)):
+                label = "killed before %s #%d" % (call, point)
+                if rc != -signal.SIGKILL:
+                    done = True  # the session went by without reaching this call
+                    if rc not in (0, 3):
+                        fail("%s: not killed, the session ended with %d" % (label, rc))
+                    shutil.rmtree(work)
+                    continue
+                kills += 1
+                left = sorted(e for e in os.listdir(work) if e not in ("keys.txt", "DUMMY.FIL", MONTH, JOURNAL))
+                if left:
+                    fail("%s: left %s" % (label, left))
+                month = open(os.path.join(work, MONTH), "rb").read()
+                if month not in (OLD, NEW):
+                    fail("%s: the month is neither the old nor the new one" % label)
+                view = reader_view(work)
+                if view not in VIEWS.values():
+                    fail("%s: a reader sees neither the old nor the new month" % label)
+                if os.path.exists(os.path.join(work, JOURNAL)):
+                    pending += 1
+                settled = settle(label, work, by_tool=point % 2 == 0)
+                if settled not in (OLD, NEW) or view_of(settled) != view:
+                    fail("%s: settled, the month is not what a reader saw before" % label)
+                replayed += month == OLD and settled == NEW
+                shutil.rmtree(work)
+            if done:
+                break
+            k += 16
+    print("part 7: %d kills at every file call; %d left a journal, %d writes completed from one" %
+          (kills, pending, replayed))
+    if not replayed:
+        fail("no kill left a journal that the month did not hold yet")
+else:
+    print("part 7: SKIPPED the kills: strace cannot trace here")
+
+# Torn writes, made here sector by sector: the month's record half old, half new.
+# A write of the month that fails leaves the journal before the month was touched.
+r = run("journal-left", JOURNAL_KEYS, "write:%s=EIO*1" % MONTH, month_at(OLD))
+pending_journal = r.files.get(JOURNAL)
+if r.rc != 29 or r.files.get(MONTH) != OLD or pending_journal is None:
+    fail("a failed write of the month did not leave its journal (exit %d, %s)" % (r.rc, sorted(r.files)))
+else:
+    cuts = [DAY4.start, 4096, 4608, 5120, DAY4.stop]
+    torn_cases = []
+    for mask in range(16):
+        month = bytearray(OLD)
+        for i in range(4):
+            if mask & (1 << i):
+                month[cuts[i]:cuts[i + 1]] = NEW[cuts[i]:cuts[i + 1]]
+        torn_cases.append(("record torn, sectors %s new" % [i for i in range(4) if mask & (1 << i)], bytes(month),
+                           pending_journal, VIEWS["new"], NEW))
+    for cut in list(range(512, len(pending_journal), 512)) + [len(pending_journal) - 1]:
+        torn_cases.append(("journal torn at byte %d" % cut, OLD, pending_journal[:cut], VIEWS["old"], OLD))
+    stale = bytearray(pending_journal)
+    stale[512:1024] = b"\xff" * 512
+    torn_cases.append(("journal with a sector never written", OLD, bytes(stale), VIEWS["old"], OLD))
+    for i, (label, month, journal, view, after) in enumerate(torn_cases):
+        work = os.path.join(WORK, "torn-%d" % i)
+        os.makedirs(work)
+        write(os.path.join(work, MONTH), month)
+        write(os.path.join(work, JOURNAL), journal)
+        if reader_view(work) != view:
+            fail("%s: a reader does not see the %s month" % (label, "new" if after == NEW else "old"))
+        if open(os.path.join(work, MONTH), "rb").read() != month or not os.path.exists(os.path.join(work, JOURNAL)):
+            fail("%s: a reader wrote" % label)
+        checked = subprocess.run([TOOL, "check", MONTH], cwd=work, capture_output=True, text=True)
+        if checked.returncode != 1 or "a journal, JAN2026.JNL, " not in checked.stdout:
+            fail("%s: check does not report the journal: %s" % (label, checked.stdout.strip()))
+        if settle(label, work, by_tool=i % 2 == 1) != after:
+            fail("%s: settled, the month is not the %s one" % (label, "new" if after == NEW else "old"))
+    print("part 7: %d torn records and journals" % len(torn_cases))
+
+    # The log book's own readers, the browser and its calendar, show the day as the
+    # journal has it, and write nothing.
+    BROWSE_KEYS = ("x<Right><Right><Enter>R<Enter>jan2026<Enter><wait 3000><Left><Enter>R<Enter>"
+                   "<PgDn><PgDn><PgDn><shot day4><F3><shot calendar><Esc><Esc><Enter><Esc><Esc>")
+
+    def browsed(name, month, journal=None):
+        def setup(work):
+            write(os.path.join(work, MONTH), month)
+            if journal:
+                write(os.path.join(work, JOURNAL), journal)
+        r = run(name, BROWSE_KEYS, setup=setup)
+        if r.rc != 0 or r.files.get(MONTH) != month or r.files.get(JOURNAL) != journal:
+            fail("%s: the browser ended with %d or wrote: %s" % (name, r.rc, r.err.strip()))
+        return r.shots
+
+    if browsed("browse-pending", OLD, pending_journal) != browsed("browse-new", NEW):
+        fail("the browser or its calendar does not show the day a pending journal holds")
+
+    # The journal reaches another machine by a folder sync, where day 4 holds that
+    # machine's own entries: it is never applied there, and its entries are kept aside.
+    theirs = bytearray(OLD)
+    text = b"Written on the other machine"
+    theirs[DAY4.start:DAY4.start + 1 + len(text)] = bytes([len(text)]) + text
+    theirs = bytes(theirs)
+    for by_tool in (False, True):
+        label = "a journal from elsewhere (settled by %s)" % ("import" if by_tool else "the log book")
+        work = os.path.join(WORK, "sync-%s" % by_tool)
+        os.makedirs(work)
+        write(os.path.join(work, MONTH), theirs)
+        write(os.path.join(work, JOURNAL), pending_journal)
+        if reader_view(work) != view_of(theirs) or (not by_tool and browsed(
+                "browse-theirs", theirs, pending_journal) != browsed("browse-theirs-alone", theirs)):
+            fail("%s: a reader took the journal in" % label)
+        checked = subprocess.run([TOOL, "check", MONTH], cwd=work, capture_output=True, text=True)
+        if "does not fit the day" not in checked.stdout:
+            fail("%s: check does not say the journal does not fit: %s" % (label, checked.stdout.strip()))
+        if settle(label, work, by_tool) != theirs:
+            fail("%s: the machine's own day was overwritten" % label)
+        kept = os.path.join(work, "JAN2026-day04-journal.json")
+        if not os.path.isfile(kept):
+            fail("%s: the journal's entries were not kept aside (%s)" % (label, sorted(os.listdir(work))))
+            continue
+        into = os.path.join(work, "elsewhere")
+        os.makedirs(into)
+        write(os.path.join(into, MONTH), OLD)
+        proc = subprocess.run([TOOL, "import", kept, "--into", into, "--overwrite"], capture_output=True)
+        if proc.returncode != 0 or open(os.path.join(into, MONTH), "rb").read() != NEW:
+            fail("%s: the kept entries do not give the day the journal held: %s" % (label, proc.stderr.decode()))
+    print("part 7: a journal from elsewhere leaves the day alone and keeps its entries")
+
+# ---------------------------------------------------------------------------------
+# Part 8: power cuts on a real file system. The session runs in a loop-mounted image and
+# is killed before a call of the write-back; the image is copied at once, before the
+# kernel writes back what was not flushed, and the copy is mounted as a disk after a
+# power cut would be.
+
+
+def power_cut_runs(fs):
+    base = os.path.join(WORK, "power-" + fs)
+    os.makedirs(base)
+    template, image, mnt = (os.path.join(base, n) for n in ("template.img", "image.img", "mnt"))
+    os.makedirs(mnt)
+    with open(template, "wb") as f:
+        f.truncate(160 << 20)
+    mkfs = ["mkfs.ext4", "-q", "-F"] if fs == "ext4" else ["mkfs.btrfs", "-q", "-f"]
+    subprocess.run(mkfs + [template], check=True, capture_output=True)
+    keys = os.path.join(base, "keys.txt")
+    write(keys, JOURNAL_KEYS.encode())
+    env = program_env(base, {"LOGBOOK_KEYS": keys, "LOGBOOK_SHOTS": base,
+                             "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"})
+    cuts, journalled, replayed = 0, 0, 0
+
+    def mount(path):
+        subprocess.run(["mount", "-o", "loop", path, mnt], check=True, capture_output=True)
+
+    for call in ("write", "fsync", "unlink"):
+        for k in range(1, 200):
+            shutil.copyfile(template, image)
+            mount(image)
+            write(os.path.join(mnt, MONTH), OLD)
+            os.sync()
+            proc = subprocess.run(["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call,
+                                   "-e", "inject=%s:signal=SIGKILL:when=%d" % (call, k), BIN],
+                                  cwd=mnt, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+            cut = image + ".cut"
+            subprocess.run(["cp", "--sparse=always", image, cut], check=True)
+            subprocess.run(["umount", mnt], check=True)
+            if proc.returncode != -signal.SIGKILL:
+                os.remove(cut)
+                if proc.returncode not in (0, 3):
+                    fail("%s: power cut before %s #%d: not killed, the session ended with %d" %
+                         (fs, call, k, proc.returncode))
+                break
+            label = "%s: power cut before %s #%d" % (fs, call, k)
+            mount(cut)
+            try:
+                work = os.path.join(base, "check")
+                shutil.rmtree(work, ignore_errors=True)
+                os.makedirs(work)
+                for name in (MONTH, JOURNAL):
+                    if os.path.exists(os.path.join(mnt, name)):
+                        shutil.copyfile(os.path.join(mnt, name), os.path.join(work, name))
+            finally:
+                subprocess.run(["umount", mnt], check=True)
+                os.remove(cut)
+            cuts += 1
+            if not os.path.exists(os.path.join(work, MONTH)):
+                continue  # the month's own name was never on the disk: killed before it was made
+            journalled += os.path.exists(os.path.join(work, JOURNAL))
+            month = open(os.path.join(work, MONTH), "rb").read()
+            view = reader_view(work)
+            if view not in VIEWS.values():
+                fail("%s: a reader sees neither the old nor the new month" % label)
+            settled = settle(label, work)
+            if settled not in (OLD, NEW) or view_of(settled) != view or len(month) != DAYS * RECORD:
+                fail("%s: settled, the month is neither the old nor the new one a reader saw" % label)
+            replayed += month != NEW and settled == NEW
+    return cuts, journalled, replayed
+
+
+loop_ok = os.geteuid() == 0 and os.path.exists("/dev/loop-control") and shutil.which("strace")
+for fs in ("ext4", "btrfs"):
+    if not loop_ok or not shutil.which("mkfs." + fs):
+        print("part 8: SKIPPED power cuts on %s (needs root, loop devices, strace and mkfs.%s)" % (fs, fs))
+        continue
+    try:
+        cuts, journalled, replayed = power_cut_runs(fs)
+        print("part 8: %d power cuts on %s: %d with a journal on the disk, %d records completed from it" %
+              (cuts, fs, journalled, replayed))
+    except (subprocess.CalledProcessError, OSError) as error:
+        print("part 8: SKIPPED power cuts on %s: %s" % (fs, error))
 
 pool.shutdown()
 shutil.rmtree(WORK, ignore_errors=True)

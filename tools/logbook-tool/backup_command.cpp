@@ -166,7 +166,7 @@ tool::Result<std::vector<backup::Entry>> ReadMonths(const std::string& dir, std:
     }
     // A month longer than it should be is kept as it is, damage and all: a backup
     // holds what the folder holds. Only what is plainly no month file is left out.
-    tool::FileBytes bytes = tool::ReadWholeFile(path, backup::kLargestFileBytes);
+    tool::FileBytes bytes = tool::ReadMonthBytes(path, backup::kLargestFileBytes);
     if (!bytes.ok() && bytes.failure().refused) {
       warnings.push_back("not a month file: " + path + " is " + bytes.message() + "; left out");
       continue;
@@ -277,7 +277,7 @@ int Backup(const BackupOptions& options) {
     if (tool::Status begun = writer.Begin(); !begun.ok()) return begun;
     for (const backup::Entry& file : files) {
       const std::string path = dir + "/" + file.name;
-      tool::FileBytes bytes = tool::ReadWholeFile(path, backup::kLargestFileBytes);
+      tool::FileBytes bytes = tool::ReadMonthBytes(path, backup::kLargestFileBytes);
       if (!bytes.ok()) return tool::Failure{path + ": " + bytes.message()};
       if (bytes.value().size() != file.size || backup::Sha256Of(bytes.value()) != file.sha256)
         return tool::Failure{path + " changed while it was being backed up; run the backup again"};

@@ -17,6 +17,7 @@
 #include "gfx/charset.h"
 #include "month_data.h"
 #include "month_merge.h"
+#include "monthlog/month_journal.h"
 #include "platform/posix_io.h"
 
 namespace {
@@ -30,7 +31,11 @@ constexpr char kDetails[] =
     "  - a size that is not a whole number of 1310-byte day records;\n"
     "  - a number of records other than the days of the month;\n"
     "  - an entry whose length byte is above 130;\n"
-    "  - bytes in an entry's text that have no glyph.\n"
+    "  - bytes in an entry's text that have no glyph;\n"
+    "  - a journal beside the month (JAN1995.JNL): a write-back of a day that did not\n"
+    "    end. Readers take the day from it; the next writer (day entry, import, merge,\n"
+    "    restore) completes it, or keeps its entries aside when it does not fit the\n"
+    "    day the file holds. The month is not written here.\n"
     "Prints \"FILE: ok\" for a file with none of these.\n"
     "\n"
     "A FOLDER stands for its month files, and for the conflict copies beside them: each\n"
@@ -51,6 +56,38 @@ std::string Codes(const std::vector<std::pair<std::size_t, std::uint8_t>>& bad) 
     out += (i ? ", " : "") + std::to_string(bad[i].second) + " at " + std::to_string(bad[i].first + 1);
   if (bad.size() > kShown) out += ", ...";
   return out;
+}
+
+void ReportJournal(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                   const std::function<void(const std::string&)>& report) {
+  const std::string monthName = tool::BaseName(path);
+  const std::optional<std::vector<std::uint8_t>> journalBytes =
+      monthlog::PendingJournal(tool::FolderOf(path), monthName);
+  if (!journalBytes) return;
+  const std::string journal = "a journal, " + monthlog::JournalNameOf(monthName) + ", ";
+  const std::optional<monthlog::Journal> read = monthlog::ReadJournal(*journalBytes);
+  if (!read) {
+    report(journal + "that is not whole: a write-back cut off before it touched the month; the next writer removes it");
+    return;
+  }
+  const std::string day = "day " + std::to_string(read->dayIndex + 1);
+  const std::size_t at = static_cast<std::size_t>(read->dayIndex) * monthlog::kDayRecordBytes;
+  monthlog::JournalFit fit = monthlog::JournalFit::Foreign;
+  if (bytes.size() >= at + monthlog::kDayRecordBytes)
+    fit = monthlog::FitOf(*read, monthName, std::span(bytes).subspan(at).first<monthlog::kDayRecordBytes>());
+  switch (fit) {
+    case monthlog::JournalFit::Done:
+      report(journal + "of " + day + ", whose record the month already holds; the next writer removes it");
+      break;
+    case monthlog::JournalFit::Replay:
+      report(journal + "of " + day + ": its write-back did not end; readers take the day from the journal, and " +
+             "the next writer completes it");
+      break;
+    case monthlog::JournalFit::Foreign:
+      report(journal + "of " + day + " that does not fit the day as the month holds it (written on another " +
+             "machine?); it is not applied, and the next writer keeps its entries aside for import");
+      break;
+  }
 }
 
 // Checks one file; false when anything is wrong.
@@ -102,6 +139,7 @@ bool CheckFile(const std::string& path) {
                " with no glyph (code at position): " + Codes(bad));
     }
   }
+  ReportJournal(path, bytes, report);
   if (sound) std::printf("%s: ok\n", path.c_str());
   return sound;
 }

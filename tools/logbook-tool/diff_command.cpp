@@ -67,7 +67,7 @@ tool::Result<Side> LoadSide(const std::string& path, backup::KeyFromPassphrase& 
       const std::string name(fileName.view().begin(), fileName.view().end());
       // The name the log book opens, as the folder lists it first.
       if (!entry.regularFile || side.months.count(name)) continue;
-      tool::FileBytes bytes = tool::ReadWholeFile(path + "/" + entry.name, monthlog::kLargestMonthBytes);
+      tool::FileBytes bytes = tool::ReadMonthBytes(path + "/" + entry.name);
       if (!bytes.ok()) return tool::Failure{path + "/" + entry.name + ": " + bytes.message()};
       side.months[name] = std::move(bytes.value());
     }
@@ -79,7 +79,7 @@ tool::Result<Side> LoadSide(const std::string& path, backup::KeyFromPassphrase& 
     side.months = std::move(months.value());
     return side;
   }
-  tool::FileBytes bytes = tool::ReadWholeFile(path, monthlog::kLargestMonthBytes);
+  tool::FileBytes bytes = tool::ReadMonthBytes(path);
   if (!bytes.ok()) return tool::Failure{path + ": " + bytes.message()};
   side.single = true;
   side.singleName = tool::MonthOfCopy(path);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "monthlog/month_file.h"
+#include "monthlog/month_journal.h"
 #include "platform/posix_io.h"
 
 namespace tool {
@@ -185,9 +186,34 @@ Status TemporaryRun::Begin(const std::string& dir) {
   return Failure{"cannot take a lock file in " + dir};
 }
 
+// What a writer tells of a journal it settled: nothing when there was nothing to do.
+void TellSettlement(const std::string& path, const monthlog::Settlement& settled) {
+  const std::string day = " of day " + std::to_string(settled.day);
+  switch (settled.what) {
+    case monthlog::Settled::Replayed:
+      std::fprintf(stderr, "logbook-tool: %s: the write%s that had not ended is completed from its journal\n",
+                   path.c_str(), day.c_str());
+      break;
+    case monthlog::Settled::KeptAside:
+      std::fprintf(stderr,
+                   "logbook-tool: %s: a journal%s does not fit the day as this folder holds it (written on "
+                   "another machine?); it is left out of the month and its entries are kept in %s\n",
+                   path.c_str(), day.c_str(), settled.keptPath.c_str());
+      break;
+    case monthlog::Settled::Left:
+      std::fprintf(stderr, "logbook-tool: %s: its journal could not be settled; it stays for the next writer\n",
+                   path.c_str());
+      break;
+    default: break;
+  }
+}
+
 Status LockMonth(platform::FileLock& lock, const std::string& path) {
   switch (lock.TakePath(path, platform::FileLock::Links::Refuse)) {
-    case platform::FileLock::State::Held: return {};
+    case platform::FileLock::State::Held:
+      // A write-back that did not end is finished (or kept aside) before anything is read.
+      TellSettlement(path, monthlog::SettleJournal(FolderOf(path), BaseOf(path)));
+      return {};
     case platform::FileLock::State::Busy: return Failure{path + " is locked by another program"};
     case platform::FileLock::State::Unlocked: break;
   }

@@ -102,7 +102,8 @@ class TemporaryRun {
 };
 
 // Takes the lock every writer of a month file takes, the log book's own, on `path`; a
-// symbolic link of that name is refused, as no writer here writes through one. After a
+// symbolic link of that name is refused, as no writer here writes through one. Held,
+// it settles a journal that a write-back left beside the month (and says so on stderr). After a
 // failure, lock.busy() tells another program's lock from any other reason.
 Status LockMonth(platform::FileLock& lock, const std::string& path);
 

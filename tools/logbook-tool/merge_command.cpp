@@ -149,7 +149,7 @@ Outcome MergeOne(const MergeOptions& options, const std::string& aPath, const st
   }
   auto read = [&](const std::string& path, bool isTarget) -> std::optional<std::vector<std::uint8_t>> {
     if (isTarget) return month.bytes;
-    tool::FileBytes bytes = tool::ReadWholeFile(path, monthlog::kLargestMonthBytes);
+    tool::FileBytes bytes = tool::ReadMonthBytes(path);
     if (!bytes.ok()) {
       Fail(path + ": " + bytes.message() + "; nothing written");
       return std::nullopt;
@@ -236,7 +236,7 @@ std::optional<std::vector<std::uint8_t>> LoadBase(const std::string& path, const
     }
     return std::move(months.value().begin()->second);
   }
-  tool::FileBytes bytes = tool::ReadWholeFile(path, monthlog::kLargestMonthBytes);
+  tool::FileBytes bytes = tool::ReadMonthBytes(path);
   if (!bytes.ok()) {
     Fail(path + ": " + bytes.message() + "; nothing written");
     return std::nullopt;

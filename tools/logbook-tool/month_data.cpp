@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "gfx/charset.h"
+#include "monthlog/month_journal.h"
 
 namespace tool {
 
@@ -45,12 +46,20 @@ std::string SlotFrom(int slot) { return Label(slot, true); }
 std::string SlotTo(int slot) { return Label(slot, false); }
 std::string SlotRange(int slot) { return SlotFrom(slot) + "-" + SlotTo(slot); }
 
+FileBytes ReadMonthBytes(const std::string& path, std::size_t limit) {
+  FileBytes file = ReadWholeFile(path, limit);
+  if (file.ok())
+    monthlog::ApplyPendingJournal(monthlog::PendingJournal(FolderOf(path), BaseName(path)), BaseName(path),
+                                  file.value());
+  return file;
+}
+
 Result<LoadedMonth> LoadMonthFile(const std::string& path) {
   LoadedMonth month;
   std::optional<MonthName> name = ParseMonthName(BaseName(path));
   if (!name) return Failure{"not a month file name (three-letter month code, four-digit year, .DTA: JAN1995.DTA)"};
   month.name = *name;
-  FileBytes file = ReadWholeFile(path, monthlog::kLargestMonthBytes);
+  FileBytes file = ReadMonthBytes(path);
   if (!file.ok()) {
     const Failure& failure = file.failure();
     if (!failure.refused) return failure;

@@ -33,6 +33,10 @@ std::string SlotRange(int slot);
 std::string SlotFrom(int slot);
 std::string SlotTo(int slot);
 
+// A month file's bytes as a reader takes them: with the record of a journal that a
+// write-back left beside it in its place (the file itself is not written).
+FileBytes ReadMonthBytes(const std::string& path, std::size_t limit = monthlog::kLargestMonthBytes);
+
 // A month file read for its entries: the days that are both in the file and in the
 // month. What does not fit that is told in `warnings`.
 struct LoadedMonth {
