@@ -2,7 +2,7 @@
 """The program under injected file faults, SIGTERM and SIGHUP, links planted at the names
 it writes, and a second writer of the month, on the real binary.
 
-Part 1 runs one scripted session (create a month, two passes over day 5 and one over
+Round 1 runs one scripted session (create a month, two passes over day 5 and one over
 day 12, open the month again, page the browser and print a day, a last write test,
 exit) clean, then once for every file operation of the session and each of EROFS, EIO,
 ENOSPC and ENXIO with that one operation failing (LOGBOOK_FAULTS ...*1@K). After every
@@ -17,7 +17,7 @@ Enter. On the screen the R is refused or erased and the Enter is an empty entry;
 Retry/Abort box the R retries (the fault is used up); after a silent return to the menu
 the R is ignored and the Enter enters the screen again.
 
-Part 2 ends day entry with SIGTERM at 20 points drawn with a fixed seed, and with
+Round 2 ends day entry with SIGTERM at 20 points drawn with a fixed seed, and with
 SIGHUP (the terminal closed) at 20 others. Headless runs
 in virtual time, far ahead of any real clock, and day entry only ever blocks on keys, so
 a signal sent after a real pause would land anywhere or after the end. Instead the
@@ -27,27 +27,27 @@ program then takes that key and must notice the request at its next look at the
 keyboard: it must end with exit code 0 within a second, the month file holding every
 completed pass plus what was typed in the pass under way.
 
-Part 3 plants a link (or a file of the user's) at each name the program writes: the
+Round 3 plants a link (or a file of the user's) at each name the program writes: the
 write test's DUMMY.FIL, the temporary of a new month, the month, the file: printer. No
 file a link leads to changes, a name of the user's is never taken over, and the session
 keeps its entries; a month that is a link to a month elsewhere is written through it.
 
-Part 4 shows the lock on the month: while a pass is under way (and until the day's
+Round 4 shows the lock on the month: while a pass is under way (and until the day's
 form is left) a second writer (util-linux flock) finds it held; while another writer
 holds it, the day is refused and the month is left untouched.
 
-Part 5 refuses the write-back of a pass (EIO once, a full disk, EACCES, the month or its
+Round 5 refuses the write-back of a pass (EIO once, a full disk, EACCES, the month or its
 folder deleted while the pass is under way, the rescue refused beside the month too, and
 nowhere to keep it): the run ends with the report, a second line names the file the pass
 is kept in (beside the month, else in the home folder) and the import that puts it back,
-and that import gives the month as the pass left it. Every run-time report of Part 1
+and that import gives the month as the pass left it. Every run-time report of Round 1
 after a failed write or flush of the month keeps its pass as well.
 
-Part 6 prints into a folder and into a file on a disk too full for the printout (a
+Round 6 prints into a folder and into a file on a disk too full for the printout (a
 file size limit): the program carries on, says so on stderr, and leaves no printout
 cut short (the file: printer cut back to what it held).
 
-Part 7 is the journal a write-back puts beside the month (JAN2026.JNL) before it
+Round 7 is the journal a write-back puts beside the month (JAN2026.JNL) before it
 overwrites day 4, whose record spans two disk blocks. Faults on the journal's own files
 change nothing the user sees. The session is killed before every file call it makes
 that can change the disk (strace, on entry, so the call is never made): a reader (export) sees the old or the new
@@ -58,9 +58,9 @@ were written are dropped and the month stays old. A journal that reached a folde
 day 4 holds other entries (a folder sync from another machine) is never applied there:
 the day stays, and the journal's entries are kept aside for import.
 
-Part 8 cuts the power: the same session in a loop-mounted ext4 and btrfs image, killed
+Round 8 cuts the power: the same session in a loop-mounted ext4 and btrfs image, killed
 before each write, fsync and unlink, the image copied before the kernel writes back what
-was not flushed, and the copy mounted and checked as in Part 7. Skipped with a notice
+was not flushed, and the copy mounted and checked as in Round 7. Skipped with a notice
 without root, loop devices or strace.
 
 Usage: faults.py LOGBOOK_BINARY BUILD_DIR
@@ -260,7 +260,7 @@ def run(name, keys, faults=None, setup=None, env_extra=None):
 
 
 # ---------------------------------------------------------------------------------
-# Part 1: one fault at every file operation of the session.
+# Round 1: one fault at every file operation of the session.
 
 full_keys = "".join(keys for keys, _ in SESSION)
 clean = run("clean", full_keys)
@@ -402,10 +402,10 @@ while active and k < 400:
                 counted = active.pop(key)["last"]
                 if counted:
                     print("%-7s %-12s %3d operations" % (key[0], key[1], counted))
-print("part 1: %d runs" % runs)
+print("round 1: %d runs" % runs)
 
 # ---------------------------------------------------------------------------------
-# Part 2: SIGTERM during day entry.
+# Round 2: SIGTERM during day entry.
 
 def await_pipe(proc, deadline):
     """Waits until the program is held in opening a screenshot that is a named pipe."""
@@ -554,10 +554,10 @@ for quit_signal, seed in ((signal.SIGTERM, 20260105), (signal.SIGHUP, 20260106))
         want, got = model(point), days_in(month)
         if got != want:
             fail("%s: the month holds %s, expected %s" % (label, got, want))
-    print("part 2: %d quits by %s at items %s" % (len(points), quit_signal.name, points))
+    print("round 2: %d quits by %s at items %s" % (len(points), quit_signal.name, points))
 
 # ---------------------------------------------------------------------------------
-# Part 3: links and the user's own files at the names the program writes.
+# Round 3: links and the user's own files at the names the program writes.
 
 LETTER = "Dear reader, this is not a month.\n"
 # Create the month, one pass over day 5, leave.
@@ -665,10 +665,10 @@ cases = link_cases()
 for (label, _, _, _, expected), r in zip(cases, pool.map(
         lambda c: run("link-%d" % cases.index(c), c[2], setup=c[1], env_extra=c[3]), cases)):
     link_problems(label, r, expected)
-print("part 3: %d cases of links and the user's files" % len(cases))
+print("round 3: %d cases of links and the user's files" % len(cases))
 
 # ---------------------------------------------------------------------------------
-# Part 4: one writer of the month at a time.
+# Round 4: one writer of the month at a time.
 
 
 def second_writer_refused(work):
@@ -745,10 +745,10 @@ for held in (True, False):
         fail("with the month free the day's form did not open")
 for fd in held_by_another.fds:
     os.close(fd)
-print("part 4: the lock is held through the passes and refuses the day to a second writer")
+print("round 4: the lock is held through the passes and refuses the day to a second writer")
 
 # ---------------------------------------------------------------------------------
-# Part 5: a write-back the disk refuses keeps the pass aside, where the kept line says.
+# Round 5: a write-back the disk refuses keeps the pass aside, where the kept line says.
 
 PASS_ONE = SESSION[0][0] + SESSION[1][0]
 assert PASS_ONE.endswith("<Enter>")
@@ -835,10 +835,10 @@ for i, (label, faults, act, code, where) in enumerate(rescue_cases):
         if proc.returncode != 0 or f.read() != states["pass1"]:
             fail("%s: the kept pass does not put the month back as the pass left it: %s" %
                  (label, proc.stderr.decode().strip()))
-print("part 5: %d refused write-backs, each pass kept where it says" % len(rescue_cases))
+print("round 5: %d refused write-backs, each pass kept where it says" % len(rescue_cases))
 
 # ---------------------------------------------------------------------------------
-# Part 6: a printout on a disk too full for it is left whole or not at all, and told.
+# Round 6: a printout on a disk too full for it is left whole or not at all, and told.
 
 import resource
 
@@ -876,10 +876,10 @@ for label, printer, setup, left in (
         fail("a printout to %s on a full disk left %s" % (label, kept if isinstance(kept, list) else "%d bytes" % len(kept)))
     if open(os.path.join(work, MONTH), "rb").read() != states["created"]:
         fail("a printout to %s on a full disk changed the month" % label)
-print("part 6: printouts on a full disk leave nothing cut short")
+print("round 6: printouts on a full disk leave nothing cut short")
 
 # ---------------------------------------------------------------------------------
-# Part 7: the journal of a record, killed at every step, torn, and come from elsewhere.
+# Round 7: the journal of a record, killed at every step, torn, and come from elsewhere.
 
 JOURNAL = "JAN2026.JNL"
 TO_DAY_4 = "x<Right><Right><Enter>R<Enter>jan2026<Enter><wait 3000><Left><Left><Enter>R<Enter>4<Enter>"
@@ -947,7 +947,7 @@ for rule, r in zip(journal_fault_runs, pool.map(
                                                        "new" if r.files.get(MONTH) == NEW else "not new", r.err.strip()))
     elif JOURNAL in left and (reader_view(r.work) != VIEWS["new"] or settle(rule, r.work) != NEW):
         fail("%s: the journal left behind is not one the month already holds" % rule)
-print("part 7: %d faults on the journal's files, each run as without them" % len(journal_fault_runs))
+print("round 7: %d faults on the journal's files, each run as without them" % len(journal_fault_runs))
 
 # A kill before every file call of the session that can change the disk (strace stops
 # it on entry, so that the call is never made); a kill before a read or a seek leaves
@@ -1002,12 +1002,12 @@ if shutil.which("strace") and subprocess.run(["strace", "-o", "/dev/null", "true
             if done:
                 break
             k += 16
-    print("part 7: %d kills at every file call; %d left a journal, %d writes completed from one" %
+    print("round 7: %d kills at every file call; %d left a journal, %d writes completed from one" %
           (kills, pending, replayed))
     if not replayed:
         fail("no kill left a journal that the month did not hold yet")
 else:
-    print("part 7: SKIPPED the kills: strace cannot trace here")
+    print("round 7: SKIPPED the kills: strace cannot trace here")
 
 # Torn writes, made here sector by sector: the month's record half old, half new.
 # A write of the month that fails leaves the journal before the month was touched.
@@ -1044,7 +1044,7 @@ else:
             fail("%s: check does not report the journal: %s" % (label, checked.stdout.strip()))
         if settle(label, work, by_tool=i % 2 == 1) != after:
             fail("%s: settled, the month is not the %s one" % (label, "new" if after == NEW else "old"))
-    print("part 7: %d torn records and journals" % len(torn_cases))
+    print("round 7: %d torn records and journals" % len(torn_cases))
 
     # The log book's own readers, the browser and its calendar, show the day as the
     # journal has it, and write nothing.
@@ -1094,10 +1094,10 @@ else:
         proc = subprocess.run([TOOL, "import", kept, "--into", into, "--overwrite"], capture_output=True)
         if proc.returncode != 0 or open(os.path.join(into, MONTH), "rb").read() != NEW:
             fail("%s: the kept entries do not give the day the journal held: %s" % (label, proc.stderr.decode()))
-    print("part 7: a journal from elsewhere leaves the day alone and keeps its entries")
+    print("round 7: a journal from elsewhere leaves the day alone and keeps its entries")
 
 # ---------------------------------------------------------------------------------
-# Part 8: power cuts on a real file system. The session runs in a loop-mounted image and
+# Round 8: power cuts on a real file system. The session runs in a loop-mounted image and
 # is killed before a call of the write-back; the image is copied at once, before the
 # kernel writes back what was not flushed, and the copy is mounted as a disk after a
 # power cut would be.
@@ -1169,14 +1169,14 @@ def power_cut_runs(fs):
 loop_ok = os.geteuid() == 0 and os.path.exists("/dev/loop-control") and shutil.which("strace")
 for fs in ("ext4", "btrfs"):
     if not loop_ok or not shutil.which("mkfs." + fs):
-        print("part 8: SKIPPED power cuts on %s (needs root, loop devices, strace and mkfs.%s)" % (fs, fs))
+        print("round 8: SKIPPED power cuts on %s (needs root, loop devices, strace and mkfs.%s)" % (fs, fs))
         continue
     try:
         cuts, journalled, replayed = power_cut_runs(fs)
-        print("part 8: %d power cuts on %s: %d with a journal on the disk, %d records completed from it" %
+        print("round 8: %d power cuts on %s: %d with a journal on the disk, %d records completed from it" %
               (cuts, fs, journalled, replayed))
     except (subprocess.CalledProcessError, OSError) as error:
-        print("part 8: SKIPPED power cuts on %s: %s" % (fs, error))
+        print("round 8: SKIPPED power cuts on %s: %s" % (fs, error))
 
 pool.shutdown()
 shutil.rmtree(WORK, ignore_errors=True)
